@@ -1,0 +1,36 @@
+#!/bin/sh
+# Installs the Debian packages that building, running and testing Pellion need.
+# Only what is missing is installed, so a second run costs seconds.
+# Works as root, or through sudo for another user.
+set -eu
+
+PACKAGES="
+g++ cmake make pkg-config
+libgtkmm-2.4-dev
+googletest libgtest-dev
+xvfb xauth x11-utils xdotool imagemagick
+genisoimage xorriso
+xdg-utils
+"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+    as_root=""
+elif command -v sudo >/dev/null 2>&1; then
+    as_root="sudo"
+else
+    echo "install-deps: run as root (or install sudo) to install:$missing" >&2
+    exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+# A bare machine has no package lists yet.
+$as_root apt-get update -q
+$as_root apt-get install -y -q --no-install-recommends $missing

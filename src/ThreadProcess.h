@@ -1,0 +1,41 @@
+// The worker thread that runs mkisofs for one build and moves the progress bar.
+#pragma once
+
+#include <string>
+#include <thread>
+
+// Reads one chunk of mkisofs output (1 to 64 bytes, cut wherever a read ended) and
+// tells the percentage it carries: "100" when it holds "Total", else the integer part
+// (one or two digits, leading zero kept) of the figure before the first "%", else "-1".
+std::string ParseProgress(const std::string& chunk);
+
+class TThreadProcess {
+ public:
+  // Created suspended: the thread runs only after Start().
+  TThreadProcess(const std::string& parameters, bool hide_window);
+  // Waits until the thread has finished.
+  ~TThreadProcess();
+  TThreadProcess(const TThreadProcess&) = delete;
+  TThreadProcess& operator=(const TThreadProcess&) = delete;
+
+  void Start();
+
+  std::string Parameters;  // the command text
+  bool HideWindow;         // "Hide mkisofs" at the start; the child starts the same way either way
+  int Progress = 0;        // percentage last found, published through UpdateProgress
+
+  // How the run ended, read by the GUI thread once ProcessDone is set.
+  bool Started = false;     // the child could be started
+  bool Terminated = false;  // ended by an abort request
+  int WaitStatus = 0;       // waitpid() status of the child, when it was started
+  std::string Failure;      // why the child could not be started
+  std::string OutputTail;   // the last lines the child printed
+
+ private:
+  void Execute();
+  void RunProcess(const std::string& command, bool hide_window);
+  void UpdateProgress();  // runs on the GUI thread
+  void KeepOutputTail(const char* data, size_t size);
+
+  std::thread thread_;
+};

@@ -1,0 +1,25 @@
+// The shell script that runs a list of jobs, one Pellion per line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The seven texts of one job, in the order of the job list's columns. The folders
+// cell keeps its leading blank.
+struct JobRecord {
+  std::string input, output, label, folders, files, size, charset;
+};
+
+// text between double quotes, with a backslash before every  "  \  $  and  `  in it.
+std::string ShellDoubleQuote(const std::string& text);
+
+// One line of the script, without its line feed:
+//   "<exe_dir>Pellion" "input" "output" "label"<folders> files size "charset"
+// exe_dir ends with "/". The folders cell brings its own leading blank.
+std::string ScriptLine(const std::string& exe_dir, const JobRecord& job);
+
+// Appends one line per job, each ending in "\n", to the file at path (created when
+// missing); then sets its permission bits to 0755, ignoring a failure of that step.
+// Throws FileError (settingsfile.h) when the file cannot be opened, written or closed.
+void WriteScript(const std::string& path, const std::string& exe_dir,
+                 const std::vector<JobRecord>& jobs);

@@ -1,0 +1,226 @@
+#include "childprocess.h"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+// The first "dir/name" along PATH that exists and is not a folder, as the shell
+// would take it; a name with a slash is used as it is. Whether it may be executed
+// is left to exec, so that its refusal can be told to the user.
+bool FindProgram(const std::string& name, std::string* path) {
+  if (name.find('/') != std::string::npos) {
+    *path = name;
+    return true;
+  }
+  const char* env = std::getenv("PATH");
+  const std::string search = env ? env : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (true) {
+    const size_t end = search.find(':', start);
+    std::string dir = search.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (dir.empty()) dir = ".";  // an empty PATH entry means the current folder
+    const std::string candidate = dir + "/" + name;
+    struct stat st;
+    if (stat(candidate.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+      *path = candidate;
+      return true;
+    }
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+}
+
+// A pipe whose both ends are close-on-exec and above the three standard
+// descriptors, so that the child's dup2 onto 0, 1 and 2 never overwrites one of
+// them even when the program itself was started with a standard stream closed.
+bool MakePipe(int fds[2]) {
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  for (int k = 0; k < 2; ++k) {
+    if (fds[k] > 2) continue;
+    const int moved = fcntl(fds[k], F_DUPFD_CLOEXEC, 3);
+    const int saved = errno;
+    close(fds[k]);
+    if (moved < 0) {
+      close(fds[1 - k]);
+      errno = saved;
+      return false;
+    }
+    fds[k] = moved;
+  }
+  return true;
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// True when the child's end has been collected into *status. A child that
+// someone else already reaped (ECHILD) counts as ended too, or we would wait forever.
+bool Reap(pid_t pid, int* status, int options) {
+  pid_t r;
+  do {
+    r = waitpid(pid, status, options);
+  } while (r < 0 && errno == EINTR);
+  return r == pid || (r < 0 && errno == ECHILD);
+}
+
+// Runs in the child between fork and exec, where only async-signal-safe calls are
+// allowed: the parent has other threads whose locks may be held at the fork.
+[[noreturn]] void ExecChild(const char* path, char* const argv[], int stdin_fd, int output_fd,
+                            int error_fd, int max_fd) {
+  setsid();
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  signal(SIGPIPE, SIG_DFL);
+  if (dup2(stdin_fd, 0) < 0 || dup2(output_fd, 1) < 0 || dup2(output_fd, 2) < 0) {
+    const int e = errno;
+    (void)!write(error_fd, &e, sizeof e);
+    _exit(127);
+  }
+  // Descriptors the rest of the program opened without close-on-exec must not
+  // reach mkisofs; 0 to 2 are the fresh copies above, which dup2 made inheritable.
+  // The report pipe is close-on-exec already, so marking it again does no harm.
+  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    for (int fd = 3; fd < max_fd; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  execve(path, argv, environ);
+  const int e = errno;
+  (void)!write(error_fd, &e, sizeof e);
+  _exit(127);
+}
+
+}  // namespace
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0 && !reaped_) Terminate();
+  ClosePipes();
+}
+
+bool ChildProcess::Start(const std::vector<std::string>& argv, std::string* error) {
+  const std::string name = argv.empty() ? std::string() : argv[0];
+  std::string path;
+  if (name.empty() || !FindProgram(name, &path)) {
+    *error = name + " was not found on the search path";
+    return false;
+  }
+  auto fail = [&](int err) {
+    *error = name + " could not be started: " + std::strerror(err);
+    return false;
+  };
+
+  std::vector<char*> cargv;
+  for (const std::string& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+  cargv.push_back(nullptr);
+  long open_max = sysconf(_SC_OPEN_MAX);
+  if (open_max < 0 || open_max > 65536) open_max = 65536;
+
+  int in[2], out[2], report[2];
+  if (!MakePipe(in)) return fail(errno);
+  if (!MakePipe(out)) {
+    const int e = errno;
+    close(in[0]);
+    close(in[1]);
+    return fail(e);
+  }
+  if (!MakePipe(report)) {
+    const int e = errno;
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+    return fail(e);
+  }
+
+  const pid_t pid = fork();
+  if (pid == 0) ExecChild(path.c_str(), cargv.data(), in[0], out[1], report[1], static_cast<int>(open_max));
+  const int fork_errno = errno;
+  close(in[0]);
+  close(out[1]);
+  close(report[1]);
+  if (pid < 0) {
+    close(in[1]);
+    close(out[0]);
+    close(report[0]);
+    return fail(fork_errno);
+  }
+
+  // The report pipe's writing end closes at a successful exec: reading nothing
+  // means the program runs; an errno means exec refused it.
+  int exec_errno = 0;
+  ssize_t got;
+  do {
+    got = read(report[0], &exec_errno, sizeof exec_errno);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got > 0) {
+    int status;
+    Reap(pid, &status, 0);
+    close(in[1]);
+    close(out[0]);
+    return fail(exec_errno);
+  }
+
+  pid_ = pid;
+  input_fd_ = in[1];
+  output_fd_ = out[0];
+  reaped_ = false;
+  wait_status_ = 0;
+  return true;
+}
+
+ssize_t ChildProcess::Read(char* buffer, size_t max, int timeout_ms) {
+  if (output_fd_ < 0) return 0;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (true) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd p = {output_fd_, POLLIN, 0};
+    const int ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return 0;  // the pipe can no longer be watched: treat it as ended
+    if (ready == 0) return -1;
+    const ssize_t n = read(output_fd_, buffer, max);
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 ? 0 : n;
+  }
+}
+
+void ChildProcess::Terminate() {
+  if (pid_ <= 0 || reaped_) return;
+  kill(pid_, SIGTERM);
+  if (Reap(pid_, &wait_status_, WNOHANG)) {
+    reaped_ = true;
+    return;
+  }
+  kill(pid_, SIGKILL);
+  Wait();
+}
+
+int ChildProcess::Wait() {
+  if (pid_ > 0 && !reaped_ && Reap(pid_, &wait_status_, 0)) reaped_ = true;
+  return wait_status_;
+}
+
+bool ChildProcess::Running() {
+  if (pid_ <= 0 || reaped_) return false;
+  if (Reap(pid_, &wait_status_, WNOHANG)) reaped_ = true;
+  return !reaped_;
+}
+
+void ChildProcess::ClosePipes() {
+  CloseFd(output_fd_);
+  CloseFd(input_fd_);
+}

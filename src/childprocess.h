@@ -1,0 +1,51 @@
+// One child process with its output read through a pipe.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  // Ends a child that still runs (SIGTERM, SIGKILL, wait) and closes the pipes.
+  ~ChildProcess();
+
+  // Starts argv[0], found through PATH, with argv. Its standard output and standard
+  // error go into one pipe, its standard input is a pipe nothing is written to, it
+  // runs in a session of its own (no terminal) with the program's environment and
+  // current folder. On failure returns false and sets *error to one sentence, for
+  // example "mkisofs was not found on the search path" or
+  // "mkisofs could not be started: Permission denied".
+  bool Start(const std::vector<std::string>& argv, std::string* error);
+
+  // Waits at most timeout_ms for output and reads what is there, at most max bytes.
+  // Returns the count read (> 0), 0 at the end of the output, or -1 when nothing came
+  // within the time.
+  ssize_t Read(char* buffer, size_t max, int timeout_ms);
+
+  // SIGTERM; SIGKILL if it still runs right after; then waits for its end.
+  void Terminate();
+
+  // Waits for the end of the child (after Read() returned 0) and returns its wait
+  // status as waitpid() gives it. Returns the status already collected if Terminate()
+  // or an earlier call reaped it.
+  int Wait();
+
+  // Whether the child has not yet been reaped.
+  bool Running();
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  void ClosePipes();
+
+  pid_t pid_ = -1;
+  int output_fd_ = -1;  // reading end of the merged stdout/stderr
+  int input_fd_ = -1;   // writing end of the child's stdin, never written
+  bool reaped_ = false;
+  int wait_status_ = 0;
+};

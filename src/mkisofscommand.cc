@@ -1,0 +1,73 @@
+#include "mkisofscommand.h"
+
+std::vector<std::string> MkisofsArguments(const MkisofsChoice& choice) {
+  std::vector<std::string> args;
+  if (choice.joliet) {
+    args = {"-J", "-joliet-long", "-jcharset", choice.charset};
+  }
+  // mkisofs reads every word that begins with "-" as an option, also in the last
+  // place; only the folder stands there without an option before it.
+  const std::string folder =
+      !choice.folder.empty() && choice.folder[0] == '-' ? "./" + choice.folder : choice.folder;
+  args.insert(args.end(), {"-l", "-r", "-V", choice.label, "-o", choice.output, folder});
+  return args;
+}
+
+std::string CommandText(const std::string& program, const std::vector<std::string>& args) {
+  std::string text = program;
+  for (const std::string& arg : args) {
+    text += " \"";
+    for (char c : arg) {
+      if (c == '"' || c == '\\') text += '\\';
+      text += c;
+    }
+    text += '"';
+  }
+  return text;
+}
+
+namespace {
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+}  // namespace
+
+std::vector<std::string> SplitCommandText(const std::string& text) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  const size_t n = text.size();
+  while (true) {
+    while (i < n && IsSeparator(text[i])) ++i;
+    if (i == n) break;
+
+    std::string word;
+    char open_quote = 0;  // the quote character of the stretch we are in, 0 outside
+    // Whether the word's last character is a quote character as written, not one
+    // that a backslash turned into content: only such a pair encloses the word.
+    bool ends_with_bare_quote = false;
+    for (; i < n; ++i) {
+      const char c = text[i];
+      if (open_quote == 0 && IsSeparator(c)) break;
+      if (open_quote == '"' && c == '\\' && i + 1 < n && (text[i + 1] == '"' || text[i + 1] == '\\')) {
+        word += text[++i];
+        ends_with_bare_quote = false;
+        continue;
+      }
+      if (open_quote == 0 && IsQuote(c)) {
+        open_quote = c;
+      } else if (open_quote != 0 && c == open_quote) {
+        open_quote = 0;
+      }
+      word += c;
+      ends_with_bare_quote = IsQuote(c);
+    }
+
+    // The first character of a word can never be an escaped one: a backslash
+    // escapes only inside a stretch, which the word's first character opens.
+    if (word.size() >= 2 && IsQuote(word.front()) && ends_with_bare_quote &&
+        word.back() == word.front()) {
+      word = word.substr(1, word.size() - 2);
+    }
+    words.push_back(word);
+  }
+  return words;
+}

@@ -1,0 +1,31 @@
+// The mkisofs command of one build: its argument list and its one-line text form.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the window holds when a build starts. Strings are bytes, taken as they are.
+struct MkisofsChoice {
+  bool joliet = true;
+  std::string charset;  // the charset item, trailing blank included
+  std::string label;
+  std::string output;
+  std::string folder;
+};
+
+// The arguments after the program name: "-J" "-joliet-long" "-jcharset" charset
+// (with Joliet only), then "-l" "-r" "-V" label "-o" output folder. A folder that
+// begins with "-" is written "./-..." so that mkisofs takes it as a path.
+std::vector<std::string> MkisofsArguments(const MkisofsChoice& choice);
+
+// program, then for every argument one blank and the argument in double quotes.
+// A double quote or a backslash inside an argument is written with a backslash before it.
+std::string CommandText(const std::string& program, const std::vector<std::string>& args);
+
+// Splits a command text into words (the first is the program): blanks, tabs, line feeds
+// and carriage returns separate words outside quoted stretches; a double quote or an
+// apostrophe opens a stretch that only the same character closes; inside a stretch opened
+// by a double quote, a backslash makes the following double quote or backslash an
+// ordinary character. When a word's first and last characters are the same quote
+// character, both are removed. SplitCommandText(CommandText(p, a)) gives p and a back.
+std::vector<std::string> SplitCommandText(const std::string& text);

@@ -1,0 +1,19 @@
+#include "sizeformat.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+std::string FormatCount(int64_t n) { return std::to_string(n); }
+
+std::string FormatSize(int64_t bytes) {
+  if (bytes < 1000000000000000LL) return std::to_string(bytes);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14E", static_cast<double>(bytes));  // d.ddddddddddddddE+NN
+  std::string s(buf);
+  const auto e = s.find('E');
+  std::string mantissa = s.substr(0, e);
+  const int exponent = std::atoi(s.c_str() + e + 1);
+  while (mantissa.back() == '0') mantissa.pop_back();
+  if (mantissa.back() == '.') mantissa.pop_back();
+  return mantissa + "E" + std::to_string(exponent);
+}

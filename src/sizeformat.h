@@ -1,0 +1,12 @@
+// How counts are written into the status bar.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A count as plain decimal digits.
+std::string FormatCount(int64_t n);
+
+// A byte count: plain decimal below 10^15, from there on the exponent form with at
+// most 15 significant digits and no trailing zeros: 1E15, 2.5E15, 1.23456789012346E18.
+std::string FormatSize(int64_t bytes);

@@ -1,0 +1,34 @@
+#include "unitcharsetinfo.h"
+
+#include "charsets.h"
+#include "widgets.h"
+
+TFormCharsetsInfo* FormCharsetsInfo = nullptr;
+
+TFormCharsetsInfo::TFormCharsetsInfo() {
+  FormCharsetsInfo = this;
+  set_title("Charsets Info");
+  // A tool window: close button only, fixed size, kept above the other windows but
+  // never modal, so the main window stays usable beside it.
+  set_type_hint(Gdk::WINDOW_TYPE_HINT_UTILITY);
+  set_keep_above(true);
+  set_resizable(false);
+  set_size_request(460, 307);
+  move(390, 162);
+  if (auto logo = ResourcePicture("logo32.png")) set_icon(logo);
+
+  MemoCharsetsInfo.set_editable(false);
+  MemoCharsetsInfo.set_cursor_visible(false);
+  MemoCharsetsInfo.set_wrap_mode(Gtk::WRAP_WORD);
+  MemoCharsetsInfo.get_buffer()->set_text(charsets::ReferenceText());
+  Scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
+  Scroller.set_shadow_type(Gtk::SHADOW_IN);
+  Scroller.add(MemoCharsetsInfo);
+  add(Scroller);
+  show_all_children();
+  // Closing hides the window; the button shows it again with the same text.
+  signal_delete_event().connect([this](GdkEventAny*) {
+    hide();
+    return true;
+  });
+}

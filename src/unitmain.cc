@@ -1,0 +1,1065 @@
+#include "unitmain.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "batchscript.h"
+#include "buildconfig.h"
+#include "charsets.h"
+#include "mkisofscommand.h"
+#include "settingsfile.h"
+#include "sizeformat.h"
+#include "unitcharsetinfo.h"
+
+TFormPellion* FormPellion = nullptr;
+int SelectedCharsetIndex = charsets::kDesignedIndex;
+bool CommandLineMode = false;
+
+namespace {
+
+const char* const kProgramTitle = "Pellion";
+const char* const kSettingsFileName = "PellionSettings.ini";
+const char* const kSection = "Settings";
+
+// Band heights of the window, top to bottom.
+const int kPanelTopHeight = 98;
+const int kSettingsHeight = 48;
+const int kJobListHeight = 156;
+const int kPanelDownHeight = 44;
+const int kProgressHeight = 20;
+const int kStatusBarHeight = 25;
+const int kJobsLayoutHeight = 400;
+const int kMinWidth = 500;
+const int kDesignedWidth = 581;
+
+// Status bar texts that later read the counts back cut exactly these prefixes.
+const char* const kSubfoldersPrefix = "Subfolders : ";
+const char* const kFilesPrefix = "Files : ";
+const char* const kSizePrefix = "Size (b) : ";
+
+// The placeholder words of the seven job parameters: a parameter equal to its
+// placeholder means the script line was never filled in.
+const char* const kPlaceholders[7] = {"cinput", "coutput", "clabel", "cfolders",
+                                      "cfiles", "csize",   "ccharset"};
+
+// ---- folder scan ----
+
+void HandlePendingEvents() {
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+bool IsHiddenName(const char* name) { return name[0] == '.' && name[1] != '\0' && name[1] != '.'; }
+
+struct FolderId {
+  dev_t dev;
+  ino_t ino;
+};
+
+// The folders of the current path, from the scanned folder down: a link that leads
+// back into one of them would make the walk endless.
+using OpenPath = std::vector<FolderId>;
+
+bool IsOnPath(const OpenPath& path, const struct stat& st) {
+  for (const auto& f : path)
+    if (f.dev == st.st_dev && f.ino == st.st_ino) return true;
+  return false;
+}
+
+void ScanOpenFolder(int folder_fd, OpenPath& path, int64_t& files, int64_t& folders, int64_t& size) {
+  if (FormPellion && FormPellion->Status == TStatus::Aborted) {
+    close(folder_fd);
+    return;
+  }
+  DIR* listing = fdopendir(folder_fd);
+  if (!listing) {
+    close(folder_fd);
+    return;
+  }
+  while (const dirent* entry = readdir(listing)) {
+    HandlePendingEvents();
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || IsHiddenName(name)) continue;
+    struct stat st;
+    // Follows links; a dangling or looping link, or one we may not examine, fails here.
+    if (fstatat(dirfd(listing), name, &st, 0) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      ++folders;
+      // A link back to a folder of the current path counts as one folder, and what
+      // lies in it is not counted a second time.
+      if (IsOnPath(path, st)) continue;
+      const int sub = openat(dirfd(listing), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (sub < 0) continue;  // unreadable: one folder, nothing inside
+      path.push_back({st.st_dev, st.st_ino});
+      ScanOpenFolder(sub, path, files, folders, size);
+      path.pop_back();
+    } else if (S_ISREG(st.st_mode)) {
+      ++files;
+      size += st.st_size;
+    }
+    // Sockets, pipes and devices are no part of an image.
+  }
+  closedir(listing);
+}
+
+std::string RealPath(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return std::string();
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string DirName(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string HomeFolder() { return Glib::get_home_dir(); }
+
+// "example.org" of "https://example.org/page".
+std::string HostOf(const std::string& address) {
+  const auto start = address.find("://");
+  const auto from = start == std::string::npos ? 0 : start + 3;
+  return address.substr(from, address.find('/', from) - from);
+}
+
+// Appends extension (".iso", ".sh") to a confirmed name that has none, unless
+// something of exactly that name exists.
+std::string WithDefaultExtension(const std::string& path, const char* extension) {
+  const auto slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const auto dot = name.rfind('.');
+  const bool has_extension = dot != std::string::npos && dot != 0;
+  if (has_extension || PathExists(path)) return path;
+  return path + extension;
+}
+
+// The path a save dialog confirmed: the name as chosen, in the physical folder that
+// holds it, so that a folder reached through a link is seen for what it is.
+std::string PhysicalSavePath(const std::string& chosen) {
+  if (PathExists(chosen)) {
+    const std::string resolved = RealPath(chosen);
+    if (!resolved.empty()) return resolved;
+  }
+  const std::string folder = RealPath(DirName(chosen));
+  if (folder.empty()) return chosen;
+  return (folder == "/" ? folder : folder + "/") + chosen.substr(chosen.rfind('/') + 1);
+}
+
+void ShowMessage(Gtk::Window& parent, const Glib::ustring& text) {
+  Gtk::MessageDialog box(parent, text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+  box.set_title(kProgramTitle);
+  box.run();
+}
+
+// An exception that escapes a signal handler ends that handler and reaches the user.
+void HandleEscapedError() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    ShowErrorBox(e.what());
+  } catch (const Glib::Exception& e) {
+    ShowErrorBox(e.what());
+  }
+}
+
+Gtk::FileFilter* PatternFilter(const char* pattern) {
+  auto* filter = Gtk::manage(new Gtk::FileFilter());
+  filter->set_name(pattern);
+  filter->add_pattern(pattern);
+  return filter;
+}
+
+}  // namespace
+
+// ---- free routines ----
+
+void ScanFolder(const std::string& path, int64_t& files, int64_t& folders, int64_t& size) {
+  std::string folder = path;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  if (FormPellion && FormPellion->Status == TStatus::Aborted) return;
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  OpenPath open_path;
+  struct stat st;
+  if (fstat(fd, &st) == 0) open_path.push_back({st.st_dev, st.st_ino});
+  ScanOpenFolder(fd, open_path, files, folders, size);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsOutputInsideFolder(const std::string& output, const std::string& folder) {
+  const auto slash = output.rfind('/');
+  std::string holder = slash == std::string::npos ? std::string() : output.substr(0, slash == 0 ? 1 : slash);
+  std::string source = folder;
+  if (holder.empty() || holder.back() != '/') holder += '/';
+  if (source.empty() || source.back() != '/') source += '/';
+  return holder.compare(0, source.size(), source) == 0;
+}
+
+void ShowErrorBox(const std::string& message) {
+  Gtk::MessageDialog box(Glib::locale_to_utf8(message) +
+                             "\n\nPress OK to ignore and risk data corruption.\n"
+                             "Press Abort to kill the program.",
+                         false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_NONE, true);
+  box.set_title(kProgramTitle);
+  box.add_button(Gtk::Stock::OK, Gtk::RESPONSE_OK);
+  box.add_button("_Abort", Gtk::RESPONSE_REJECT);
+  box.set_default_response(Gtk::RESPONSE_OK);
+  if (box.run() == Gtk::RESPONSE_REJECT) std::_Exit(EXIT_FAILURE);
+}
+
+// ---- construction ----
+
+TFormPellion::TFormPellion(const std::vector<std::string>& args)
+    : PanelTop(3, 2),
+      BitBtnSelectFolder("Select Folder", Gtk::Stock::DIRECTORY),
+      BitBtnSelectOutput("Select Output", Gtk::Stock::SAVE_AS),
+      LabelISOLabel("ISO Label :"),
+      GroupBoxSettings("Settings"),
+      SettingsRow(false, 6),
+      CheckBoxHideMkisofs("Hide mkisofs"),
+      CheckBoxEnableJobs("Enable jobs"),
+      CheckBoxCloseWhenDone("Close when done"),
+      CheckBoxUseJoliet("Use Joliet"),
+      BitBtnCharsetInfo("", Gtk::Stock::INFO),
+      GroupBoxJobList("Job List"),
+      BitBtnAddJob("Add", Gtk::Stock::ADD),
+      BitBtnRemoveJob("Remove", Gtk::Stock::REMOVE),
+      BitBtnClearAll("Clear all", Gtk::Stock::CLEAR),
+      PanelDown(false, 6),
+      BitBtnGenerateISOorBatch("Generate ISO", Gtk::Stock::CDROM, true),
+      ImageDonate(DonatePicture, PELLION_DONATE_URL, "Please Donate ! :-)"),
+      LabelMadeBy(MadeByText, PELLION_MADEBY_URL, PELLION_MADEBY_URL),
+      LabelThx(ThxText, PELLION_THANKS_URL, PELLION_THANKS_URL),
+      ImageNorvane(LogoPicture, PELLION_HOMEPAGE_URL,
+                   "Visit Pellion's official page at " + HostOf(PELLION_HOMEPAGE_URL)) {
+  FormPellion = this;
+  // The seven job parameters decide the mode before anything else is set up.
+  CommandLineMode = false;
+  bool all_given = args.size() >= 7;
+  for (int i = 0; all_given && i < 7; ++i)
+    all_given = !args[i].empty() && args[i] != kPlaceholders[i];
+  if (all_given) {
+    CommandLineMode = true;
+    job_params_.assign(args.begin(), args.begin() + 7);
+  }
+
+  // The window's bands are laid out for a small dialog font; the theme's bigger
+  // default would crowd the settings row.
+  set_name("PellionMain");
+  gtk_rc_parse_string("style \"pellion-main\" { font_name = \"Sans 8\" }\n"
+                      "widget \"PellionMain*\" style \"pellion-main\"\n");
+  set_title("Pellion ver 3.1");
+  move(390, 162);
+  set_default_size(kDesignedWidth, 394);
+  if (auto logo = ResourcePicture("logo32.png")) set_icon(logo);
+
+  InitPanelTop();
+  InitGroupBoxSettings();
+  InitGroupBoxJobList();
+  InitPanelDown();
+  ProgressBar.set_size_request(-1, kProgressHeight);
+  StatusBar.set_size_request(-1, kStatusBarHeight);
+  StatusBar.SetText(0, "Status : None");
+  StatusBar.SetText(1, "Subfolders : 0");
+  StatusBar.SetText(2, "Files : 0");
+  StatusBar.SetText(3, "Size (b) : 0");
+
+  BandsBox.pack_start(PanelTop, Gtk::PACK_SHRINK);
+  BandsBox.pack_start(GroupBoxSettings, Gtk::PACK_SHRINK);
+  BandsBox.pack_start(GroupBoxJobList, Gtk::PACK_EXPAND_WIDGET);
+  BandsBox.pack_end(StatusBar, Gtk::PACK_SHRINK);
+  BandsBox.pack_end(ProgressBar, Gtk::PACK_SHRINK);
+  BandsBox.pack_end(PanelDown, Gtk::PACK_SHRINK);
+  add(BandsBox);
+  show_all_children();
+  GroupBoxJobList.hide();
+
+  ConnectSignals();
+  Glib::add_exception_handler(sigc::ptr_fun(&HandleEscapedError));
+  FormCreate();
+}
+
+TFormPellion::~TFormPellion() {
+  FormDestroy();
+  FormPellion = nullptr;
+}
+
+void TFormPellion::InitPanelTop() {
+  PanelTop.set_size_request(-1, kPanelTopHeight);
+  PanelTop.set_border_width(2);
+  PanelTop.set_col_spacings(6);
+  BitBtnSelectFolder.set_size_request(120, 32);
+  BitBtnSelectOutput.set_size_request(120, 32);
+  EditFolder.set_editable(false);
+  EditOutput.set_editable(false);
+  EditISOLabel.set_text("ISO Label");
+  EditISOLabel.set_size_request(227, -1);
+  LabelISOLabel.set_alignment(0.0, 0.5);
+  LabelISOLabel.set_padding(7, 0);
+  auto* label_edit = Gtk::manage(new Gtk::Alignment(0.0, 0.5, 0.0, 0.0));
+  label_edit->add(EditISOLabel);
+  const auto fill = Gtk::FILL, grow = Gtk::FILL | Gtk::EXPAND;
+  PanelTop.attach(BitBtnSelectFolder, 0, 1, 0, 1, fill, Gtk::SHRINK);
+  PanelTop.attach(EditFolder, 1, 2, 0, 1, grow, Gtk::SHRINK);
+  PanelTop.attach(BitBtnSelectOutput, 0, 1, 1, 2, fill, Gtk::SHRINK);
+  PanelTop.attach(EditOutput, 1, 2, 1, 2, grow, Gtk::SHRINK);
+  PanelTop.attach(LabelISOLabel, 0, 1, 2, 3, fill, Gtk::SHRINK);
+  PanelTop.attach(*label_edit, 1, 2, 2, 3, grow, Gtk::SHRINK);
+  BitBtnSelectOutput.set_sensitive(false);
+  EditISOLabel.set_sensitive(false);
+}
+
+void TFormPellion::InitGroupBoxSettings() {
+  GroupBoxSettings.set_size_request(-1, kSettingsHeight);
+  CheckBoxHideMkisofs.set_active(true);
+  CheckBoxUseJoliet.set_active(true);
+  CheckBoxEnableJobs.set_tooltip_text("Generate a batch file that can create multiple ISO jobs at once");
+  CheckBoxCloseWhenDone.set_tooltip_text("Close Pellion when job is done");
+  for (int i = 0; i < charsets::kCount; ++i) ComboBoxCharsets.append_text(charsets::kItems[i]);
+  ComboBoxCharsets.SetItemIndex(charsets::kDesignedIndex);
+  ComboBoxCharsets.set_tooltip_text("Select charset");
+  ComboBoxCharsets.set_size_request(48, -1);
+  BitBtnCharsetInfo.set_tooltip_text("Charset info");
+  BitBtnCharsetInfo.set_size_request(32, 32);
+  SettingsRow.set_border_width(0);
+  SettingsRow.pack_start(CheckBoxHideMkisofs, Gtk::PACK_SHRINK);
+  SettingsRow.pack_start(CheckBoxEnableJobs, Gtk::PACK_SHRINK);
+  SettingsRow.pack_start(CheckBoxCloseWhenDone, Gtk::PACK_SHRINK);
+  SettingsRow.pack_start(CheckBoxUseJoliet, Gtk::PACK_SHRINK);
+  auto* combo_box = Gtk::manage(new Gtk::Alignment(0.0, 0.5, 1.0, 0.0));
+  combo_box->add(ComboBoxCharsets);
+  SettingsRow.pack_start(*combo_box, Gtk::PACK_EXPAND_WIDGET);
+  auto* button_box = Gtk::manage(new Gtk::Alignment(1.0, 0.5, 0.0, 0.0));
+  button_box->add(BitBtnCharsetInfo);
+  SettingsRow.pack_start(*button_box, Gtk::PACK_SHRINK);
+  GroupBoxSettings.add(SettingsRow);
+}
+
+void TFormPellion::InitGroupBoxJobList() {
+  GroupBoxJobList.set_size_request(-1, kJobListHeight);
+  ListViewJobs.set_size_request(-1, 60);
+  BitBtnAddJob.set_size_request(110, 30);
+  BitBtnRemoveJob.set_size_request(110, 30);
+  BitBtnClearAll.set_size_request(110, 30);
+  BitBtnAddJob.set_tooltip_text("Add current job into job-list");
+  BitBtnRemoveJob.set_tooltip_text("Remove selected job from job-list");
+  BitBtnClearAll.set_tooltip_text("Clear job-list");
+  BitBtnAddJob.set_sensitive(false);
+  BitBtnRemoveJob.set_sensitive(false);
+  BitBtnClearAll.set_sensitive(false);
+  PanelJobList.set_size_request(-1, 36);
+  PanelJobList.pack_start(BitBtnAddJob, Gtk::PACK_SHRINK);
+  auto* middle = Gtk::manage(new Gtk::Alignment(0.5, 0.5, 0.0, 0.0));
+  middle->add(BitBtnRemoveJob);
+  PanelJobList.pack_start(*middle, Gtk::PACK_EXPAND_WIDGET);
+  PanelJobList.pack_start(BitBtnClearAll, Gtk::PACK_SHRINK);
+  JobListBox.set_border_width(2);
+  JobListBox.pack_start(ListViewJobs, Gtk::PACK_EXPAND_WIDGET);
+  JobListBox.pack_start(PanelJobList, Gtk::PACK_SHRINK);
+  GroupBoxJobList.add(JobListBox);
+}
+
+void TFormPellion::InitPanelDown() {
+  PanelDown.set_size_request(-1, kPanelDownHeight);
+  PanelDown.set_border_width(2);
+  if (auto picture = ResourcePicture("donate.png")) DonatePicture.set(picture);
+  if (auto picture = ResourcePicture("logo32.png")) LogoPicture.set(picture);
+  DonatePicture.set_size_request(65, 33);
+  LogoPicture.set_size_request(32, 32);
+  // Bold, about 11 pixels high, in the theme's text colour.
+  MadeByText.set_markup("<span font_desc=\"Sans Bold 8\">Made by the Pellion developers (" +
+                        Glib::Markup::escape_text(HostOf(PELLION_MADEBY_URL)) + ")</span>");
+  ThxText.set_text("Thanks to Eric Youngdale for mkisofs");
+  MadeByText.set_alignment(1.0, 0.5);
+  ThxText.set_alignment(1.0, 0.5);
+  auto* credits = Gtk::manage(new Gtk::VBox(false, 0));
+  credits->pack_start(LabelMadeBy, Gtk::PACK_EXPAND_WIDGET);
+  credits->pack_start(LabelThx, Gtk::PACK_EXPAND_WIDGET);
+  auto* donate = Gtk::manage(new Gtk::Alignment(0.5, 0.5, 0.0, 0.0));
+  donate->add(ImageDonate);
+  auto* logo = Gtk::manage(new Gtk::Alignment(0.5, 0.5, 0.0, 0.0));
+  logo->add(ImageNorvane);
+  PanelDown.pack_start(*donate, Gtk::PACK_SHRINK);
+  auto* main_button = Gtk::manage(new Gtk::Alignment(0.0, 0.5, 1.0, 1.0));
+  main_button->set_padding(0, 0, 40, 0);
+  main_button->add(BitBtnGenerateISOorBatch);
+  PanelDown.pack_start(*main_button, Gtk::PACK_EXPAND_WIDGET);
+  PanelDown.pack_start(*credits, Gtk::PACK_SHRINK);
+  PanelDown.pack_start(*logo, Gtk::PACK_SHRINK);
+  BitBtnGenerateISOorBatch.set_sensitive(false);
+}
+
+void TFormPellion::ConnectSignals() {
+  BitBtnSelectFolder.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnSelectFolderClick));
+  BitBtnSelectOutput.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnSelectOutputClick));
+  CheckBoxEnableJobs.signal_toggled().connect(sigc::mem_fun(*this, &TFormPellion::CheckBoxEnableJobsChange));
+  CheckBoxUseJoliet.signal_toggled().connect(sigc::mem_fun(*this, &TFormPellion::CheckBoxUseJolietChange));
+  ComboBoxCharsets.signal_user_changed().connect(sigc::mem_fun(*this, &TFormPellion::ComboBoxCharsetsChange));
+  BitBtnCharsetInfo.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnCharsetInfoClick));
+  BitBtnAddJob.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnAddJobClick));
+  BitBtnRemoveJob.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnRemoveJobClick));
+  BitBtnClearAll.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnClearAllClick));
+  ListViewJobs.signal_insert().connect(sigc::mem_fun(*this, &TFormPellion::ListViewJobsInsert));
+  ListViewJobs.signal_deletion().connect(sigc::mem_fun(*this, &TFormPellion::ListViewJobsDeletion));
+  BitBtnGenerateISOorBatch.signal_clicked().connect(
+      sigc::mem_fun(*this, &TFormPellion::BitBtnGenerateISOorBatchClick));
+  ImageDonate.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::ImageDonateClick));
+  ImageNorvane.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::ImageNorvaneClick));
+  LabelMadeBy.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::LabelMadeByClick));
+  LabelThx.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::LabelThxClick));
+
+  signal_delete_event().connect(sigc::mem_fun(*this, &TFormPellion::OnDeleteEvent));
+  signal_map_event().connect(sigc::mem_fun(*this, &TFormPellion::OnMapEvent));
+  signal_focus_in_event().connect(sigc::mem_fun(*this, &TFormPellion::OnFocusIn));
+
+  std::vector<Gtk::TargetEntry> targets = {Gtk::TargetEntry("text/uri-list"),
+                                           Gtk::TargetEntry("text/plain"),
+                                           Gtk::TargetEntry("UTF8_STRING")};
+  drag_dest_set(targets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY | Gdk::ACTION_MOVE | Gdk::ACTION_LINK);
+  signal_drag_data_received().connect(sigc::mem_fun(*this, &TFormPellion::OnDragDataReceived));
+}
+
+// ---- start-up and shutdown ----
+
+std::string TFormPellion::ExecutableDir() {
+  const std::string exe = RealPath("/proc/self/exe");
+  if (exe.empty()) return std::string();
+  return exe.substr(0, exe.rfind('/') + 1);
+}
+
+std::string TFormPellion::SettingsPath() { return ExecutableDir() + kSettingsFileName; }
+
+void TFormPellion::FormCreate() {
+  try {
+    LoadSettings(SettingsPath());
+  } catch (const std::exception& e) {
+    ShowErrorBox(e.what());
+  }
+  // Sets the height limits and the main button even when the box kept its state.
+  CheckBoxEnableJobsChange();
+}
+
+void TFormPellion::FormDestroy() {
+  try {
+    SaveSettings(SettingsPath());
+  } catch (const std::exception& e) {
+    ShowErrorBox(e.what());
+  }
+}
+
+void TFormPellion::LoadSettings(const std::string& path) {
+  const IniFile ini(path);
+  CheckBoxHideMkisofs.set_active(ini.ReadBool(kSection, "Hidemkisofs", true));
+  CheckBoxEnableJobs.set_active(ini.ReadBool(kSection, "EnableJobs", true));
+  CheckBoxCloseWhenDone.set_active(ini.ReadBool(kSection, "CloseWhenDone", true));
+  CheckBoxUseJoliet.set_active(ini.ReadBool(kSection, "UseJoliet", true));
+  ComboBoxCharsets.SetItemIndex(ini.ReadInteger(kSection, "CharsetIndex", 0));
+  SelectedCharsetIndex = ComboBoxCharsets.ItemIndex();
+}
+
+void TFormPellion::SaveSettings(const std::string& path) {
+  IniFile ini(path);
+  ini.WriteBool(kSection, "Hidemkisofs", CheckBoxHideMkisofs.get_active());
+  ini.WriteBool(kSection, "EnableJobs", CheckBoxEnableJobs.get_active());
+  ini.WriteBool(kSection, "CloseWhenDone", CheckBoxCloseWhenDone.get_active());
+  ini.WriteBool(kSection, "UseJoliet", CheckBoxUseJoliet.get_active());
+  ini.WriteInteger(kSection, "CharsetIndex", SelectedCharsetIndex);
+  ini.UpdateFile();
+}
+
+bool TFormPellion::OnDeleteEvent(GdkEventAny*) {
+  // A scan or a build runs inside a handler further down the stack: ask it to stop
+  // and let it close the window once it has wound down.
+  if (BitBtnSelectFolder.Caption() == "Abort") {
+    close_requested_ = true;
+    Status = TStatus::Aborted;
+    return true;
+  }
+  if (ProcessThread) {
+    close_requested_ = true;
+    if (BitBtnGenerateISOorBatch.Caption() == "Abort") BitBtnGenerateISOorBatchClick();
+    return true;
+  }
+  return false;
+}
+
+// ---- shared state ----
+
+TStatus TFormPellion::GetStatus() {
+  std::lock_guard<std::mutex> lock(StatusLock);
+  return Status;
+}
+
+void TFormPellion::SetStatus(TStatus status) {
+  std::lock_guard<std::mutex> lock(StatusLock);
+  Status = status;
+}
+
+bool TFormPellion::GetProcessDone() {
+  std::lock_guard<std::mutex> lock(StatusLock);
+  return ProcessDone;
+}
+
+void TFormPellion::SetProcessDone(bool done) {
+  std::lock_guard<std::mutex> lock(StatusLock);
+  ProcessDone = done;
+}
+
+void TFormPellion::SetFolderPath(const std::string& path) {
+  folder_path_ = path;
+  EditFolder.set_text(Glib::filename_display_name(path));
+}
+
+void TFormPellion::SetOutputPath(const std::string& path) {
+  output_path_ = path;
+  EditOutput.set_text(Glib::filename_display_name(path));
+}
+
+// ---- the three rules ----
+
+void TFormPellion::SetHeightLimits(int min_height, int max_height) {
+  Gdk::Geometry geometry = {};
+  geometry.min_width = kMinWidth;
+  geometry.min_height = min_height;
+  geometry.max_width = G_MAXSHORT;
+  geometry.max_height = max_height;
+  set_geometry_hints(*this, geometry, Gdk::HINT_MIN_SIZE | Gdk::HINT_MAX_SIZE);
+}
+
+int TFormPellion::CurrentWidth() {
+  int width = kDesignedWidth, height = 0;
+  if (get_realized()) get_size(width, height);
+  return std::max(width, kMinWidth);
+}
+
+void TFormPellion::ApplyCompactLayout() {
+  compact_height_ = kPanelTopHeight + kSettingsHeight + kPanelDownHeight + kProgressHeight +
+                    kStatusBarHeight + 4;
+  SetHeightLimits(compact_height_, compact_height_);
+  resize(CurrentWidth(), compact_height_);
+  BitBtnGenerateISOorBatch.SetCaption("Generate ISO");
+  BitBtnGenerateISOorBatch.set_sensitive(!folder_path_.empty() && !output_path_.empty());
+}
+
+void TFormPellion::ApplyJobsLayout() {
+  SetHeightLimits(kJobsLayoutHeight, G_MAXSHORT);
+  resize(CurrentWidth(), kJobsLayoutHeight);
+  BitBtnGenerateISOorBatch.SetCaption("Generate Batch");
+  BitBtnGenerateISOorBatch.set_sensitive(ListViewJobs.Count() > 0);
+}
+
+void TFormPellion::CheckBoxEnableJobsChange() {
+  // An unattended job always builds in the compact window.
+  if (CommandLineMode) {
+    ApplyCompactLayout();
+    return;
+  }
+  if (CheckBoxEnableJobs.get_active()) {
+    GroupBoxJobList.show();
+    ApplyJobsLayout();
+  } else {
+    GroupBoxJobList.hide();
+    ApplyCompactLayout();
+  }
+}
+
+void TFormPellion::CheckBoxUseJolietChange() {
+  const bool on = CheckBoxUseJoliet.get_active();
+  ComboBoxCharsets.set_sensitive(on);
+  BitBtnCharsetInfo.set_sensitive(on);
+}
+
+void TFormPellion::ComboBoxCharsetsChange() { SelectedCharsetIndex = ComboBoxCharsets.ItemIndex(); }
+
+void TFormPellion::BitBtnCharsetInfoClick() {
+  if (FormCharsetsInfo) FormCharsetsInfo->present();
+}
+
+void TFormPellion::ImageDonateClick() { OpenInBrowser(ImageDonate.address()); }
+void TFormPellion::ImageNorvaneClick() { OpenInBrowser(ImageNorvane.address()); }
+void TFormPellion::LabelMadeByClick() { OpenInBrowser(LabelMadeBy.address()); }
+void TFormPellion::LabelThxClick() { OpenInBrowser(LabelThx.address()); }
+
+// ---- source folder ----
+
+void TFormPellion::SelectionReset() {
+  remembered_output_.clear();
+  EditISOLabel.set_sensitive(false);
+  BitBtnGenerateISOorBatch.set_sensitive(false);
+  BitBtnSelectOutput.set_sensitive(false);
+  SetOutputPath("");
+  SetFolderPath("");
+  BitBtnAddJob.set_sensitive(false);
+}
+
+void TFormPellion::AbortRequest() {
+  Status = TStatus::Aborted;
+  StatusBar.SetText(0, "Operation aborted");
+  StatusBar.SetText(1, "Subfolders : 0");
+  StatusBar.SetText(2, "Files : 0");
+  StatusBar.SetText(3, "Size (b) : 0");
+}
+
+void TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_text) {
+  BitBtnSelectFolder.SetCaption("Abort");
+  BitBtnGenerateISOorBatch.set_sensitive(false);
+  SetFolderPath(path);
+  last_folder_ = path;
+  StatusBar.SetText(0, start_text);
+  int64_t files = 0, folders = 0, size = 0;
+  ScanFolder(path, files, folders, size);
+  BitBtnSelectFolder.SetCaption("Select folder");
+  BitBtnGenerateISOorBatch.set_sensitive(false);
+  EditISOLabel.set_sensitive(false);
+  if (Status == TStatus::Aborted) {
+    StatusBar.SetText(1, "Subfolders : 0");
+    StatusBar.SetText(2, "Files : 0");
+    StatusBar.SetText(3, "Size (b) : 0");
+    BitBtnSelectOutput.set_sensitive(false);
+    StatusBar.SetText(0, "Operation aborted");
+  } else {
+    StatusBar.SetText(1, kSubfoldersPrefix + FormatCount(folders));
+    StatusBar.SetText(2, kFilesPrefix + FormatCount(files));
+    StatusBar.SetText(3, kSizePrefix + FormatSize(size));
+    BitBtnSelectOutput.set_sensitive(true);
+    StatusBar.SetText(0, "Folder loaded !");
+  }
+  Status = TStatus::Idle;
+  if (close_requested_) hide();
+}
+
+void TFormPellion::BitBtnSelectFolderClick() {
+  SelectionReset();
+  if (BitBtnSelectFolder.Caption() == "Abort") {
+    AbortRequest();
+    return;
+  }
+  Gtk::FileChooserDialog dialog(*this, "Select your source directory", Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
+  dialog.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+  dialog.add_button(Gtk::Stock::OPEN, Gtk::RESPONSE_OK);
+  dialog.set_default_response(Gtk::RESPONSE_OK);
+  // Start beside the previous source, never in "Recently Used".
+  const std::string start = last_folder_.empty() ? HomeFolder() : DirName(last_folder_);
+  if (!IsDirectory(start) || !dialog.set_current_folder(start)) dialog.set_current_folder(HomeFolder());
+  std::string chosen;
+  for (;;) {
+    if (dialog.run() != Gtk::RESPONSE_OK) return;
+    // The chooser keeps links in the path and accepts typed names of folders that
+    // do not exist: take the physical path of an existing folder only.
+    chosen = RealPath(dialog.get_filename());
+    if (!chosen.empty() && IsDirectory(chosen)) break;
+    ShowMessage(dialog, "The folder \"" + Glib::filename_display_name(dialog.get_filename()) +
+                            "\" does not exist");
+  }
+  dialog.hide();
+  RunScan(chosen, "Calc folder size ...");
+}
+
+void TFormPellion::FormDropFiles(const std::vector<std::string>& items) {
+  if (!BitBtnSelectFolder.is_sensitive()) return;  // a build holds the selection
+  if (items.size() >= 2) {
+    ShowMessage(*this, "Select only one folder");
+    return;
+  }
+  if (items.empty()) return;
+  if (!IsDirectory(items[0])) {
+    ShowMessage(*this, "Only folder is allowed");
+    return;
+  }
+  SelectionReset();
+  if (BitBtnSelectFolder.Caption() == "Abort") {
+    AbortRequest();
+    return;
+  }
+  RunScan(items[0], "Calc folder size...");
+}
+
+namespace {
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecoded(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// A "file" URI of this machine becomes its path; anything else stays as it came.
+std::string DroppedItem(const std::string& line) {
+  if (line.compare(0, 5, "file:") != 0) return line;
+  std::string rest = line.substr(5);
+  if (rest.compare(0, 2, "//") == 0) {
+    const auto slash = rest.find('/', 2);
+    if (slash == std::string::npos) return line;
+    const std::string host = rest.substr(2, slash - 2);
+    if (!host.empty() && host != "localhost") return line;
+    rest = rest.substr(slash);
+  }
+  if (rest.empty() || rest[0] != '/') return line;
+  return PercentDecoded(rest);
+}
+}  // namespace
+
+std::vector<std::string> DroppedItems(const std::string& data) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  while (start <= data.size()) {
+    size_t end = data.find('\n', start);
+    if (end == std::string::npos) end = data.size();
+    std::string line = data.substr(start, end - start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\0')) line.pop_back();
+    if (!line.empty() && line[0] != '#') items.push_back(DroppedItem(line));
+    start = end + 1;
+  }
+  return items;
+}
+
+void TFormPellion::OnDragDataReceived(const Glib::RefPtr<Gdk::DragContext>& context, int, int,
+                                      const Gtk::SelectionData& data, guint, guint time) {
+  const bool ok = data.get_length() >= 0;
+  context->drag_finish(ok, false, time);
+  if (ok) FormDropFiles(DroppedItems(data.get_data_as_string()));
+}
+
+// ---- output file ----
+
+void TFormPellion::BitBtnSelectOutputClick() {
+  SetOutputPath("");
+  Gtk::FileChooserDialog dialog(*this, "Save ISO file as", Gtk::FILE_CHOOSER_ACTION_SAVE);
+  dialog.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+  dialog.add_button(Gtk::Stock::SAVE, Gtk::RESPONSE_OK);
+  dialog.set_default_response(Gtk::RESPONSE_OK);
+  dialog.add_filter(*PatternFilter("*.iso"));
+  dialog.set_do_overwrite_confirmation(false);
+  if (!remembered_output_.empty()) {
+    dialog.set_current_folder(DirName(remembered_output_));
+    dialog.set_current_name(Glib::filename_display_name(remembered_output_.substr(remembered_output_.rfind('/') + 1)));
+  } else {
+    // Beside the source folder: the image may not lie inside it.
+    const std::string start = folder_path_.empty() ? HomeFolder() : DirName(RealPath(folder_path_));
+    if (!IsDirectory(start) || !dialog.set_current_folder(start)) dialog.set_current_folder(HomeFolder());
+  }
+  const int response = dialog.run();
+  dialog.hide();
+  if (response != Gtk::RESPONSE_OK) {
+    remembered_output_.clear();
+    EditISOLabel.set_sensitive(false);
+    BitBtnGenerateISOorBatch.set_sensitive(false);
+    BitBtnAddJob.set_sensitive(false);
+    return;
+  }
+  const std::string output = WithDefaultExtension(PhysicalSavePath(dialog.get_filename()), ".iso");
+  // The source may have come through a link (a drop): compare with its physical path too.
+  const std::string physical_folder = RealPath(folder_path_);
+  if (IsOutputInsideFolder(output, folder_path_) ||
+      (!physical_folder.empty() && IsOutputInsideFolder(output, physical_folder))) {
+    ShowMessage(*this, "Output ISO file must not be included in the selected folder");
+    remembered_output_.clear();
+    EditISOLabel.set_sensitive(false);
+    BitBtnGenerateISOorBatch.set_sensitive(false);
+    BitBtnAddJob.set_sensitive(false);
+    return;
+  }
+  SetOutputPath(output);
+  EditISOLabel.set_sensitive(true);
+  BitBtnGenerateISOorBatch.set_sensitive(!CheckBoxEnableJobs.get_active());
+  BitBtnAddJob.set_sensitive(true);
+  remembered_output_ = output;
+}
+
+// ---- build ----
+
+namespace {
+// What we know of the output file before a build, to tell afterwards whether the
+// build wrote it.
+struct FileIdentity {
+  bool exists = false;
+  struct stat st = {};
+};
+
+FileIdentity IdentityOf(const std::string& path) {
+  FileIdentity id;
+  id.exists = stat(path.c_str(), &id.st) == 0;
+  return id;
+}
+
+bool WrittenSince(const FileIdentity& before, const FileIdentity& now) {
+  if (!now.exists || !S_ISREG(now.st.st_mode)) return false;
+  if (!before.exists) return true;
+  return before.st.st_dev != now.st.st_dev || before.st.st_ino != now.st.st_ino ||
+         before.st.st_size != now.st.st_size || before.st.st_mtim.tv_sec != now.st.st_mtim.tv_sec ||
+         before.st.st_mtim.tv_nsec != now.st.st_mtim.tv_nsec;
+}
+
+// One sentence telling why a run that was not aborted did not make the image, or ""
+// when it did.
+std::string FailureReason(const TThreadProcess& run) {
+  if (!run.Started) return run.Failure;
+  const int status = run.WaitStatus;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::string();
+  if (WIFEXITED(status)) return "mkisofs failed with exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return std::string("mkisofs was ended by signal ") + strsignal(WTERMSIG(status));
+  return "mkisofs ended in an unknown way";
+}
+}  // namespace
+
+void TFormPellion::BitBtnGenerateISOorBatchClick() {
+  const Glib::ustring caption = BitBtnGenerateISOorBatch.Caption();
+  if (caption == "Generate ISO") {
+    RunBuild();
+  } else if (caption == "Abort") {
+    SetStatus(TStatus::Aborted);
+    StatusBar.SetText(0, "Aborting ISO...");
+    BitBtnGenerateISOorBatch.SetCaption("Aborting...");
+    BitBtnGenerateISOorBatch.set_sensitive(false);
+  } else {
+    WriteBatch();
+  }
+}
+
+void TFormPellion::RunBuild() {
+  GroupBoxSettings.set_sensitive(false);
+  PanelTop.set_sensitive(false);
+  BitBtnGenerateISOorBatch.SetCaption("Abort");
+  BitBtnGenerateISOorBatch.set_sensitive(true);
+  StatusBar.SetText(0, "Generating ISO...");
+  ProgressBar.set_fraction(0.0);
+
+  MkisofsChoice choice;
+  choice.joliet = CheckBoxUseJoliet.get_active();
+  choice.charset = ComboBoxCharsets.Text();
+  choice.label = CommandLineMode ? job_params_[2] : std::string(EditISOLabel.get_text());
+  choice.output = output_path_;
+  choice.folder = folder_path_;
+  const std::string command = CommandText("mkisofs", MkisofsArguments(choice));
+  const FileIdentity output_before = IdentityOf(output_path_);
+
+  SetProcessDone(false);
+  ProcessThread = std::make_unique<TThreadProcess>(command, CheckBoxHideMkisofs.get_active());
+  ProcessThread->Start();
+
+  // Sleeps in the event loop rather than beside it: the worker's progress calls and
+  // its end wake the loop at once, and the 100 ms tick bounds every wait.
+  const guint tick = g_timeout_add(100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  while (!GetProcessDone()) gtk_main_iteration_do(TRUE);
+  g_source_remove(tick);
+
+  const bool aborted = GetStatus() == TStatus::Aborted;
+  const std::string failure = aborted ? std::string() : FailureReason(*ProcessThread);
+  const std::string tool_output = ProcessThread->OutputTail;
+  StatusBar.SetText(0, aborted ? "ISO Aborted" : failure.empty() ? "ISO Generated" : "ISO Failed");
+  BitBtnGenerateISOorBatch.SetCaption("Generate ISO");
+  SetStatus(TStatus::Idle);
+  GroupBoxSettings.set_sensitive(true);
+  PanelTop.set_sensitive(true);
+  BitBtnGenerateISOorBatch.set_sensitive(true);
+  ProcessThread.reset();
+
+  // A half-written image must not pass for an image.
+  if ((aborted || !failure.empty()) && WrittenSince(output_before, IdentityOf(output_path_)))
+    unlink(output_path_.c_str());
+
+  if (!failure.empty()) {
+    exit_code_ = 1;
+    if (CommandLineMode || close_requested_) {
+      std::cerr << "Pellion: " << failure << "\n" << tool_output;
+    } else {
+      Gtk::MessageDialog box(*this, Glib::locale_to_utf8(failure) + ".", false, Gtk::MESSAGE_ERROR,
+                             Gtk::BUTTONS_OK, true);
+      box.set_title(kProgramTitle);
+      box.set_secondary_text(Glib::locale_to_utf8(tool_output));
+      box.run();
+    }
+  } else if (aborted) {
+    exit_code_ = 2;
+    if (CommandLineMode) std::cerr << "Pellion: ISO Aborted\n";
+  } else {
+    exit_code_ = 0;
+  }
+
+  if (CheckBoxCloseWhenDone.get_active() || CommandLineMode || close_requested_) hide();
+}
+
+// ---- command-line job ----
+
+bool TFormPellion::OnMapEvent(GdkEventAny*) {
+  // Without a window manager a new window gets no focus: the first mapping counts as
+  // the first activation too.
+  if (CommandLineMode && !activated_) Glib::signal_idle().connect_once([this] { FormActivate(); });
+  return false;
+}
+
+bool TFormPellion::OnFocusIn(GdkEventFocus*) {
+  if (CommandLineMode && !activated_) Glib::signal_idle().connect_once([this] { FormActivate(); });
+  return false;
+}
+
+void TFormPellion::FormActivate() {
+  if (!CommandLineMode || activated_) return;
+  activated_ = true;
+  const auto& p = job_params_;
+  SetFolderPath(p[0]);
+  SetOutputPath(p[1]);
+  EditISOLabel.set_text(Glib::filename_display_name(p[2]));
+  StatusBar.SetText(1, kSubfoldersPrefix + Glib::filename_display_name(p[3]));
+  StatusBar.SetText(2, kFilesPrefix + Glib::filename_display_name(p[4]));
+  StatusBar.SetText(3, kSizePrefix + Glib::filename_display_name(p[5]));
+  if (p[6] == "None") {
+    CheckBoxUseJoliet.set_active(false);
+  } else {
+    CheckBoxUseJoliet.set_active(true);
+    ComboBoxCharsets.SetText(p[6]);
+  }
+  BitBtnGenerateISOorBatch.SetCaption("Generate ISO");
+  BitBtnGenerateISOorBatchClick();
+}
+
+// ---- job list ----
+
+namespace {
+// The count cells cut a fixed number of characters, not the prefix: the folders
+// cell keeps one leading blank, which separates it from the label in a script line.
+std::string Cut(const Glib::ustring& text, size_t count) {
+  return text.size() <= count ? std::string() : std::string(text.substr(count));
+}
+}  // namespace
+
+void TFormPellion::BitBtnAddJobClick() {
+  JobRecord job;
+  job.folders = Cut(StatusBar.Text(1), 12);
+  job.files = Cut(StatusBar.Text(2), 8);
+  job.size = Cut(StatusBar.Text(3), 11);
+  job.input = folder_path_;
+  job.output = output_path_;
+  job.label = EditISOLabel.get_text();
+  job.charset = CheckBoxUseJoliet.get_active() ? ComboBoxCharsets.Text() : std::string("None");
+  ListViewJobs.Append(job);
+}
+
+void TFormPellion::BitBtnRemoveJobClick() {
+  const int selected = ListViewJobs.SelectedIndex();
+  if (selected < 0)
+    ShowMessage(*this, "Select a job");
+  else
+    ListViewJobs.Delete(selected);
+  ListViewJobs.ClearSelection();
+}
+
+void TFormPellion::BitBtnClearAllClick() {
+  while (ListViewJobs.Count() > 0) ListViewJobs.Delete(ListViewJobs.Count() - 1);
+}
+
+void TFormPellion::ListViewJobsInsert() {
+  const bool any = ListViewJobs.Count() >= 1;
+  BitBtnClearAll.set_sensitive(any);
+  BitBtnRemoveJob.set_sensitive(any);
+  BitBtnGenerateISOorBatch.set_sensitive(any);
+}
+
+void TFormPellion::ListViewJobsDeletion() {
+  // The row being deleted is still counted.
+  const bool any_left = ListViewJobs.Count() >= 2;
+  BitBtnClearAll.set_sensitive(any_left);
+  BitBtnRemoveJob.set_sensitive(any_left);
+  BitBtnGenerateISOorBatch.set_sensitive(any_left);
+}
+
+// ---- batch script ----
+
+namespace {
+// Runs the script as system() would: /bin/sh -c with the quoted path, waiting with
+// interrupt and quit ignored.
+void RunScript(const std::string& path) {
+  const std::string command = Glib::shell_quote(path);
+  struct sigaction ignore = {}, old_int = {}, old_quit = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid > 0) {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+}
+}  // namespace
+
+void TFormPellion::WriteBatch() {
+  Gtk::FileChooserDialog dialog(*this, "Save file as", Gtk::FILE_CHOOSER_ACTION_SAVE);
+  dialog.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+  dialog.add_button(Gtk::Stock::SAVE, Gtk::RESPONSE_OK);
+  dialog.set_default_response(Gtk::RESPONSE_OK);
+  dialog.add_filter(*PatternFilter("*.sh"));
+  // Choosing an existing script appends to it: nothing is replaced, nothing to confirm.
+  dialog.set_do_overwrite_confirmation(false);
+  if (!remembered_script_.empty()) {
+    dialog.set_current_folder(DirName(remembered_script_));
+    dialog.set_current_name(Glib::filename_display_name(remembered_script_.substr(remembered_script_.rfind('/') + 1)));
+  } else {
+    dialog.set_current_folder(HomeFolder());
+  }
+  const int response = dialog.run();
+  dialog.hide();
+  if (response != Gtk::RESPONSE_OK) return;
+  const std::string path = WithDefaultExtension(dialog.get_filename(), ".sh");
+  remembered_script_ = path;
+
+  std::vector<JobRecord> jobs;
+  for (int i = 0; i < ListViewJobs.Count(); ++i) jobs.push_back(ListViewJobs.Row(i));
+  WriteScript(path, ExecutableDir(), jobs);
+  StatusBar.SetText(0, "Generated Batch");
+
+  Gtk::MessageDialog question(*this, "Do you wish to Execute now this batch job?\nBy pressing Yes Pellion will close",
+                              false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
+  question.set_title("Question");
+  question.set_default_response(Gtk::RESPONSE_YES);
+  const int answer = question.run();
+  question.hide();
+  if (answer != Gtk::RESPONSE_YES) return;
+  // The window has said it will close: it goes now rather than stand frozen while the
+  // jobs run. Hiding it ends the event loop once this handler returns.
+  hide();
+  Gdk::Display::get_default()->flush();
+  RunScript(path);
+}

@@ -1,0 +1,170 @@
+// The main window of Pellion and the routines behind its folder choice.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ThreadProcess.h"
+#include "widgets.h"
+
+// State of the current long operation. Only Idle and Aborted are ever stored.
+enum class TStatus { Idle = 0, Run = 1, Aborted = 2 };
+
+class TFormPellion;
+class TFormCharsetsInfo;
+
+// The one main window, set as soon as it exists.
+extern TFormPellion* FormPellion;
+// The charset list's index as last picked by the user or restored from the settings.
+extern int SelectedCharsetIndex;
+// True when the program was started with the seven job parameters.
+extern bool CommandLineMode;
+
+// Counts the sub-folders, files and bytes below path, following links, leaving out
+// hidden entries, sockets, pipes and devices. Handles the pending GUI events once
+// before every entry; stops opening folders once FormPellion's Status is Aborted.
+void ScanFolder(const std::string& path, int64_t& files, int64_t& folders, int64_t& size);
+// True when path exists and is a folder, following links.
+bool IsDirectory(const std::string& path);
+// True when the folder that will hold output is folder or lies below it (byte for byte).
+bool IsOutputInsideFolder(const std::string& output, const std::string& folder);
+
+// The items of a drop: one per line; a "file" URI of this machine becomes its
+// percent-decoded path, any other line stays as it came.
+std::vector<std::string> DroppedItems(const std::string& data);
+
+// Shows the common error box (OK / Abort) for an error that escaped a handler.
+// Abort ends the program at once.
+void ShowErrorBox(const std::string& message);
+
+class TFormPellion : public Gtk::Window {
+ public:
+  // args: the command-line parameters after the program name.
+  explicit TFormPellion(const std::vector<std::string>& args);
+  ~TFormPellion() override;
+
+  // Exit status of the program: non-zero after a failed or aborted command-line job.
+  int ExitCode() const { return exit_code_; }
+  // Path of the settings file, next to the executable.
+  static std::string SettingsPath();
+  // The folder of the running executable, ending with "/"; "" when unknown.
+  static std::string ExecutableDir();
+
+  // Handlers, named after their control and event.
+  void FormCreate();
+  void FormDestroy();
+  void FormActivate();
+  void FormDropFiles(const std::vector<std::string>& items);
+  void CheckBoxEnableJobsChange();
+  void CheckBoxUseJolietChange();
+  void ComboBoxCharsetsChange();
+  void BitBtnSelectFolderClick();
+  void BitBtnSelectOutputClick();
+  void BitBtnGenerateISOorBatchClick();
+  void BitBtnCharsetInfoClick();
+  void BitBtnAddJobClick();
+  void BitBtnRemoveJobClick();
+  void BitBtnClearAllClick();
+  void ListViewJobsInsert();
+  void ListViewJobsDeletion();
+  void ImageDonateClick();
+  void ImageNorvaneClick();
+  void LabelMadeByClick();
+  void LabelThxClick();
+
+  void LoadSettings(const std::string& path);
+  void SaveSettings(const std::string& path);
+
+  // The source folder and the output file as bytes; the edits show them readably.
+  const std::string& FolderPath() const { return folder_path_; }
+  const std::string& OutputPath() const { return output_path_; }
+  void SetFolderPath(const std::string& path);
+  void SetOutputPath(const std::string& path);
+
+  // Status shared with the worker; StatusLock guards single accesses.
+  TStatus GetStatus();
+  void SetStatus(TStatus status);
+  bool GetProcessDone();
+  void SetProcessDone(bool done);
+
+  // Top band
+  Gtk::VBox BandsBox;
+  Gtk::Table PanelTop;
+  TGlyphButton BitBtnSelectFolder;
+  TGlyphButton BitBtnSelectOutput;
+  Gtk::Entry EditFolder;
+  Gtk::Entry EditOutput;
+  Gtk::Label LabelISOLabel;
+  Gtk::Entry EditISOLabel;
+  // "Settings" group
+  Gtk::Frame GroupBoxSettings;
+  Gtk::HBox SettingsRow;
+  Gtk::CheckButton CheckBoxHideMkisofs;
+  Gtk::CheckButton CheckBoxEnableJobs;
+  Gtk::CheckButton CheckBoxCloseWhenDone;
+  Gtk::CheckButton CheckBoxUseJoliet;
+  TCharsetCombo ComboBoxCharsets;
+  TGlyphButton BitBtnCharsetInfo;
+  // "Job List" group, shown in the jobs layout
+  Gtk::Frame GroupBoxJobList;
+  Gtk::VBox JobListBox;
+  TJobList ListViewJobs;
+  Gtk::HBox PanelJobList;
+  TGlyphButton BitBtnAddJob;
+  TGlyphButton BitBtnRemoveJob;
+  TGlyphButton BitBtnClearAll;
+  // Lower band: main button and credits
+  Gtk::HBox PanelDown;
+  TGlyphButton BitBtnGenerateISOorBatch;
+  Gtk::Image DonatePicture, LogoPicture;
+  Gtk::Label MadeByText, ThxText;
+  TLink ImageDonate;
+  TLink LabelMadeBy;
+  TLink LabelThx;
+  TLink ImageNorvane;
+  Gtk::ProgressBar ProgressBar;
+  TStatusPanels StatusBar;
+
+  // Worker state, shared with the worker thread.
+  std::unique_ptr<TThreadProcess> ProcessThread;
+  std::mutex StatusLock;
+  bool ProcessDone = false;
+  TStatus Status = TStatus::Idle;
+
+ private:
+  void InitPanelTop();
+  void InitGroupBoxSettings();
+  void InitGroupBoxJobList();
+  void InitPanelDown();
+  void ConnectSignals();
+  void ApplyCompactLayout();
+  void ApplyJobsLayout();
+  void SetHeightLimits(int min_height, int max_height);
+  int CurrentWidth();
+  void RunScan(const std::string& path, const Glib::ustring& start_text);
+  void SelectionReset();
+  void AbortRequest();
+  bool OnDeleteEvent(GdkEventAny* event);
+  bool OnMapEvent(GdkEventAny* event);
+  bool OnFocusIn(GdkEventFocus* event);
+  void OnDragDataReceived(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
+                          const Gtk::SelectionData& data, guint info, guint time);
+  void RunBuild();
+  void WriteBatch();
+
+  std::string folder_path_;
+  std::string output_path_;
+  std::string last_folder_;        // the source chosen last, where the folder dialog opens
+  std::string remembered_output_;  // proposed by the output dialog next time
+  std::string remembered_script_;  // proposed by the script dialog next time
+  std::vector<std::string> job_params_;
+  bool activated_ = false;
+  bool close_requested_ = false;  // the window was closed while a scan or build ran
+  int exit_code_ = 0;
+  int compact_height_ = 0;
+};

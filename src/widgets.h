@@ -1,0 +1,117 @@
+// Small widgets the main window is made of, each with the behaviour the window relies on.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <string>
+
+#include "batchscript.h"
+
+// A button with a 22 x 22 picture left of its caption.
+class TGlyphButton : public Gtk::Button {
+ public:
+  // An empty caption gives a picture-only button.
+  TGlyphButton(const Glib::ustring& caption, const Gtk::StockID& picture, bool bold = false);
+  Glib::ustring Caption() const { return caption_; }
+  void SetCaption(const Glib::ustring& caption);
+
+ private:
+  Glib::ustring caption_;
+  bool bold_;
+  Gtk::HBox box_;
+  Gtk::Image image_;
+  Gtk::Label label_;
+};
+
+// A status bar of four panels side by side, each with a text of its own.
+class TStatusPanels : public Gtk::HBox {
+ public:
+  static constexpr int kPanels = 4;
+  TStatusPanels();
+  void SetText(int panel, const Glib::ustring& text);
+  Glib::ustring Text(int panel) const { return labels_[panel].get_text(); }
+
+ private:
+  Gtk::Frame frames_[kPanels];
+  Gtk::Label labels_[kPanels];
+};
+
+// The pick-only charset list. Selecting from code never runs the user's change
+// handler; only a pick by the user does.
+class TCharsetCombo : public Gtk::ComboBoxText {
+ public:
+  TCharsetCombo();
+  // -1 when no item is selected.
+  int ItemIndex() const { return get_active_row_number(); }
+  // Selects an item from code (-1: none); other values are ignored.
+  void SetItemIndex(int index);
+  // The text shown: the selected item, trailing blank included, or "" with none.
+  std::string Text() const;
+  // Selects the item equal to text without regard to ASCII letter case, or none.
+  void SetText(const std::string& text);
+  // Emitted when the user picks an item.
+  sigc::signal<void>& signal_user_changed() { return user_changed_; }
+
+ private:
+  sigc::signal<void> user_changed_;
+  sigc::connection changed_;
+};
+
+// A picture or a label that opens a web address when clicked, with a hand cursor.
+class TLink : public Gtk::EventBox {
+ public:
+  TLink(Gtk::Widget& content, const std::string& address, const Glib::ustring& hint);
+  const std::string& address() const { return address_; }
+  sigc::signal<void>& signal_clicked() { return clicked_; }
+
+ private:
+  bool on_button_release_event(GdkEventButton* event) override;
+  void on_realize() override;
+  std::string address_;
+  sigc::signal<void> clicked_;
+};
+
+// Opens address in the default web browser; does nothing when there is none.
+void OpenInBrowser(const std::string& address);
+
+// A picture of the resources folder, or the theme's stock picture at 22 x 22.
+Glib::RefPtr<Gdk::Pixbuf> ResourcePicture(const char* name);
+Gtk::IconSize GlyphIconSize();
+
+// The job list: a report view of seven columns, whole-row selection, rows in the
+// order they were added. Each row keeps the exact bytes of its job beside the texts
+// it shows. OnInsert runs after a row has joined the list; OnDeletion runs while the
+// row being deleted is still counted.
+class TJobList : public Gtk::ScrolledWindow {
+ public:
+  TJobList();
+  int Count() const;
+  int SelectedIndex() const;  // -1 with no selection
+  void Select(int index);
+  void ClearSelection();
+  void Append(const JobRecord& job);
+  void Delete(int index);
+  JobRecord Row(int index) const;
+  // The text a user sees in a cell (column 0 to 6).
+  Glib::ustring CellText(int index, int column) const;
+  Gtk::TreeView& view() { return view_; }
+
+  sigc::signal<void>& signal_insert() { return insert_; }
+  sigc::signal<void>& signal_deletion() { return deletion_; }
+
+ private:
+  struct Columns : Gtk::TreeModelColumnRecord {
+    Gtk::TreeModelColumn<Glib::ustring> shown[7];
+    Gtk::TreeModelColumn<std::string> input, output, label, charset;
+    Columns();
+  };
+  Gtk::TreeModel::Row RowAt(int index) const;
+  void OnInputEdited(const Glib::ustring& path, const Glib::ustring& text);
+  bool OnKeyPress(GdkEventKey* event);
+
+  Columns columns_;
+  Glib::RefPtr<Gtk::ListStore> store_;
+  Gtk::TreeView view_;
+  Gtk::CellRendererText* input_renderer_ = nullptr;
+  sigc::signal<void> insert_, deletion_;
+};
