@@ -255,7 +255,12 @@ DialogScript& DialogScript::Message(const std::string& expected, int response) {
 
 DialogScript& DialogScript::Arm(int timeout_ms) {
   poll_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &DialogScript::Poll), 10);
-  watchdog_ = Glib::signal_timeout().connect_once(sigc::mem_fun(*this, &DialogScript::GiveUp), timeout_ms);
+  watchdog_ = Glib::signal_timeout().connect(
+      [this] {
+        GiveUp();
+        return false;
+      },
+      timeout_ms);
   return *this;
 }
 
