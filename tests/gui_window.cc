@@ -13,7 +13,6 @@
 #include "privileges.h"
 #include "x11_windows.h"
 
-#include <gdk/gdkx.h>
 
 using namespace testkit;
 
@@ -245,7 +244,7 @@ TEST_F(WindowTest, CharsetsWindowIsOneReadOnlyWindowAboveTheMainOne) {
   EXPECT_TRUE(RunUntil([&] { return form_->CheckBoxCloseWhenDone.get_active() != before; }));
 
   // Its close button hides it; the charset button shows it again.
-  RequestClose(GDK_WINDOW_XID(info_->get_window()->gobj()));
+  RequestClose(XidOf(*info_));
   EXPECT_TRUE(RunUntil([&] { return !info_->get_visible(); }));
   ASSERT_TRUE(UserClick(form_->BitBtnCharsetInfo));
   EXPECT_TRUE(RunUntil([&] { return info_->get_mapped(); }));

@@ -90,6 +90,8 @@ bool UserClick(Gtk::Button& button) {
   return true;
 }
 
+unsigned long XidOf(Gtk::Window& window) { return GDK_WINDOW_XID(window.get_window()->gobj()); }
+
 void ParkPointer() {
   Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
   XWarpPointer(x, 0L, DefaultRootWindow(x), 0, 0, 0, 0, 1023, 767);
@@ -200,38 +202,35 @@ DialogScript& DialogScript::Step(const std::string& what, Action action) {
 }
 
 DialogScript& DialogScript::ChooseFolder(const std::string& folder) {
-  auto set = std::make_shared<bool>(false);
-  return Step("choose folder " + folder, [folder, set](Gtk::Dialog& d, std::string& err) {
+  auto tries = std::make_shared<int>(0);
+  return Step("choose folder " + folder, [folder, tries](Gtk::Dialog& d, std::string& err) {
     auto* fc = dynamic_cast<Gtk::FileChooserDialog*>(&d);
     if (!fc) {
       err = "not a file chooser: " + d.get_title();
       return int(Gtk::RESPONSE_DELETE_EVENT);
     }
-    if (!*set) {
-      *set = true;
-      // set_filename works for folders that do not exist too; the chooser answers
-      // asynchronously, so wait until it shows what was asked.
-      fc->set_filename(folder);
-    }
+    // The chooser applies requests asynchronously: the folder the program asked for
+    // must have arrived before ours is made, or it would replace ours. Ask again now
+    // and then in case it was lost all the same.
+    if (fc->get_current_folder().empty()) return kNotYet;
     if (fc->get_filename() == folder) return int(Gtk::RESPONSE_OK);
+    if ((*tries)++ % 25 == 0) fc->set_filename(folder);
     err = "chooser shows '" + fc->get_filename() + "'";
     return kNotYet;
   });
 }
 
 DialogScript& DialogScript::SaveAs(const std::string& folder, const std::string& name) {
-  auto set = std::make_shared<bool>(false);
-  return Step("save as " + folder + " / " + name, [folder, name, set](Gtk::Dialog& d, std::string& err) {
+  auto tries = std::make_shared<int>(0);
+  return Step("save as " + folder + " / " + name, [folder, name, tries](Gtk::Dialog& d, std::string& err) {
     auto* fc = dynamic_cast<Gtk::FileChooserDialog*>(&d);
     if (!fc) {
       err = "not a file chooser: " + d.get_title();
       return int(Gtk::RESPONSE_DELETE_EVENT);
     }
-    if (!*set) {
-      *set = true;
-      fc->set_current_folder(folder);
-    }
+    if (fc->get_current_folder().empty()) return kNotYet;
     if (fc->get_current_folder() != folder) {
+      if ((*tries)++ % 25 == 0) fc->set_current_folder(folder);
       err = "chooser shows folder '" + fc->get_current_folder() + "'";
       return kNotYet;
     }
@@ -279,6 +278,10 @@ bool DialogScript::Poll() {
   }
   if (!err.empty()) errors_.push_back(steps_[next_].what + ": " + err);
   ++next_;
+  // A dialog answered before and still open under this one has returned from its
+  // run(): when it shows again on top, it is being run anew.
+  for (Gtk::Window* w : Gtk::Window::list_toplevels())
+    if (w != d) w->remove_data(kAnswered);
   RespondLater(*d, response);
   return true;
 }
@@ -328,7 +331,7 @@ void InstallStrayDialogGuard() {
 // ---- drops ----
 
 void DropOn(Gtk::Widget& widget, const std::string& data, const std::string& target) {
-  GtkSelectionData* raw = g_new0(GtkSelectionData, 1);
+  GtkSelectionData* raw = g_slice_new0(GtkSelectionData);  // gtk_selection_data_free() gives it back as a slice
   raw->selection = gdk_atom_intern_static_string("XdndSelection");
   raw->target = gdk_atom_intern(target.c_str(), FALSE);
   raw->type = raw->target;

@@ -33,6 +33,8 @@ void Drain();
 bool ShowAndWaitMapped(Gtk::Window& window, int timeout_ms = 5000);
 // Clicks the way a user could: refuses hidden or insensitive buttons.
 bool UserClick(Gtk::Button& button);
+// The X window of a realized GTK window.
+unsigned long XidOf(Gtk::Window& window);
 // Moves the pointer to the corner of the screen, away from every window.
 void ParkPointer();
 
