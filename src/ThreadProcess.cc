@@ -18,6 +18,8 @@ constexpr size_t kChunkSize = 64;
 constexpr int kAbortCheckMs = 100;
 // How much of the child's last output is kept for a failure message.
 constexpr size_t kTailBytes = 2048;
+constexpr size_t kHeadBytes = 1024;
+constexpr int kHeadLines = 4;
 constexpr int kTailLines = 8;
 }  // namespace
 
@@ -80,7 +82,7 @@ void TThreadProcess::RunProcess(const std::string& command, bool /*hide_window*/
     if (n == 0) break;
 
     const std::string chunk(buffer, static_cast<size_t>(n));
-    KeepOutputTail(chunk.data(), chunk.size());
+    KeepOutput(chunk.data(), chunk.size());
     const int value = std::atoi(ParseProgress(chunk).c_str());
     if (value >= 0) {
       Progress = value;
@@ -93,7 +95,9 @@ void TThreadProcess::RunProcess(const std::string& command, bool /*hide_window*/
 
 void TThreadProcess::UpdateProgress() { FormPellion->ProgressBar.set_fraction(Progress / 100.0); }
 
-void TThreadProcess::KeepOutputTail(const char* data, size_t size) {
+void TThreadProcess::KeepOutput(const char* data, size_t size) {
+  OutputBytes += size;
+  if (OutputHead.size() < kHeadBytes) OutputHead.append(data, std::min(size, kHeadBytes - OutputHead.size()));
   OutputTail.append(data, size);
   if (OutputTail.size() > kTailBytes) OutputTail.erase(0, OutputTail.size() - kTailBytes);
   // Count line ends from the back; a line end at the very end closes the last line
@@ -110,4 +114,40 @@ void TThreadProcess::KeepOutputTail(const char* data, size_t size) {
     }
     pos = nl;
   }
+}
+
+namespace {
+// The lines of text worth showing: no progress lines, no empty lines.
+std::vector<std::string> MessageLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    if (line.find_first_not_of(" \t\r") != std::string::npos && line.find("% done") == std::string::npos)
+      lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines, size_t from, size_t to) {
+  std::string text;
+  for (size_t i = from; i < to && i < lines.size(); ++i) text += lines[i] + "\n";
+  return text;
+}
+}  // namespace
+
+std::string ToolMessages(const std::string& head, const std::string& tail, uint64_t total_bytes) {
+  // Short output is all in the head; a long one tells its reason at the start (an
+  // unknown option or charset) or at the end (a full disk), so show both ends.
+  if (total_bytes <= head.size()) {
+    const auto lines = MessageLines(head);
+    if (lines.size() <= static_cast<size_t>(kHeadLines + kTailLines)) return Joined(lines, 0, lines.size());
+    return Joined(lines, 0, kHeadLines) + "...\n" + Joined(lines, lines.size() - kTailLines, lines.size());
+  }
+  auto first = MessageLines(head);
+  if (!first.empty() && head.back() != '\n') first.pop_back();  // cut inside a line
+  return Joined(first, 0, kHeadLines) + "...\n" + Joined(MessageLines(tail), 0, kTailLines);
 }

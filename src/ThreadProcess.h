@@ -1,6 +1,7 @@
 // The worker thread that runs mkisofs for one build and moves the progress bar.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -8,6 +9,10 @@
 // tells the percentage it carries: "100" when it holds "Total", else the integer part
 // (one or two digits, leading zero kept) of the figure before the first "%", else "-1".
 std::string ParseProgress(const std::string& chunk);
+
+// What a run of the tool said, for a failure message: its first and last lines
+// without the progress lines, joined by "..." where output was left out between them.
+std::string ToolMessages(const std::string& head, const std::string& tail, uint64_t total_bytes);
 
 class TThreadProcess {
  public:
@@ -29,13 +34,15 @@ class TThreadProcess {
   bool Terminated = false;  // ended by an abort request
   int WaitStatus = 0;       // waitpid() status of the child, when it was started
   std::string Failure;      // why the child could not be started
+  std::string OutputHead;   // the first bytes the child printed
   std::string OutputTail;   // the last lines the child printed
+  uint64_t OutputBytes = 0;
 
  private:
   void Execute();
   void RunProcess(const std::string& command, bool hide_window);
   void UpdateProgress();  // runs on the GUI thread
-  void KeepOutputTail(const char* data, size_t size);
+  void KeepOutput(const char* data, size_t size);
 
   std::thread thread_;
 };

@@ -18,9 +18,11 @@ struct Call {
 
 gboolean RunCall(gpointer data) {
   auto* call = static_cast<Call*>(data);
-  (*call->fn)();
   {
+    // Taking the caller's mutex makes what it wrote before the call visible here,
+    // whatever GLib uses inside to hand the call over.
     std::lock_guard<std::mutex> lock(call->m);
+    (*call->fn)();
     call->done = true;
   }
   call->cv.notify_one();
@@ -39,10 +41,10 @@ void InvokeOnGuiThread(const std::function<void()>& fn) {
   }
   Call call;
   call.fn = &fn;
+  std::unique_lock<std::mutex> lock(call.m);
   // g_idle_add, not g_main_context_invoke: the latter runs fn on this thread when
   // nobody owns the main context at that moment. Adding a source wakes the GUI
   // thread's poll at once.
   g_idle_add_full(G_PRIORITY_HIGH, RunCall, &call, nullptr);
-  std::unique_lock<std::mutex> lock(call.m);
   call.cv.wait(lock, [&] { return call.done; });
 }

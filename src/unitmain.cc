@@ -879,7 +879,8 @@ void TFormPellion::RunBuild() {
 
   const bool aborted = GetStatus() == TStatus::Aborted;
   const std::string failure = aborted ? std::string() : FailureReason(*ProcessThread);
-  const std::string tool_output = ProcessThread->OutputTail;
+  const std::string tool_output =
+      ToolMessages(ProcessThread->OutputHead, ProcessThread->OutputTail, ProcessThread->OutputBytes);
   StatusBar.SetText(0, aborted ? "ISO Aborted" : failure.empty() ? "ISO Generated" : "ISO Failed");
   BitBtnGenerateISOorBatch.SetCaption("Generate ISO");
   SetStatus(TStatus::Idle);

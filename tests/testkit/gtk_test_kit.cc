@@ -281,7 +281,7 @@ bool DialogScript::Poll() {
   // A dialog answered before and still open under this one has returned from its
   // run(): when it shows again on top, it is being run anew.
   for (Gtk::Window* w : Gtk::Window::list_toplevels())
-    if (w != d) w->remove_data(kAnswered);
+    if (w != d) g_object_set_data(G_OBJECT(w->gobj()), kAnswered, nullptr);
   RespondLater(*d, response);
   return true;
 }

@@ -1,0 +1,296 @@
+// Building an image from the window: the real genisoimage for what it can show (the
+// image read back with isoinfo and xorriso), stand-in mkisofs scripts first on PATH
+// for what it can't be made to do on cue (silence, slow output, a chosen exit
+// status, not executable, absent).
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "gtk_test_kit.h"
+#include "pellion_fixture.h"
+#include "x11_windows.h"
+
+using namespace testkit;
+
+namespace {
+
+// Finds the value after "-o" and keeps it in $out.
+const char* const kFindOutput =
+    "out=''; prev=''; for a in \"$@\"; do [ \"$prev\" = -o ] && out=$a; prev=$a; done\n";
+
+std::vector<std::string> NulSeparated(const std::string& data) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t i = 0; i < data.size(); ++i)
+    if (data[i] == '\0') {
+      parts.push_back(data.substr(start, i - start));
+      start = i + 1;
+    }
+  return parts;
+}
+
+bool ProcessGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+class BuildTest : public PellionTest {
+ protected:
+  void SetUp() override {
+    PellionTest::SetUp();
+    saved_path_ = std::getenv("PATH");
+    MakeDirs(dir_ / "bin");
+    MakeDirs(dir_ / "src/sub");
+    MakeDirs(dir_ / "out");
+    WriteFile(dir_ / "src/a.txt", "hello");
+    WriteFile(dir_ / "src/sub/b.txt", "world");
+    Open("[Settings]\nEnableJobs=0\nCloseWhenDone=0\nCharsetIndex=54\n");
+  }
+  void TearDown() override {
+    setenv("PATH", saved_path_.c_str(), 1);
+    PellionTest::TearDown();
+  }
+
+  // Puts a stand-in mkisofs first on the search path.
+  void StandIn(const std::string& body, mode_t mode = 0755) {
+    WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\n" + body);
+    chmod((dir_ / "bin/mkisofs").c_str(), mode);
+    setenv("PATH", (dir_ / "bin:" + saved_path_).c_str(), 1);
+  }
+
+  // Chooses source and output through the real dialogs.
+  void Choose(const std::string& folder, const std::string& output_name) {
+    DialogScript s;
+    s.ChooseFolder(folder).Arm();
+    ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
+    DialogScript o;
+    o.SaveAs(dir_ / "out", output_name).Arm();
+    ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
+    ASSERT_TRUE(s.Errors().empty() && o.Errors().empty()) << s.Report() << o.Report();
+    ASSERT_TRUE(form_->BitBtnGenerateISOorBatch.is_sensitive());
+  }
+
+  // Clicks Generate ISO; returns when the build has ended. during() runs once while
+  // the build is under way (the button reads "Abort").
+  void Build(const std::function<void()>& during = nullptr) {
+    bool ran = false;
+    sigc::connection c = Glib::signal_timeout().connect(
+        [&] {
+          if (form_->BitBtnGenerateISOorBatch.Caption() != "Abort") return true;
+          if (during) during();
+          ran = true;
+          return false;
+        },
+        1);
+    ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
+    c.disconnect();
+    if (during) EXPECT_TRUE(ran) << "the build ended before the test could act";
+  }
+
+  std::string Iso() { return dir_ / "out/disc.iso"; }
+
+  TempDir dir_;
+  std::string saved_path_;
+};
+
+TEST_F(BuildTest, RealImageWithJolietLabelAndAwkwardNames) {
+  const std::string folder = dir_ / "src/it's \"here\"";
+  MakeDirs(folder);
+  WriteFile(folder + "/café Ω.txt", "unicode");
+  Choose(dir_ / "src", "disc");
+  form_->EditISOLabel.set_text("My Disc 2026");
+  Build([&] {
+    EXPECT_EQ(Status(0), "Generating ISO...");
+    EXPECT_FALSE(form_->GroupBoxSettings.is_sensitive());
+    EXPECT_FALSE(form_->PanelTop.is_sensitive());
+    EXPECT_TRUE(form_->BitBtnGenerateISOorBatch.is_sensitive());
+  });
+  EXPECT_EQ(Status(0), "ISO Generated");
+  EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "Generate ISO");
+  EXPECT_TRUE(form_->GroupBoxSettings.is_sensitive());
+  EXPECT_TRUE(form_->PanelTop.is_sensitive());
+  EXPECT_DOUBLE_EQ(form_->ProgressBar.get_fraction(), 1.0);  // the "Total" summary was read
+  EXPECT_TRUE(form_->get_visible());
+
+  const std::string info = Capture("isoinfo -d -i '" + Iso() + "'");
+  EXPECT_NE(info.find("Volume id: My Disc 2026\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Joliet with UCS level"), std::string::npos) << info;
+  const std::string joliet = Capture("xorriso -read_fs norock -indev '" + Iso() + "' -find / 2>/dev/null");
+  EXPECT_NE(joliet.find("/café Ω.txt'"), std::string::npos) << joliet;
+  EXPECT_NE(joliet.find("/sub/b.txt'"), std::string::npos) << joliet;
+  const std::string rock = Capture("isoinfo -R -f -i '" + Iso() + "'");
+  EXPECT_NE(rock.find("/it's \"here\"/café Ω.txt\n"), std::string::npos) << rock;
+}
+
+TEST_F(BuildTest, RealImageWithoutJoliet) {
+  Choose(dir_ / "src", "disc.iso");
+  form_->CheckBoxUseJoliet.set_active(false);
+  Build();
+  EXPECT_EQ(Status(0), "ISO Generated");
+  const std::string info = Capture("isoinfo -d -i '" + Iso() + "'");
+  EXPECT_NE(info.find("Volume id: ISO Label\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("NO Joliet present"), std::string::npos) << info;
+}
+
+TEST_F(BuildTest, ArgumentListReachesMkisofsExactly) {
+  StandIn("printf '%s\\0' \"$@\" > \"$ARGS_OUT\"\n");
+  setenv("ARGS_OUT", (dir_ / "args").c_str(), 1);
+  Choose(dir_ / "src", "disc");
+  struct Case {
+    const char* what;
+    bool joliet;
+    int charset;
+    std::string label;
+    std::vector<std::string> args;
+  };
+  const std::string out = Iso(), src = dir_ / "src";
+  const Case cases[] = {
+      {"Joliet with a trailing-blank charset", true, 21, "My 'Disc' \"2\"",
+       {"-J", "-joliet-long", "-jcharset", "KOI8-R ", "-l", "-r", "-V", "My 'Disc' \"2\"", "-o", out, src}},
+      {"no Joliet", false, 21, "L", {"-l", "-r", "-V", "L", "-o", out, src}},
+      {"empty label", true, 54, "", {"-J", "-joliet-long", "-jcharset", "UTF-8", "-l", "-r", "-V", "", "-o", out, src}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    form_->CheckBoxUseJoliet.set_active(c.joliet);
+    form_->ComboBoxCharsets.SetItemIndex(c.charset);
+    form_->EditISOLabel.set_text(c.label);
+    Build();
+    EXPECT_EQ(Status(0), "ISO Generated");
+    EXPECT_EQ(NulSeparated(ReadFile(dir_ / "args")), c.args);
+  }
+}
+
+TEST_F(BuildTest, ProgressFollowsTheToolAndEndsWithTheSummary) {
+  // Output in small pieces, a figure cut between two writes, and the summary written
+  // just before the tool ends.
+  StandIn(
+      "for p in ' 12.34' ' 47.01' ' 88.90'; do printf '%s%% done, estimate finish Thu Dec 17 02:48:17 2026\\n' \"$p\"; "
+      "sleep 0.1; done\n"
+      "printf ' 9'; sleep 0.1; printf '5.10%% done\\n'\n"
+      "printf 'Total translation table size: 0\\n14833 extents written (28 MB)\\n'\n");
+  Choose(dir_ / "src", "disc");
+  std::vector<int> seen;
+  sigc::connection watch = Glib::signal_timeout().connect(
+      [&] {
+        const int p = static_cast<int>(std::lround(form_->ProgressBar.get_fraction() * 100));
+        if (seen.empty() || seen.back() != p) seen.push_back(p);
+        return true;
+      },
+      5);
+  Build();
+  watch.disconnect();
+  EXPECT_EQ(Status(0), "ISO Generated");
+  EXPECT_DOUBLE_EQ(form_->ProgressBar.get_fraction(), 1.0);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), 47), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), 88), seen.end());
+}
+
+TEST_F(BuildTest, FailuresAreReportedAndTheirHalfImagesRemoved) {
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::string label;
+    const char* message;
+    bool output_existed;  // an output the tool never touched stays
+  };
+  const Case cases[] = {
+      {"label over 32 bytes (real tool)", [] {}, std::string(40, 'L'), "Volume ID string too long", false},
+      {"charset the tool doesn't know (real tool)",
+       [&] { form_->ComboBoxCharsets.SetItemIndex(18); },  // MuleLao-1
+       "L", "Unknown charset", false},
+      {"half an image, then an error",
+       [&] { StandIn(std::string(kFindOutput) + "echo partial > \"$out\"; echo 'genisoimage: No space left on device' >&2; exit 5\n"); },
+       "L", "exit status 5", false},
+      {"an error that touched nothing", [&] { StandIn("echo 'bad option' >&2; exit 3\n"); }, "L", "exit status 3",
+       true},
+      {"not on the search path", [&] { setenv("PATH", (dir_ / "bin").c_str(), 1); }, "L",
+       "mkisofs was not found on the search path", true},
+      {"not executable", [&] { StandIn("exit 0\n", 0644); }, "L", "could not be started: Permission denied", true},
+  };
+  Choose(dir_ / "src", "disc");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink((dir_ / "bin/mkisofs").c_str());
+    setenv("PATH", saved_path_.c_str(), 1);
+    form_->ComboBoxCharsets.SetItemIndex(54);
+    form_->EditISOLabel.set_text(c.label);
+    unlink(Iso().c_str());
+    if (c.output_existed) WriteFile(Iso(), "an older image");
+    c.prepare();
+    DialogScript box;
+    box.Message(c.message).Arm(15000);
+    Build();
+    EXPECT_TRUE(RunUntil([&] { return box.Finished(); })) << box.Report();
+    EXPECT_TRUE(box.Errors().empty()) << box.Report();
+    EXPECT_EQ(Status(0), "ISO Failed");
+    EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "Generate ISO");
+    if (c.output_existed)
+      EXPECT_EQ(ReadFile(Iso()), "an older image");
+    else
+      EXPECT_FALSE(Exists(Iso()));
+  }
+}
+
+TEST_F(BuildTest, AbortEndsASilentToolAndRemovesItsHalfImage) {
+  StandIn(std::string(kFindOutput) + "echo $$ > \"$PID_OUT\"; echo partial > \"$out\"; exec sleep 30\n");
+  setenv("PID_OUT", (dir_ / "pid").c_str(), 1);
+  Choose(dir_ / "src", "disc");
+  Build([&] {
+    ASSERT_TRUE(RunUntil([&] { return Exists(Iso()); }));
+    ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
+    EXPECT_EQ(Status(0), "Aborting ISO...");
+    EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "Aborting...");
+    EXPECT_FALSE(form_->BitBtnGenerateISOorBatch.is_sensitive());
+  });
+  EXPECT_EQ(Status(0), "ISO Aborted");
+  EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "Generate ISO");
+  EXPECT_TRUE(form_->BitBtnGenerateISOorBatch.is_sensitive());
+  EXPECT_EQ(form_->Status, TStatus::Idle);
+  EXPECT_TRUE(ProcessGone(std::atoi(ReadFile(dir_ / "pid").c_str())));  // ended and reaped
+  EXPECT_FALSE(Exists(Iso()));
+}
+
+TEST_F(BuildTest, CloseWhenDoneEndsTheProgramAfterAFinishedOrAbortedBuild) {
+  StandIn("exec sleep 30\n");
+  Choose(dir_ / "src", "disc");
+  form_->CheckBoxCloseWhenDone.set_active(true);
+  Build([&] { UserClick(form_->BitBtnGenerateISOorBatch); });
+  EXPECT_EQ(Status(0), "ISO Aborted");
+  EXPECT_FALSE(form_->get_visible());
+
+  ShowAndWaitMapped(*form_);
+  StandIn("echo 'Total translation table size: 0'\n");
+  Build();
+  EXPECT_EQ(Status(0), "ISO Generated");
+  EXPECT_FALSE(form_->get_visible());
+}
+
+TEST_F(BuildTest, ClosingTheWindowDuringABuildEndsTheToolFirst) {
+  StandIn("echo $$ > \"$PID_OUT\"; exec sleep 30\n");
+  setenv("PID_OUT", (dir_ / "pid").c_str(), 1);
+  Choose(dir_ / "src", "disc");
+  Build([&] {
+    ASSERT_TRUE(RunUntil([&] { return Exists(dir_ / "pid"); }));
+    RequestClose(XidOf(*form_));
+  });
+  EXPECT_EQ(Status(0), "ISO Aborted");
+  EXPECT_FALSE(form_->get_visible());
+  EXPECT_FALSE(form_->ProcessThread);
+  EXPECT_TRUE(ProcessGone(std::atoi(ReadFile(dir_ / "pid").c_str())));
+}
+
+TEST_F(BuildTest, DropDuringABuildIsIgnored) {
+  StandIn("exec sleep 30\n");
+  Choose(dir_ / "src", "disc");
+  Build([&] {
+    DropOn(*form_, "file://" + (dir_ / "out") + "\r\n");
+    EXPECT_EQ(form_->FolderPath(), dir_ / "src");
+    EXPECT_EQ(Status(0), "Generating ISO...");
+    UserClick(form_->BitBtnGenerateISOorBatch);
+  });
+  EXPECT_EQ(form_->FolderPath(), dir_ / "src");
+}
