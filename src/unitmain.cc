@@ -449,7 +449,18 @@ std::string TFormPellion::ExecutableDir() {
   return exe.substr(0, exe.rfind('/') + 1);
 }
 
-std::string TFormPellion::SettingsPath() { return ExecutableDir() + kSettingsFileName; }
+std::string TFormPellion::SettingsPath() {
+  // Next to the program, as long as it can be kept there (a copy in a folder of the
+  // user's own). An installed program lives in a folder its users may not write:
+  // then the file goes to the user's configuration folder.
+  const std::string dir = ExecutableDir();
+  const std::string beside = dir + kSettingsFileName;
+  const auto writable = [](const std::string& path) {
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+  };
+  if (dir.empty() || writable(dir) || writable(beside)) return beside;
+  return Glib::build_filename(Glib::get_user_config_dir(), "pellion", kSettingsFileName);
+}
 
 void TFormPellion::FormCreate() {
   try {
@@ -480,6 +491,7 @@ void TFormPellion::LoadSettings(const std::string& path) {
 }
 
 void TFormPellion::SaveSettings(const std::string& path) {
+  g_mkdir_with_parents(DirName(path).c_str(), 0700);  // the configuration folder may be new
   IniFile ini(path);
   ini.WriteBool(kSection, "Hidemkisofs", CheckBoxHideMkisofs.get_active());
   ini.WriteBool(kSection, "EnableJobs", CheckBoxEnableJobs.get_active());

@@ -275,3 +275,26 @@ TEST(StartUp, SettingsLiveNextToTheLinkTarget) {
             "[Settings]\nEnableJobs=0\nCharsetIndex=5\nHidemkisofs=1\nCloseWhenDone=1\nUseJoliet=1\n");
   EXPECT_FALSE(Exists(dir / "link/PellionSettings.ini"));
 }
+
+// Installed in a folder its user can't write, the program keeps its settings in the
+// user's configuration folder.
+TEST_F(WindowTest, SettingsGoToTheConfigFolderWhenTheProgramsFolderIsReadOnly) {
+  const std::string dir = TFormPellion::ExecutableDir();
+  const std::string config = Glib::build_filename(Glib::get_user_config_dir(), "pellion", "PellionSettings.ini");
+  unlink(SettingsPath().c_str());
+  unlink(config.c_str());
+  chmod(dir.c_str(), 0555);
+  {
+    DropFileAccessRights as_a_user;
+    EXPECT_EQ(SettingsPath(), config);
+    form_ = std::make_unique<TFormPellion>(std::vector<std::string>{});
+    form_->CheckBoxEnableJobs.set_active(false);
+    form_.reset();
+    form_ = std::make_unique<TFormPellion>(std::vector<std::string>{});
+    EXPECT_FALSE(form_->CheckBoxEnableJobs.get_active());  // read back from there
+    form_.reset();
+  }
+  chmod(dir.c_str(), 0755);
+  EXPECT_EQ(ReadFile(config), "[Settings]\nHidemkisofs=1\nEnableJobs=0\nCloseWhenDone=1\nUseJoliet=1\nCharsetIndex=0\n");
+  EXPECT_FALSE(Exists(dir + "PellionSettings.ini"));
+}
