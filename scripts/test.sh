@@ -6,5 +6,9 @@ cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
-cd build
-ctest --output-on-failure -j2 "$@"
+(cd build && ctest --output-on-failure -j2 "$@")
+
+# The tests that run a worker thread, once more under ThreadSanitizer.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLION_TSAN=ON
+cmake --build build-tsan -j"$(nproc)" --target gui_build unit_childprocess
+(cd build-tsan && ctest --output-on-failure -R '^(gui_build|unit_childprocess)$')

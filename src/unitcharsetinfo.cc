@@ -8,6 +8,10 @@ TFormCharsetsInfo* FormCharsetsInfo = nullptr;
 TFormCharsetsInfo::TFormCharsetsInfo() {
   FormCharsetsInfo = this;
   set_title("Charsets Info");
+  // The same small font as the main window: the text's lines are broken for it.
+  set_name("PellionCharsets");
+  gtk_rc_parse_string("style \"pellion-charsets\" { font_name = \"Sans 8\" }\n"
+                      "widget \"PellionCharsets*\" style \"pellion-charsets\"\n");
   // A tool window: close button only, fixed size, kept above the other windows but
   // never modal, so the main window stays usable beside it.
   set_type_hint(Gdk::WINDOW_TYPE_HINT_UTILITY);

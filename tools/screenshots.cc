@@ -1,0 +1,95 @@
+// Takes the screenshots of docs/ from the real window under a private Xvfb:
+//   screenshots <output folder>
+#include <gtkmm.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "gtk_test_kit.h"
+#include "guicall.h"
+#include "unitcharsetinfo.h"
+#include "unitmain.h"
+
+using namespace testkit;
+
+namespace {
+std::string out_dir;
+
+void Shot(const std::string& name, int x, int y, int width, int height) {
+  Drain();
+  Gdk::Display::get_default()->sync();
+  RunUntil([] { return false; }, 300);  // let the X server paint
+  const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                               std::to_string(y);
+  Capture("import -window root -crop " + geometry + " '" + out_dir + "/" + name + "'");
+  std::printf("%s/%s\n", out_dir.c_str(), name.c_str());
+}
+
+void Choose(TFormPellion& form, const std::string& folder, const std::string& out_folder, const std::string& name) {
+  DropOn(form, "file://" + folder + "\r\n");
+  DialogScript s;
+  s.SaveAs(out_folder, name).Arm();
+  form.BitBtnSelectOutput.clicked();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: screenshots <output folder>\n");
+    return 2;
+  }
+  out_dir = argv[1];
+  XvfbGuard xvfb;
+  setenv("NO_AT_BRIDGE", "1", 0);
+  TempDir home, work;
+  setenv("HOME", home.path().c_str(), 1);
+  MakeDirs(home / ".local/share");
+  int one = 1;
+  Gtk::Main kit(one, argv);
+  SetGuiThread();
+  g_main_context_acquire(nullptr);
+
+  // A stand-in mkisofs that stops a third of the way, so the build can be seen running.
+  MakeDirs(work / "bin");
+  WriteFile(work / "bin/mkisofs", "#!/bin/sh\necho ' 37.12% done, estimate finish Thu Dec 17 12:00:00 2026'\nexec sleep 60\n");
+  chmod((work / "bin/mkisofs").c_str(), 0755);
+  MakeDirs(work / "images");
+  WriteFile(TFormPellion::SettingsPath(), "[Settings]\nEnableJobs=0\nCloseWhenDone=0\nCharsetIndex=54\n");
+
+  TFormPellion form({});
+  TFormCharsetsInfo info;
+  ShowAndWaitMapped(form);
+  Choose(form, "/usr/share/doc", work / "images", "documentation.iso");
+  form.EditISOLabel.set_text("Documentation");
+  Shot("compact.png", 385, 157, 591, 249);
+
+  setenv("PATH", (work / "bin:" + std::getenv("PATH")).c_str(), 1);
+  Glib::signal_timeout().connect(
+      [&] {
+        if (form.ProgressBar.get_fraction() < 0.3) return true;
+        Shot("building.png", 385, 157, 591, 249);
+        form.BitBtnGenerateISOorBatch.clicked();  // abort
+        return false;
+      },
+      10);
+  form.BitBtnGenerateISOorBatch.clicked();
+
+  form.CheckBoxEnableJobs.set_active(true);
+  const char* const folders[] = {"/usr/share/doc", "/usr/share/icons", "/usr/share/themes"};
+  const char* const labels[] = {"Documentation", "Icons", "Themes"};
+  for (int i = 0; i < 3; ++i) {
+    Choose(form, folders[i], work / "images", std::string(labels[i]) + ".iso");
+    form.EditISOLabel.set_text(labels[i]);
+    form.BitBtnAddJob.clicked();
+  }
+  Shot("jobs.png", 385, 157, 591, 410);
+
+  form.BitBtnCharsetInfo.clicked();
+  RunUntil([&] { return info.get_mapped(); });
+  Shot("charsets.png", 385, 157, 591, 410);
+  unlink(TFormPellion::SettingsPath().c_str());
+  return 0;
+}
