@@ -30,6 +30,7 @@ TFormCharsetsInfo::TFormCharsetsInfo() {
   Scroller.add(MemoCharsetsInfo);
   add(Scroller);
   show_all_children();
+  signal_realize().connect([this] { get_window()->set_functions(Gdk::FUNC_MOVE | Gdk::FUNC_CLOSE); });
   // Closing hides the window; the button shows it again with the same text.
   signal_delete_event().connect([this](GdkEventAny*) {
     hide();

@@ -431,6 +431,10 @@ void TFormPellion::ConnectSignals() {
   LabelThx.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::LabelThxClick));
 
   signal_delete_event().connect(sigc::mem_fun(*this, &TFormPellion::OnDeleteEvent));
+  // A window manager offers no maximise button: the compact layout has a fixed height.
+  signal_realize().connect([this] {
+    get_window()->set_functions(Gdk::FUNC_RESIZE | Gdk::FUNC_MOVE | Gdk::FUNC_MINIMIZE | Gdk::FUNC_CLOSE);
+  });
   signal_map_event().connect(sigc::mem_fun(*this, &TFormPellion::OnMapEvent));
   signal_focus_in_event().connect(sigc::mem_fun(*this, &TFormPellion::OnFocusIn));
 
