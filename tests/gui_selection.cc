@@ -208,20 +208,22 @@ TEST_F(SelectionTest, TypedFolderThatDoesNotExistIsRefusedAndTheDialogStays) {
   // vanishes while the dialog shows it comes back the same way.
   MakeDirs(dir_ / "vanishing");
   DialogScript s;
-  s.ChooseFolder(dir_ / "vanishing")
+  int tries = 0;
+  s.Step("choose a folder, then remove it",
+         [&](Gtk::Dialog& d, std::string& err) {
+           auto* fc = dynamic_cast<Gtk::FileChooserDialog*>(&d);
+           if (!fc || fc->get_filename() != dir_ / "vanishing") {
+             if (fc && !fc->get_current_folder().empty() && tries++ % 25 == 0) fc->set_filename(dir_ / "vanishing");
+             err = fc ? "chooser shows '" + fc->get_filename() + "'" : "no chooser";
+             return DialogScript::kNotYet;
+           }
+           rmdir((dir_ / "vanishing").c_str());
+           return int(Gtk::RESPONSE_OK);
+         })
       .Message("does not exist")
       .ChooseFolder(dir_ / "data")
       .Arm();
-  sigc::connection remove = Glib::signal_timeout().connect(
-      [&] {
-        auto* fc = dynamic_cast<Gtk::FileChooserDialog*>(TopDialog());
-        if (!fc || fc->get_filename() != dir_ / "vanishing") return true;
-        rmdir((dir_ / "vanishing").c_str());
-        return false;
-      },
-      1);
   ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
-  remove.disconnect();
   EXPECT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
   EXPECT_EQ(form_->FolderPath(), dir_ / "data");
   EXPECT_EQ(Status(0), "Folder loaded !");

@@ -154,10 +154,14 @@ void RespondLater(Gtk::Dialog& dialog, int response) {
   dialog.set_data(kAnswered, reinterpret_cast<void*>(1));
   GtkDialog* raw = GTK_DIALOG(g_object_ref(dialog.gobj()));
   // Never from the poller itself: a response that opens the next dialog would block it.
-  Glib::signal_idle().connect_once([raw, response] {
-    gtk_dialog_response(raw, response);
-    g_object_unref(raw);
-  });
+  // Before anything else that is pending, so that what the step saw is what the
+  // dialog answers with.
+  Glib::signal_idle().connect_once(
+      [raw, response] {
+        gtk_dialog_response(raw, response);
+        g_object_unref(raw);
+      },
+      Glib::PRIORITY_HIGH);
 }
 }  // namespace
 
