@@ -40,8 +40,12 @@ render_logo() {
         -strip "PNG32:$2"
 }
 
+# logo32.png is the credits strip's logo and, with the others, the window's icon and
+# the desktop icon at the hicolor theme's usual sizes.
+render_logo 16 pellion-16.png
 render_logo 32 logo32.png
 render_logo 48 pellion-48.png
+render_logo 64 pellion-64.png
 render_logo 128 pellion-128.png
 
 # A small rounded golden button with "Donate" on it, for the credits strip.

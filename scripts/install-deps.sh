@@ -8,7 +8,7 @@ PACKAGES="
 g++ cmake make pkg-config
 libgtkmm-2.4-dev
 googletest libgtest-dev
-xvfb xauth x11-utils xdotool imagemagick
+xvfb xauth x11-utils xdotool imagemagick procps
 genisoimage xorriso
 xdg-utils
 "

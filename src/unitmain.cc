@@ -273,7 +273,11 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
   set_title("Pellion ver 3.1");
   move(390, 162);
   set_default_size(kDesignedWidth, 394);
-  if (auto logo = ResourcePicture("logo32.png")) set_icon(logo);
+  // One drawing at every size a desktop asks for: title bar, task list, switcher.
+  std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons;
+  for (const char* name : {"pellion-16.png", "logo32.png", "pellion-48.png", "pellion-64.png", "pellion-128.png"})
+    if (auto picture = ResourcePicture(name)) icons.push_back(picture);
+  set_icon_list(icons);
 
   InitPanelTop();
   InitGroupBoxSettings();

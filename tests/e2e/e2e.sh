@@ -34,6 +34,7 @@ rm -rf "$ARTEFACTS"
 
 APP=""        # pid of the program instance of the running scenario
 W=""          # its main window
+DIALOG=""     # the dialog opened last
 DRAG=""       # pid of the drag source
 SCENARIO=""
 SHOT=0
@@ -52,9 +53,11 @@ fail() {
     FAILURES=$((FAILURES + 1))
     mkdir -p "$ARTEFACTS"
     cp -r "$D/shots/." "$ARTEFACTS/" 2>/dev/null
-    for log in "$D"/*/app.log "$D"/drag.log; do
-        [ -f "$log" ] && cp "$log" "$ARTEFACTS/$(basename "$(dirname "$log")")-$(basename "$log")"
+    local log
+    for log in "$D"/*/app.log; do
+        [ -f "$log" ] && cp "$log" "$ARTEFACTS/$(basename "$(dirname "$log")")-app.log"
     done
+    [ -f "$D/drag.log" ] && cp "$D/drag.log" "$ARTEFACTS/"
     return 1
 }
 
@@ -153,11 +156,20 @@ start_app() {
     snap started
 }
 
+# Every process started below PID: mkisofs, or a running script with its instances.
+descendants() {
+    local child
+    for child in $(pgrep -P "$1"); do
+        descendants "$child"
+        echo "$child"
+    done
+}
+
 stop_app() {
     [ -n "$APP" ] || return 0
     if alive "$APP"; then
         local child
-        for child in $(pgrep -P "$APP"); do kill -9 "$child" 2>/dev/null; done
+        for child in $(descendants "$APP"); do kill -9 "$child" 2>/dev/null; done
         # A program sitting in a dialog's run() does not end on SIGTERM.
         kill "$APP" 2>/dev/null
         wait_until 5 gone "$APP" || kill -9 "$APP" 2>/dev/null
@@ -186,6 +198,8 @@ expect_image() {
     done
 }
 
+drag_source_shown() { [ -n "$(xdotool search --all --onlyvisible --pid "$DRAG" --name 'drag source$' 2>/dev/null)" ]; }
+
 image_done() { [ -s "$1" ] && no_children "$APP"; }
 
 settings() {
@@ -204,6 +218,11 @@ scenario_dialogs() {
     echo b >"$D/data/typed/music/b.txt"
 
     start_app dialogs "$(settings 1 0 0)" || return 1
+    # The window hands the desktop the same icon as the menu entry, at its sizes.
+    local icons
+    icons=$(xprop -id "$W" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+    [ "$icons" = "Icon (16 x 16) Icon (32 x 32) Icon (48 x 48) Icon (64 x 64) Icon (128 x 128) " ] ||
+        { fail "window icons: $icons"; return 1; }
     choose_folder "$D/data/typed/" || return 1
     choose_output "$D/out/typed" || return 1
     type_label "E2E_TYPED"
@@ -228,8 +247,7 @@ scenario_drop() {
     start_app drop "$(settings '' 0 1)" || return 1
     "$DRAGSRC" "file://${folder// /%20}" 40 560 >"$D/drag.log" 2>&1 &
     DRAG=$!
-    wait_until 10 eval '[ -n "$(xdotool search --all --onlyvisible --pid $DRAG --name "drag source" 2>/dev/null)" ]' ||
-        { fail "drag source window did not appear"; return 1; }
+    wait_until 10 drag_source_shown || { fail "drag source window did not appear"; return 1; }
     snap "drag-source"
     # The first small move passes GTK's drag threshold; the pauses give the XDND
     # round trips between the two programs time before the release. The drop lands
