@@ -1,0 +1,172 @@
+// How long Pellion takes from its start to its main window being mapped, and how much
+// memory it then holds, beside a bare gtkmm window that pays only for the toolkit.
+// Both run on an X server of their own, started alternately, several rounds.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "bench_support.h"
+#include "x11_windows.h"
+
+// Xlib last: its macros (None, Bool) clash with gtkmm.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+using namespace bench;
+
+namespace {
+
+constexpr int kRounds = 10;
+constexpr int kSettleMs = 2000;  // memory is read this long after the map
+constexpr int kMapTimeoutMs = 20000;
+
+struct Sample {
+  double map_ms;
+  double rss_mb;
+};
+
+long WindowPid(Display* x, Window w) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  long pid = -1;
+  if (XGetWindowProperty(x, w, XInternAtom(x, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                         &count, &after, &data) == Success &&
+      data && count == 1)
+    pid = *reinterpret_cast<long*>(data);
+  if (data) XFree(data);
+  return pid;
+}
+
+double ResidentMb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, 6, "VmRSS:") == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+
+// The first ordinary top-level window of pid that the X server maps, waited for on the
+// server's own notice; 0 at the deadline.
+Window WaitForMap(Display* x, pid_t pid, Clock::time_point deadline, Clock::time_point* mapped_at) {
+  for (;;) {
+    while (XPending(x)) {
+      XEvent event;
+      XNextEvent(x, &event);
+      if (event.type != MapNotify || event.xmap.override_redirect) continue;
+      const auto seen = Clock::now();
+      if (WindowPid(x, event.xmap.window) == pid) {
+        *mapped_at = seen;
+        return event.xmap.window;
+      }
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return 0;
+    pollfd p = {ConnectionNumber(x), POLLIN, 0};
+    poll(&p, 1, static_cast<int>(left));
+  }
+}
+
+void EndProgram(pid_t pid, Window window) {
+  testkit::RequestClose(window);
+  if (testkit::WaitForExit(pid, 5000) != -1) return;
+  kill(pid, SIGTERM);
+  if (testkit::WaitForExit(pid, 2000) != -1) return;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+Sample StartOnce(Display* x, const std::string& program, const std::string& folder) {
+  XSync(x, True);  // nothing left over from the previous program
+  const auto started = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) Fail("fork");
+  Clock::time_point mapped_at;
+  const Window window = WaitForMap(x, pid, started + std::chrono::milliseconds(kMapTimeoutMs), &mapped_at);
+  if (!window) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    Fail(program + " showed no window");
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+  const Sample sample = {MsBetween(started, mapped_at), ResidentMb(pid)};
+  EndProgram(pid, window);
+  return sample;
+}
+
+void Report(const char* name, const std::vector<Sample>& samples, double* map_median, double* rss_median) {
+  std::vector<double> map, rss;
+  for (const auto& s : samples) {
+    map.push_back(s.map_ms);
+    rss.push_back(s.rss_mb);
+  }
+  *map_median = Median(map);
+  *rss_median = Median(rss);
+  std::printf("%-15s map: median %6.1f ms (min %6.1f, max %6.1f)   RSS: median %5.1f MB (min %5.1f, max %5.1f)\n",
+              name, *map_median, Min(map), Max(map), *rss_median, Min(rss), Max(rss));
+}
+
+}  // namespace
+
+int main() {
+  testkit::XvfbGuard xvfb;
+  testkit::TempDir folder;
+  testkit::TempDir home;
+  setenv("HOME", home.path().c_str(), 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+  setenv("LANG", "C.UTF-8", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  g_mkdir_with_parents((home.path() + "/.local/share").c_str(), 0700);
+
+  // Copies in a folder of their own: Pellion writes its settings file next to itself.
+  const std::string pellion = folder / "Pellion";
+  const std::string minimal = folder / "minimal_window";
+  std::filesystem::copy_file(PELLION_BINARY, pellion);
+  std::filesystem::copy_file(MINIMAL_WINDOW_BINARY, minimal);
+
+  Display* x = XOpenDisplay(nullptr);
+  if (!x) Fail("no display");
+  XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+
+  // One start of each, unmeasured, brings both programs and the toolkit into the cache.
+  StartOnce(x, pellion, folder.path());
+  StartOnce(x, minimal, folder.path());
+
+  std::vector<Sample> pellion_samples, minimal_samples;
+  for (int round = 0; round < kRounds; ++round) {
+    // Who goes first alternates too, so neither always starts on the other's heels.
+    if (round % 2 == 0) {
+      pellion_samples.push_back(StartOnce(x, pellion, folder.path()));
+      minimal_samples.push_back(StartOnce(x, minimal, folder.path()));
+    } else {
+      minimal_samples.push_back(StartOnce(x, minimal, folder.path()));
+      pellion_samples.push_back(StartOnce(x, pellion, folder.path()));
+    }
+  }
+  XCloseDisplay(x);
+
+  std::printf("Start to main window mapped, memory %d ms later; %d rounds, alternating\n", kSettleMs, kRounds);
+  double pellion_map, pellion_rss, minimal_map, minimal_rss;
+  Report("Pellion", pellion_samples, &pellion_map, &pellion_rss);
+  Report("minimal window", minimal_samples, &minimal_map, &minimal_rss);
+  std::printf("map time ratio Pellion/minimal: %.2f (target <= 1.5)\n", pellion_map / minimal_map);
+  std::printf("RSS Pellion - minimal: %+.1f MB, ratio %.2f (target <= +10 MB)\n", pellion_rss - minimal_rss,
+              pellion_rss / minimal_rss);
+  return 0;
+}
