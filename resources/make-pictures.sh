@@ -57,3 +57,120 @@ convert -size 62x30 gradient:'#ffe7a0-#f5b52e' \
     -fill '#fff3cf' -annotate +0+1 'Donate' \
     -fill '#1d3a6e' -annotate +0+0 'Donate' \
     -strip PNG32:donate.png
+
+# The buttons' pictures: 22 x 22, drawn on a 22-unit grid eight times larger and
+# averaged back down 8 x 8 pixels to one (a box filter, which keeps whole-pixel
+# outlines sharp where Lanczos would ring). Outlines are 1 unit wide and run along
+# half units so that they land on whole pixels. ImageMagick fills a shape up to and
+# including the pixel under its far edge, so the drawing is moved up and left by half
+# a big pixel to spread that extra pixel evenly over both sides.
+#
+# render_glyph FILE MVG
+render_glyph() {
+    convert -size 176x176 xc:none -draw "affine 8,0,0,8,-0.5,-0.5 $2" \
+        -filter Box -resize 22x22 \
+        -strip "PNG32:$1"
+}
+
+# The logo's disc redrawn for these small pictures: the same colours, a 16-pixel disc
+# with whole-pixel outlines, centred on 0,0 (translate it into place).
+GLYPH_DISC_MVG="
+fill-rule evenodd
+fill #dfe3e8 stroke #7d8793 stroke-width 1
+path 'M -7.5,0 A 7.5,7.5 0 1,0 7.5,0 A 7.5,7.5 0 1,0 -7.5,0 Z M -1.5,0 A 1.5,1.5 0 1,0 1.5,0 A 1.5,1.5 0 1,0 -1.5,0 Z'
+fill #f7f8fa stroke #9aa3ad
+path 'M -3.5,0 A 3.5,3.5 0 1,0 3.5,0 A 3.5,3.5 0 1,0 -3.5,0 Z M -1.5,0 A 1.5,1.5 0 1,0 1.5,0 A 1.5,1.5 0 1,0 -1.5,0 Z'
+stroke none
+fill #2a78d6
+path 'M -5.99,-1.60 A 6.2,6.2 0 0,1 -1.60,-5.99 L -1.19,-4.44 A 4.6,4.6 0 0,0 -4.44,-1.19 Z'
+circle -5.22,-1.40 -4.42,-1.40
+circle -1.40,-5.22 -0.60,-5.22
+fill #f08a24
+path 'M 5.99,1.60 A 6.2,6.2 0 0,1 1.60,5.99 L 1.19,4.44 A 4.6,4.6 0 0,0 4.44,1.19 Z'
+circle 5.22,1.40 6.02,1.40
+circle 1.40,5.22 2.20,5.22
+"
+
+# Select Folder: an open yellow folder with a sheet of paper inside.
+render_glyph glyph-folder.png "
+stroke-linejoin round
+fill #c4a000 stroke #8f7500 stroke-width 1
+path 'M 2.5,18.5 L 2.5,4.5 Q 2.5,3.5 3.5,3.5 L 8,3.5 L 10,5.5 L 18.5,5.5 Q 19.5,5.5 19.5,6.5 L 19.5,18.5 Z'
+fill #ffffff stroke #babdb6
+path 'M 4.5,17 L 4.5,7.5 L 17.5,7.5 L 17.5,17 Z'
+fill #edd400 stroke #8f7500
+path 'M 1.5,18.5 L 4,9.5 L 21,9.5 L 18.5,18.5 Z'
+stroke none fill #fce94f
+path 'M 4.8,10.5 L 19.7,10.5 L 19.4,11.5 L 4.5,11.5 Z'
+"
+
+# Select Output: the disc with a blue arrow leaving it.
+render_glyph glyph-output.png "
+push graphic-context
+translate 9,13
+$GLYPH_DISC_MVG
+pop graphic-context
+stroke-linejoin miter
+fill #3465a4 stroke #ffffff stroke-width 3
+path 'M 12,14 L 16.5,9.5 L 14,7 L 21,7 L 21,14 L 18.5,11.5 L 14,16 Z'
+stroke #204a87 stroke-width 1
+path 'M 12,14 L 16.5,9.5 L 14,7 L 21,7 L 21,14 L 18.5,11.5 L 14,16 Z'
+"
+
+# The character set's information button: a white i on a blue circle.
+render_glyph glyph-info.png "
+fill #3465a4 stroke #204a87 stroke-width 1
+circle 11,11 11,1.5
+stroke none fill #ffffff
+circle 11,6.5 11,7.8
+path 'M 9,9 L 12,9 L 12,15 L 13,15 L 13,17 L 9,17 L 9,15 L 10,15 L 10,10 L 9,10 Z'
+"
+
+# Add and Remove: a green plus and a red minus of the same build, each with a light
+# inner edge along its top and left.
+render_glyph glyph-add.png "
+stroke-linejoin miter
+fill #73d216 stroke #3a7304 stroke-width 1
+path 'M 8.5,2.5 L 13.5,2.5 L 13.5,8.5 L 19.5,8.5 L 19.5,13.5 L 13.5,13.5 L 13.5,19.5 L 8.5,19.5 L 8.5,13.5 L 2.5,13.5 L 2.5,8.5 L 8.5,8.5 Z'
+fill none stroke #a6ed5e
+path 'M 9.5,9.5 L 9.5,3.5 L 12.5,3.5 M 3.5,12.5 L 3.5,9.5 L 9.5,9.5 M 13,9.5 L 18.5,9.5'
+"
+render_glyph glyph-remove.png "
+stroke-linejoin miter
+fill #ef2929 stroke #a40000 stroke-width 1
+path 'M 2.5,8.5 L 19.5,8.5 L 19.5,13.5 L 2.5,13.5 Z'
+fill none stroke #f98989
+path 'M 3.5,12.5 L 3.5,9.5 L 18.5,9.5'
+"
+
+# Clear all: a list on a sheet, crossed out by a red X. The X's two strokes are
+# drawn layer by layer (white rim, dark edge, red core) so they cross cleanly.
+render_glyph glyph-clear.png "
+fill #ffffff stroke #888a85 stroke-width 1
+path 'M 2.5,1.5 L 15.5,1.5 L 15.5,19.5 L 2.5,19.5 Z'
+stroke #555753
+line 5,5.5 13,5.5
+line 5,8.5 13,8.5
+line 5,11.5 11,11.5
+line 5,14.5 9,14.5
+stroke-linecap round
+stroke #ffffff stroke-width 6
+line 13,13 19,19
+line 19,13 13,19
+stroke #a40000 stroke-width 4
+line 13,13 19,19
+line 19,13 13,19
+stroke #ef2929 stroke-width 2
+line 13,13 19,19
+line 19,13 13,19
+"
+
+# Generate ISO: the disc with an orange star.
+render_glyph glyph-generate.png "
+push graphic-context
+translate 9,13
+$GLYPH_DISC_MVG
+pop graphic-context
+fill #fcaf3e stroke #ce5c00 stroke-width 1 stroke-linejoin round
+path 'M 16.5,0.8 L 17.9,4.6 L 21.9,4.7 L 18.7,7.2 L 19.8,11.1 L 16.5,8.8 L 13.2,11.1 L 14.3,7.2 L 11.1,4.7 L 15.1,4.6 Z'
+"

@@ -233,8 +233,8 @@ void ShowErrorBox(const std::string& message) {
 
 TFormPellion::TFormPellion(const std::vector<std::string>& args)
     : PanelTop(3, 2),
-      BitBtnSelectFolder("Select Folder", Gtk::Stock::DIRECTORY),
-      BitBtnSelectOutput("Select Output", Gtk::Stock::SAVE_AS),
+      BitBtnSelectFolder("Select Folder", "glyph-folder.png"),
+      BitBtnSelectOutput("Select Output", "glyph-output.png"),
       LabelISOLabel("ISO Label :"),
       GroupBoxSettings("Settings"),
       SettingsRow(false, 6),
@@ -242,13 +242,13 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
       CheckBoxEnableJobs("Enable jobs"),
       CheckBoxCloseWhenDone("Close when done"),
       CheckBoxUseJoliet("Use Joliet"),
-      BitBtnCharsetInfo("", Gtk::Stock::INFO),
+      BitBtnCharsetInfo("", "glyph-info.png"),
       GroupBoxJobList("Job List"),
-      BitBtnAddJob("Add", Gtk::Stock::ADD),
-      BitBtnRemoveJob("Remove", Gtk::Stock::REMOVE),
-      BitBtnClearAll("Clear all", Gtk::Stock::CLEAR),
+      BitBtnAddJob("Add", "glyph-add.png"),
+      BitBtnRemoveJob("Remove", "glyph-remove.png"),
+      BitBtnClearAll("Clear all", "glyph-clear.png"),
       PanelDown(false, 6),
-      BitBtnGenerateISOorBatch("Generate ISO", Gtk::Stock::CDROM, true),
+      BitBtnGenerateISOorBatch("Generate ISO", "glyph-generate.png", true),
       ImageDonate(DonatePicture, PELLION_DONATE_URL, "Please Donate ! :-)"),
       LabelMadeBy(MadeByText, PELLION_MADEBY_URL, PELLION_MADEBY_URL),
       LabelThx(ThxText, PELLION_THANKS_URL, PELLION_THANKS_URL),
@@ -341,7 +341,7 @@ void TFormPellion::InitGroupBoxSettings() {
   CheckBoxUseJoliet.set_active(true);
   CheckBoxEnableJobs.set_tooltip_text("Generate a batch file that can create multiple ISO jobs at once");
   CheckBoxCloseWhenDone.set_tooltip_text("Close Pellion when job is done");
-  for (int i = 0; i < charsets::kCount; ++i) ComboBoxCharsets.append_text(charsets::kItems[i]);
+  ComboBoxCharsets.SetItems(charsets::kItems, charsets::kCount);
   ComboBoxCharsets.SetItemIndex(charsets::kDesignedIndex);
   ComboBoxCharsets.set_tooltip_text("Select charset");
   ComboBoxCharsets.set_size_request(48, -1);

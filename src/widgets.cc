@@ -13,11 +13,6 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
 }
 }  // namespace
 
-Gtk::IconSize GlyphIconSize() {
-  static const Gtk::IconSize size = Gtk::IconSize::register_new("pellion-glyph", 22, 22);
-  return size;
-}
-
 Glib::RefPtr<Gdk::Pixbuf> ResourcePicture(const char* name) {
   const unsigned char* data = nullptr;
   unsigned long size = 0;
@@ -37,8 +32,11 @@ void OpenInBrowser(const std::string& address) {
 
 // ---- TGlyphButton ----
 
-TGlyphButton::TGlyphButton(const Glib::ustring& caption, const Gtk::StockID& picture, bool bold)
-    : bold_(bold), box_(false, 4), image_(picture, GlyphIconSize()) {
+TGlyphButton::TGlyphButton(const Glib::ustring& caption, const char* picture, bool bold)
+    : bold_(bold), box_(false, 4) {
+  // Pictures of our own: the theme's stock icons would load the whole icon theme at
+  // start-up.
+  if (auto pixbuf = ResourcePicture(picture)) image_.set(pixbuf);
   image_.set_size_request(22, 22);
   box_.pack_start(image_, Gtk::PACK_SHRINK);
   if (!caption.empty()) box_.pack_start(label_, Gtk::PACK_SHRINK);
@@ -81,6 +79,17 @@ void TStatusPanels::SetText(int panel, const Glib::ustring& text) {
 
 TCharsetCombo::TCharsetCombo() {
   changed_ = signal_changed().connect([this] { user_changed_.emit(); });
+}
+
+void TCharsetCombo::SetItems(const char* const* items, int count) {
+  Gtk::TreeModelColumnRecord record;
+  Gtk::TreeModelColumn<Glib::ustring> text;
+  record.add(text);
+  auto store = Gtk::ListStore::create(record);
+  for (int i = 0; i < count; ++i) (*store->append())[text] = items[i];
+  changed_.block();
+  set_model(store);
+  changed_.unblock();
 }
 
 void TCharsetCombo::SetItemIndex(int index) {

@@ -10,8 +10,8 @@
 // A button with a 22 x 22 picture left of its caption.
 class TGlyphButton : public Gtk::Button {
  public:
-  // An empty caption gives a picture-only button.
-  TGlyphButton(const Glib::ustring& caption, const Gtk::StockID& picture, bool bold = false);
+  // picture: a file of the resources folder. An empty caption gives a picture-only button.
+  TGlyphButton(const Glib::ustring& caption, const char* picture, bool bold = false);
   Glib::ustring Caption() const { return caption_; }
   void SetCaption(const Glib::ustring& caption);
 
@@ -41,6 +41,8 @@ class TStatusPanels : public Gtk::HBox {
 class TCharsetCombo : public Gtk::ComboBoxText {
  public:
   TCharsetCombo();
+  // Fills the list at once: appending item by item remeasures every item each time.
+  void SetItems(const char* const* items, int count);
   // -1 when no item is selected.
   int ItemIndex() const { return get_active_row_number(); }
   // Selects an item from code (-1: none); other values are ignored.
@@ -74,9 +76,8 @@ class TLink : public Gtk::EventBox {
 // Opens address in the default web browser; does nothing when there is none.
 void OpenInBrowser(const std::string& address);
 
-// A picture of the resources folder, or the theme's stock picture at 22 x 22.
+// A picture of the resources folder (empty when there is none of that name).
 Glib::RefPtr<Gdk::Pixbuf> ResourcePicture(const char* name);
-Gtk::IconSize GlyphIconSize();
 
 // The job list: a report view of seven columns, whole-row selection, rows in the
 // order they were added. Each row keeps the exact bytes of its job beside the texts
