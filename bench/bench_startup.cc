@@ -31,20 +31,6 @@ struct Sample {
   double rss_mb;
 };
 
-long WindowPid(Display* x, Window w) {
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  long pid = -1;
-  if (XGetWindowProperty(x, w, XInternAtom(x, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
-                         &count, &after, &data) == Success &&
-      data && count == 1)
-    pid = *reinterpret_cast<long*>(data);
-  if (data) XFree(data);
-  return pid;
-}
-
 double ResidentMb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -62,7 +48,7 @@ Window WaitForMap(Display* x, pid_t pid, Clock::time_point deadline, Clock::time
       XNextEvent(x, &event);
       if (event.type != MapNotify || event.xmap.override_redirect) continue;
       const auto seen = Clock::now();
-      if (WindowPid(x, event.xmap.window) == pid) {
+      if (testkit::WindowPid(event.xmap.window) == pid) {
         *mapped_at = seen;
         return event.xmap.window;
       }

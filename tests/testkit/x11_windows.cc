@@ -64,6 +64,14 @@ unsigned long WaitForWindow(const std::string& title, pid_t pid, int timeout_ms)
   return w;
 }
 
+long WindowPid(unsigned long window) {
+  Display* x = XOpenDisplay(nullptr);
+  if (!x) return -1;
+  const long pid = WindowPid(x, window);
+  XCloseDisplay(x);
+  return pid;
+}
+
 void RequestClose(unsigned long window) {
   Display* x = XOpenDisplay(nullptr);
   if (!x) return;

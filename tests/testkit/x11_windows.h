@@ -11,6 +11,8 @@ namespace testkit {
 // The top-level window of process pid whose title is title, waited for until the
 // deadline; 0 when none appeared.
 unsigned long WaitForWindow(const std::string& title, pid_t pid, int timeout_ms = 10000);
+// The process id a window gives in _NET_WM_PID, or -1.
+long WindowPid(unsigned long window);
 // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
 void RequestClose(unsigned long window);
 // Client size of the window.
