@@ -10,7 +10,7 @@ libgtkmm-2.4-dev
 googletest libgtest-dev
 xvfb xauth x11-utils xdotool imagemagick procps
 genisoimage xorriso
-xdg-utils
+xdg-utils git
 "
 
 missing=""
