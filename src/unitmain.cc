@@ -299,7 +299,11 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
   GroupBoxJobList.hide();
 
   ConnectSignals();
-  Glib::add_exception_handler(sigc::ptr_fun(&HandleEscapedError));
+  static bool error_box_installed = false;  // once per program, however many windows
+  if (!error_box_installed) {
+    Glib::add_exception_handler(sigc::ptr_fun(&HandleEscapedError));
+    error_box_installed = true;
+  }
   FormCreate();
 }
 
@@ -747,7 +751,9 @@ std::string DroppedItem(const std::string& line) {
     rest = rest.substr(slash);
   }
   if (rest.empty() || rest[0] != '/') return line;
-  return PercentDecoded(rest);
+  const std::string path = PercentDecoded(rest);
+  // A "%00" would cut the path short wherever it is used.
+  return path.find('\0') == std::string::npos ? path : line;
 }
 }  // namespace
 

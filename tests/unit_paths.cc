@@ -41,6 +41,7 @@ TEST(DroppedItems, FileUrisOfThisMachineBecomePathsOthersStayRaw) {
       {"/plain/path", {"/plain/path"}},
       {"file:///tmp/caf%E9\r\n", {"/tmp/caf\xe9"}},
       {"file:///tmp/100%\r\n", {"/tmp/100%"}},
+      {"file:///tmp%00/etc\r\n", {"file:///tmp%00/etc"}},
       {"# comment\r\nfile:///a\r\n\r\nfile:///b\r\n", {"/a", "/b"}},
       {"\r\n", {}},
   };
