@@ -19,9 +19,8 @@ std::string ShellDoubleQuote(const std::string& text) {
 }
 
 std::string ScriptLine(const std::string& exe_dir, const JobRecord& job) {
-  // The counts go out bare, as the started program expects three plain numbers. They
-  // come from the status bar and are digits, except in a job taken over from a command
-  // line, whose cells are whatever text it was given.
+  // The counts go out bare, as three plain numbers: they are the digits that the
+  // status bar showed when the job was added.
   return ShellDoubleQuote(exe_dir + "Pellion") + " " + ShellDoubleQuote(job.input) + " " +
          ShellDoubleQuote(job.output) + " " + ShellDoubleQuote(job.label) +
          job.folders +  // brings its own leading blank

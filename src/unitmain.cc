@@ -178,11 +178,35 @@ void HandleEscapedError() {
   }
 }
 
-Gtk::FileFilter* PatternFilter(const char* pattern) {
+// Opens the chooser in folder, or in the home folder when that is gone: never in
+// "Recently Used", where a chooser without a folder starts.
+void OpenIn(Gtk::FileChooserDialog& dialog, const std::string& folder) {
+  if (!IsDirectory(folder) || !dialog.set_current_folder(folder)) dialog.set_current_folder(HomeFolder());
+}
+
+// Asks for the name of a file to write, proposing remembered (when set) or a name in
+// start. Returns the confirmed path as the chooser gives it, or "" when cancelled.
+// No question about an existing file: the callers decide what that means.
+std::string AskSaveName(Gtk::Window& parent, const char* title, const char* pattern,
+                        const std::string& remembered, const std::string& start) {
+  Gtk::FileChooserDialog dialog(parent, title, Gtk::FILE_CHOOSER_ACTION_SAVE);
+  dialog.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+  dialog.add_button(Gtk::Stock::SAVE, Gtk::RESPONSE_OK);
+  dialog.set_default_response(Gtk::RESPONSE_OK);
   auto* filter = Gtk::manage(new Gtk::FileFilter());
   filter->set_name(pattern);
   filter->add_pattern(pattern);
-  return filter;
+  dialog.add_filter(*filter);
+  dialog.set_do_overwrite_confirmation(false);
+  if (!remembered.empty()) {
+    OpenIn(dialog, DirName(remembered));
+    dialog.set_current_name(Glib::filename_display_name(remembered.substr(remembered.rfind('/') + 1)));
+  } else {
+    OpenIn(dialog, start);
+  }
+  const bool confirmed = dialog.run() == Gtk::RESPONSE_OK;
+  dialog.hide();
+  return confirmed ? std::string(dialog.get_filename()) : std::string();
 }
 
 }  // namespace
@@ -682,9 +706,7 @@ void TFormPellion::BitBtnSelectFolderClick() {
   dialog.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
   dialog.add_button(Gtk::Stock::OPEN, Gtk::RESPONSE_OK);
   dialog.set_default_response(Gtk::RESPONSE_OK);
-  // Start beside the previous source, never in "Recently Used".
-  const std::string start = last_folder_.empty() ? HomeFolder() : DirName(last_folder_);
-  if (!IsDirectory(start) || !dialog.set_current_folder(start)) dialog.set_current_folder(HomeFolder());
+  OpenIn(dialog, last_folder_.empty() ? HomeFolder() : DirName(last_folder_));
   std::string chosen;
   for (;;) {
     if (dialog.run() != Gtk::RESPONSE_OK) return;
@@ -780,41 +802,30 @@ void TFormPellion::OnDragDataReceived(const Glib::RefPtr<Gdk::DragContext>& cont
 
 // ---- output file ----
 
+// No output: the dialog proposes nothing next time, and what needs one is locked.
+void TFormPellion::ForgetOutput() {
+  remembered_output_.clear();
+  EditISOLabel.set_sensitive(false);
+  BitBtnGenerateISOorBatch.set_sensitive(false);
+  BitBtnAddJob.set_sensitive(false);
+}
+
 void TFormPellion::BitBtnSelectOutputClick() {
   SetOutputPath("");
-  Gtk::FileChooserDialog dialog(*this, "Save ISO file as", Gtk::FILE_CHOOSER_ACTION_SAVE);
-  dialog.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-  dialog.add_button(Gtk::Stock::SAVE, Gtk::RESPONSE_OK);
-  dialog.set_default_response(Gtk::RESPONSE_OK);
-  dialog.add_filter(*PatternFilter("*.iso"));
-  dialog.set_do_overwrite_confirmation(false);
-  if (!remembered_output_.empty()) {
-    dialog.set_current_folder(DirName(remembered_output_));
-    dialog.set_current_name(Glib::filename_display_name(remembered_output_.substr(remembered_output_.rfind('/') + 1)));
-  } else {
-    // Beside the source folder: the image may not lie inside it.
-    const std::string start = folder_path_.empty() ? HomeFolder() : DirName(RealPath(folder_path_));
-    if (!IsDirectory(start) || !dialog.set_current_folder(start)) dialog.set_current_folder(HomeFolder());
-  }
-  const int response = dialog.run();
-  dialog.hide();
-  if (response != Gtk::RESPONSE_OK) {
-    remembered_output_.clear();
-    EditISOLabel.set_sensitive(false);
-    BitBtnGenerateISOorBatch.set_sensitive(false);
-    BitBtnAddJob.set_sensitive(false);
+  // Beside the source folder: the image may not lie inside it.
+  const std::string chosen = AskSaveName(*this, "Save ISO file as", "*.iso", remembered_output_,
+                                         folder_path_.empty() ? HomeFolder() : DirName(RealPath(folder_path_)));
+  if (chosen.empty()) {
+    ForgetOutput();
     return;
   }
-  const std::string output = WithDefaultExtension(PhysicalSavePath(dialog.get_filename()), ".iso");
+  const std::string output = WithDefaultExtension(PhysicalSavePath(chosen), ".iso");
   // The source may have come through a link (a drop): compare with its physical path too.
   const std::string physical_folder = RealPath(folder_path_);
   if (IsOutputInsideFolder(output, folder_path_) ||
       (!physical_folder.empty() && IsOutputInsideFolder(output, physical_folder))) {
     ShowMessage(*this, "Output ISO file must not be included in the selected folder");
-    remembered_output_.clear();
-    EditISOLabel.set_sensitive(false);
-    BitBtnGenerateISOorBatch.set_sensitive(false);
-    BitBtnAddJob.set_sensitive(false);
+    ForgetOutput();
     return;
   }
   SetOutputPath(output);
@@ -1051,23 +1062,10 @@ void RunScript(const std::string& path) {
 }  // namespace
 
 void TFormPellion::WriteBatch() {
-  Gtk::FileChooserDialog dialog(*this, "Save file as", Gtk::FILE_CHOOSER_ACTION_SAVE);
-  dialog.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-  dialog.add_button(Gtk::Stock::SAVE, Gtk::RESPONSE_OK);
-  dialog.set_default_response(Gtk::RESPONSE_OK);
-  dialog.add_filter(*PatternFilter("*.sh"));
   // Choosing an existing script appends to it: nothing is replaced, nothing to confirm.
-  dialog.set_do_overwrite_confirmation(false);
-  if (!remembered_script_.empty()) {
-    dialog.set_current_folder(DirName(remembered_script_));
-    dialog.set_current_name(Glib::filename_display_name(remembered_script_.substr(remembered_script_.rfind('/') + 1)));
-  } else {
-    dialog.set_current_folder(HomeFolder());
-  }
-  const int response = dialog.run();
-  dialog.hide();
-  if (response != Gtk::RESPONSE_OK) return;
-  const std::string path = WithDefaultExtension(dialog.get_filename(), ".sh");
+  const std::string chosen = AskSaveName(*this, "Save file as", "*.sh", remembered_script_, HomeFolder());
+  if (chosen.empty()) return;
+  const std::string path = WithDefaultExtension(chosen, ".sh");
   remembered_script_ = path;
 
   std::vector<JobRecord> jobs;

@@ -148,6 +148,7 @@ class TFormPellion : public Gtk::Window {
   int CurrentWidth();
   void RunScan(const std::string& path, const Glib::ustring& start_text);
   void SelectionReset();
+  void ForgetOutput();
   void AbortRequest();
   bool OnDeleteEvent(GdkEventAny* event);
   bool OnMapEvent(GdkEventAny* event);

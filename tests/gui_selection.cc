@@ -178,6 +178,18 @@ class SelectionTest : public PellionTest {
     EXPECT_TRUE(UserClick(form_->BitBtnSelectOutput));
     return s.Finished() && s.Errors().empty() ? "" : s.Report();
   }
+  // Runs act once, from inside the count, as soon as the count runs (the button
+  // reads "Abort"). The returned connection must be disconnected after the count.
+  sigc::connection WhileCounting(std::function<void()> act, bool* done) {
+    return Glib::signal_timeout().connect(
+        [this, act, done] {
+          if (form_->BitBtnSelectFolder.Caption() != "Abort") return true;
+          act();
+          *done = true;
+          return false;
+        },
+        1);
+  }
   void ExpectNoSource() {
     EXPECT_EQ(form_->FolderPath(), "");
     EXPECT_EQ(form_->EditFolder.get_text(), "");
@@ -244,9 +256,8 @@ TEST_F(SelectionTest, CancelAfterAChoiceLeavesNoSourceAndKeepsTheStatusBar) {
 
 TEST_F(SelectionTest, AbortButtonStopsARunningCount) {
   bool checked = false;
-  sigc::connection abort = Glib::signal_timeout().connect(
+  sigc::connection abort = WhileCounting(
       [&] {
-        if (form_->BitBtnSelectFolder.Caption() != "Abort") return true;
         EXPECT_EQ(Status(0), "Calc folder size ...");
         EXPECT_EQ(Status(1), "Subfolders : 0");  // the previous counts stay while counting
         EXPECT_EQ(form_->FolderPath(), BigTree());
@@ -254,10 +265,8 @@ TEST_F(SelectionTest, AbortButtonStopsARunningCount) {
         EXPECT_EQ(form_->EditFolder.get_text(), "");
         EXPECT_EQ(Status(0), "Operation aborted");
         EXPECT_EQ(form_->BitBtnSelectFolder.Caption(), "Abort");  // until the count has wound down
-        checked = true;
-        return false;
       },
-      1);
+      &checked);
   ASSERT_EQ(ChooseFolder(BigTree()), "");
   abort.disconnect();
   ASSERT_TRUE(checked);
@@ -272,14 +281,7 @@ TEST_F(SelectionTest, AbortButtonStopsARunningCount) {
 
 TEST_F(SelectionTest, DropOfOneFolderDuringACountAbortsIt) {
   bool dropped = false;
-  sigc::connection drop = Glib::signal_timeout().connect(
-      [&] {
-        if (form_->BitBtnSelectFolder.Caption() != "Abort") return true;
-        DropOn(*form_, "file://" + (dir_ / "data") + "\r\n");
-        dropped = true;
-        return false;
-      },
-      1);
+  sigc::connection drop = WhileCounting([&] { DropOn(*form_, "file://" + (dir_ / "data") + "\r\n"); }, &dropped);
   DropOn(*form_, "file://" + BigTree() + "\r\n");
   drop.disconnect();
   ASSERT_TRUE(dropped);
@@ -432,14 +434,7 @@ TEST_F(SelectionTest, JobsModeOutputLeavesGenerateBatchDisabled) {
 
 TEST_F(SelectionTest, ClosingTheWindowDuringACountStopsItCleanly) {
   bool closed = false;
-  sigc::connection close = Glib::signal_timeout().connect(
-      [&] {
-        if (form_->BitBtnSelectFolder.Caption() != "Abort") return true;
-        RequestClose(XidOf(*form_));
-        closed = true;
-        return false;
-      },
-      1);
+  sigc::connection close = WhileCounting([&] { RequestClose(XidOf(*form_)); }, &closed);
   ASSERT_EQ(ChooseFolder(BigTree()), "");
   close.disconnect();
   ASSERT_TRUE(closed);
