@@ -15,7 +15,10 @@
 #include "batchscript.h"
 #include "buildconfig.h"
 #include "charsets.h"
+#include "discimage.h"
+#include "displaytext.h"
 #include "mkisofscommand.h"
+#include "outcomebox.h"
 #include "settingsfile.h"
 #include "sizeformat.h"
 #include "unitcharsetinfo.h"
@@ -240,7 +243,7 @@ bool IsOutputInsideFolder(const std::string& output, const std::string& folder) 
 }
 
 void ShowErrorBox(const std::string& message) {
-  Gtk::MessageDialog box(Glib::locale_to_utf8(message) +
+  Gtk::MessageDialog box(DisplayText(message) +
                              "\n\nPress OK to ignore and risk data corruption.\n"
                              "Press Abort to kill the program.",
                          false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_NONE, true);
@@ -933,11 +936,7 @@ void TFormPellion::RunBuild() {
     if (CommandLineMode || close_requested_) {
       std::cerr << "Pellion: " << failure << "\n" << tool_output;
     } else {
-      Gtk::MessageDialog box(*this, Glib::locale_to_utf8(failure) + ".", false, Gtk::MESSAGE_ERROR,
-                             Gtk::BUTTONS_OK, true);
-      box.set_title(kProgramTitle);
-      box.set_secondary_text(Glib::locale_to_utf8(tool_output));
-      box.run();
+      ShowOutcomeBox(*this, Gtk::MESSAGE_ERROR, failure + ".", tool_output, std::string());
     }
   } else if (aborted) {
     exit_code_ = 2;

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "displaytext.h"
+
+#include <glib.h>
+
+#include <cstdio>
+
+Glib::ustring DisplayText(const std::string& bytes) {
+  // Messages of tools and of the C library follow the locale, and file names inside
+  // them follow nothing: a reason must reach the user whatever its bytes are.
+  std::string text;
+  text.reserve(bytes.size());
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    const char* valid_end = nullptr;
+    g_utf8_validate(p, end - p, &valid_end);
+    text.append(p, valid_end);
+    p = valid_end;
+    if (p < end) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(*p));
+      text += escaped;
+      ++p;
+    }
+  }
+  return Glib::ustring(text);
+}
