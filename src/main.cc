@@ -1,14 +1,20 @@
 // Pellion: makes an ISO 9660 image of one folder with mkisofs.
 #include <gtkmm.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "guicall.h"
 #include "unitcharsetinfo.h"
 #include "unitmain.h"
+#include "usage.h"
 
 int main(int argc, char* argv[]) {
+  if (const auto info = CommandLineInfo(std::vector<std::string>(argv + 1, argv + argc))) {
+    std::fputs(info->c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   SetGuiThread();
   // The parameters are Pellion's own (the seven values of a job): none of them may
   // reach the toolkit's option parser, where a label such as "--display" would act.
