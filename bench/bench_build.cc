@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the window adds to a build, and how quickly and cheaply it deals with a child
 // that prints nothing:
 //  (a) a 1 GB tree built through Pellion's window and by mkisofs alone with the same

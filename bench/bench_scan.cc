@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the folder count costs beside the event pump it must run for a responsive
 // window: ScanFolder under a live main window, against a bare walk of our own with
 // the same once-per-entry pump, and that walk without the pump. One tree of 100,000

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How long Pellion takes from its start to its main window being mapped, and how much
 // memory it then holds, beside a bare gtkmm window that pays only for the toolkit.
 // Both run on an X server of their own, started alternately, several rounds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the benchmark programs share: figures from repeated measurements, and the
 // set-up that lets one of them open Pellion's real window in its own process.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A bare gtkmm window: what any program of this toolkit pays to show itself.
 #include <gtkmm.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Turns the pictures of resources/ into byte arrays of one C++ source file.
 # Called as: cmake -DOUT=<file.cc> -DFILES=<a.png|b.png> -P embed_resources.cmake
 string(REPLACE "|" ";" FILES "${FILES}")

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Remakes Pellion's pictures in this folder with ImageMagick.
 #
 # The logo is one drawing on a 48 x 48 grid, kept twice: as the MVG below, which

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages that building, running and testing Pellion need.
 # Only what is missing is installed, so a second run costs seconds.
 # Works as root, or through sudo for another user.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what building and testing need, builds everything and runs every test.
 # The window tests start their own X server (Xvfb); no display is needed.
 set -eu

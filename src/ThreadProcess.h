@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The worker thread that runs mkisofs for one build and moves the progress bar.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The shell script that runs a list of jobs, one Pellion per line.
 #pragma once
 

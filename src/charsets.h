@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The input charsets offered for Joliet names, and their reference text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One child process with its output read through a pipe.
 #pragma once
 

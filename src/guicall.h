@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Running a call on the GUI thread from a worker thread.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The job list of the main window.
 #include <gdk/gdkkeysyms.h>
 

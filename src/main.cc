@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pellion: makes an ISO 9660 image of one folder with mkisofs.
 #include <gtkmm.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mkisofs command of one build: its argument list and its one-line text form.
 #pragma once
 

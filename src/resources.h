@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pictures compiled into the program from the resources folder.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small INI file: sections in brackets, key=value entries, ";" comments.
 // Section and key names match without regard to ASCII letter case; lines, keys
 // and values are read with blanks and control characters at both ends removed.

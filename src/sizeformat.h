@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How counts are written into the status bar.
 #pragma once
 

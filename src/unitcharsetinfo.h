@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The small reference window that describes the charsets of the charset list.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main window of Pellion and the routines behind its folder choice.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Small widgets the main window is made of, each with the behaviour the window relies on.
 #pragma once
 

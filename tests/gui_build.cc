@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Building an image from the window: the real genisoimage for what it can show (the
 // image read back with isoinfo and xorriso), stand-in mkisofs scripts first on PATH
 // for what it can't be made to do on cue (silence, slow output, a chosen exit

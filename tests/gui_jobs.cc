@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Jobs mode: the job list, the script written from it, and the unattended program
 // that each line of the script starts.
 #include <sys/stat.h>

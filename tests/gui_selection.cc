@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Choosing the source folder (dialog or drop) with its count, and the output file.
 // Real folders are built in temporary directories; the dialogs and message boxes
 // are the program's real ones, answered by the test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main window as a user first meets it: its two layouts, the rules that tie
 // controls to the check boxes, the settings file read at start and written at the
 // end, the common error box, and the charsets window.

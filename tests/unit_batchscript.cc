@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The batch script: its exact bytes, how it is written to disk, and what /bin/sh
 // really hands to the program each line starts.
 #include "batchscript.h"

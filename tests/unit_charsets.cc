@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The charset list and its reference text. The text is laid out by hand, so its
 // rules are checked over every paragraph rather than line by line: one paragraph per
 // list item in list order, the "#" and name spacing, the wrapped paragraphs, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pure rules of the folder choice: where an output may go, how drops turn into
 // paths, how counts are written.
 #include <gtest/gtest.h>

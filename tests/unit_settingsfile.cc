@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings file on real files in a fresh temporary folder per test. Reading is
 // checked as a table of file contents and the values they give; rewriting by the
 // exact text that lands on the disk. The refused-file cases take away root's power

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Takes the screenshots of docs/ from the real window under a private Xvfb:
 //   screenshots <output folder>
 #include <gtkmm.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A stand-in for a file manager in the end-to-end tests: a small window at a given
 // screen position whose button can be dragged, handing over one URI as text/uri-list.
 // xdotool drives the gesture with real pointer events, so the whole XDND exchange

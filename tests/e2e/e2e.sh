@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # End-to-end tests: the built program, started as a user starts it, driven with the
 # mouse and keyboard through xdotool on a real X display (run it under xvfb-run).
 # Nothing of the program's own code is used here: what happened is read from what the

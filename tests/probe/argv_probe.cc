@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stands in for Pellion when a test runs a written script: records the arguments it
 // was started with, so the test can compare them with what the script meant to pass.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit for driving Pellion's real windows in-process under Xvfb.
 //
 // Tests never sleep: they turn the GUI event loop until a condition holds or a

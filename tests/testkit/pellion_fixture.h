@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A fixture that opens Pellion's real main window (and its charsets window) in this
 // process, with a settings file of the test's choosing next to the test program.
 #pragma once

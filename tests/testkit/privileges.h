@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tests run as root, and root reads and writes files whatever their permission bits
 // say. To see how the program meets a file or folder it may not open, a test takes
 // away the two capabilities that let root pass over permission bits.

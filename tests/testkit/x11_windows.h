@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Finding and closing the windows of another process on the test's X display.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // main() of the window test programs: a display of their own, a fresh HOME, the
 // toolkit, then the tests.
 #include <gtest/gtest.h>
