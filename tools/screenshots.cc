@@ -2,6 +2,7 @@
 //   screenshots <output folder>
 #include <gtkmm.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,7 +10,9 @@
 #include <string>
 
 #include "gtk_test_kit.h"
+#include "ThreadProcess.h"
 #include "guicall.h"
+#include "outcomebox.h"
 #include "unitcharsetinfo.h"
 #include "unitmain.h"
 
@@ -76,6 +79,36 @@ int main(int argc, char** argv) {
       },
       10);
   form.BitBtnGenerateISOorBatch.clicked();
+
+  // A real failure, for the outcome box with its Details open: the real genisoimage
+  // with a charset it does not know.
+  int status = 0;
+  const std::string log = Capture("/usr/bin/genisoimage -J -joliet-long -jcharset MuleLao-1 -l -r -V Documentation -o '" +
+                                      (work / "images/documentation.iso") + "' /usr/share/doc 2>&1",
+                                  &status);
+  DialogScript details;
+  details
+      .Step("expand Details and take the picture",
+            [](Gtk::Dialog& d, std::string&) -> int {
+              std::vector<Gtk::Widget*> todo = {&d};
+              while (!todo.empty()) {
+                Gtk::Widget* w = todo.back();
+                todo.pop_back();
+                if (auto* e = dynamic_cast<Gtk::Expander*>(w)) e->set_expanded(true);
+                if (auto* c = dynamic_cast<Gtk::Container*>(w))
+                  for (Gtk::Widget* child : c->get_children()) todo.push_back(child);
+              }
+              RunUntil([] { return false; }, 200);  // let the box take its new size
+              int x = 0, y = 0, width = 0, height = 0;
+              d.get_window()->get_origin(x, y);
+              d.get_size(width, height);
+              Shot("details.png", x, y, width, height);
+              return Gtk::RESPONSE_OK;
+            })
+      .Arm(20000);
+  ShowOutcomeBox(form, Gtk::MESSAGE_ERROR,
+                 "mkisofs failed with exit status " + std::to_string(WEXITSTATUS(status)) + ".",
+                 ToolMessages(log, log, log.size()), log);
 
   form.CheckBoxEnableJobs.set_active(true);
   const char* const folders[] = {"/usr/share/doc", "/usr/share/icons", "/usr/share/themes"};
