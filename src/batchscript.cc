@@ -128,7 +128,7 @@ void WriteScript(const std::string& path, const std::string& exe_dir,
   // Executable so it can be started by name, by whoever may already read it: nothing
   // is taken away, and a private script stays private. A new file got that at open().
   // A file of another user keeps its bits.
-  if (!created && known) {
+  if (!created && known && S_ISREG(st.st_mode)) {  // never a device chosen as the script
     const mode_t mode = st.st_mode & 07777;
     const mode_t executable = mode | ((mode & 0444) >> 2);
     if (executable != mode) chmod(path.c_str(), executable);
