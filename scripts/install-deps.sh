@@ -11,6 +11,7 @@ googletest libgtest-dev
 xvfb xauth x11-utils xdotool imagemagick procps
 genisoimage xorriso
 xdg-utils git
+locales
 "
 
 missing=""

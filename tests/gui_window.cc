@@ -284,11 +284,20 @@ TEST(StartUp, SettingsLiveNextToTheLinkTarget) {
 // The first start picks the charset of the user's locale, and UTF-8 where the list
 // has none (the C locale's "ANSI_X3.4-1968"), and saves it.
 TEST(StartUp, FirstStartSavesTheCharsetOfTheLocale) {
+  // A Latin-9 locale of our own, so that a charset other than UTF-8 is seen chosen.
+  TempDir locales;
+  ASSERT_EQ(Capture("localedef -i en_US -f ISO-8859-15 '" + (locales / "en_US.ISO-8859-15") + "' 2>&1; echo $?"),
+            "0\n");
   struct Case {
     const char* lang;
     const char* lc_all;  // nullptr: unset
+    const char* index;
   };
-  const Case cases[] = {{"C.UTF-8", "C.UTF-8"}, {"C", nullptr}, {"C", "C"}, {"C.UTF-8", nullptr}};
+  const Case cases[] = {{"C.UTF-8", "C.UTF-8", "54"},
+                        {"C", nullptr, "54"},
+                        {"C", "C", "54"},
+                        {"C.UTF-8", nullptr, "54"},
+                        {"en_US.ISO-8859-15", nullptr, "13"}};
   const std::string saved_lang = std::getenv("LANG") ? std::getenv("LANG") : "";
   const std::string saved_lc_all = std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "";
   for (const auto& c : cases) {
@@ -296,6 +305,7 @@ TEST(StartUp, FirstStartSavesTheCharsetOfTheLocale) {
     TempDir dir;
     ASSERT_EQ(Capture("cp '" PELLION_BINARY "' '" + (dir / "Pellion") + "'; echo $?"), "0\n");
     setenv("LANG", c.lang, 1);
+    setenv("LOCPATH", locales.path().c_str(), 1);
     if (c.lc_all)
       setenv("LC_ALL", c.lc_all, 1);
     else
@@ -303,13 +313,15 @@ TEST(StartUp, FirstStartSavesTheCharsetOfTheLocale) {
     const pid_t pid = Spawn(dir / "Pellion", {"Pellion"}, dir / "log");
     setenv("LANG", saved_lang.c_str(), 1);
     setenv("LC_ALL", saved_lc_all.c_str(), 1);
+    unsetenv("LOCPATH");
     const unsigned long window = WaitForWindow("Pellion ver 3.1", pid);
     ASSERT_NE(window, 0UL) << ReadFile(dir / "log");
     RequestClose(window);
     const int status = WaitForExit(pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ReadFile(dir / "log");
     EXPECT_EQ(ReadFile(dir / "PellionSettings.ini"),
-              "[Settings]\nHidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\nCharsetIndex=54\n");
+              std::string("[Settings]\nHidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\nCharsetIndex=") +
+                  c.index + "\n");
   }
 }
 
