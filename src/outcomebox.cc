@@ -79,16 +79,16 @@ void ShowOutcomeBox(Gtk::Window& parent, Gtk::MessageType type, const std::strin
     view.modify_font(Pango::FontDescription("Monospace 8"));
     scroller.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
     scroller.set_shadow_type(Gtk::SHADOW_IN);
-    scroller.set_size_request(560, 220);
+    scroller.set_size_request(460, 220);
     scroller.add(view);
     save_button.signal_clicked().connect([&box, &whole_log] { SaveLog(box, whole_log); });
     buttons.pack_start(save_button, Gtk::PACK_SHRINK);
-    details_box.set_border_width(6);
+    details_box.set_border_width(4);
     details_box.pack_start(scroller, Gtk::PACK_EXPAND_WIDGET);
     details_box.pack_start(buttons, Gtk::PACK_SHRINK);
     details.add(details_box);
-    details.set_border_width(6);
-    box.get_vbox()->pack_start(details, Gtk::PACK_EXPAND_WIDGET);
+    // Under the tool's lines, in the column of the text.
+    box.get_message_area()->pack_start(details, Gtk::PACK_EXPAND_WIDGET);
     details.show_all();
     box.set_resizable(true);
   }

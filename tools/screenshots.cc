@@ -98,11 +98,15 @@ int main(int argc, char** argv) {
                 if (auto* c = dynamic_cast<Gtk::Container*>(w))
                   for (Gtk::Widget* child : c->get_children()) todo.push_back(child);
               }
-              RunUntil([] { return false; }, 200);  // let the box take its new size
-              int x = 0, y = 0, width = 0, height = 0;
+              // Let the box take its new size.
+              RunUntil([] { return false; }, 300);
+              RunUntil([&] {
+                const Gtk::Requisition wanted = d.size_request();
+                return d.get_window()->get_width() >= wanted.width && d.get_window()->get_height() >= wanted.height;
+              });
+              int x = 0, y = 0;
               d.get_window()->get_origin(x, y);
-              d.get_size(width, height);
-              Shot("details.png", x, y, width, height);
+              Shot("details.png", x, y, d.get_window()->get_width(), d.get_window()->get_height());
               return Gtk::RESPONSE_OK;
             })
       .Arm(20000);
