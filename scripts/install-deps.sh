@@ -13,6 +13,7 @@ xvfb xauth x11-utils xdotool imagemagick procps
 genisoimage xorriso
 xdg-utils git
 dpkg-dev file lintian appstream desktop-file-utils man-db groff-base
+locales
 "
 
 missing=""

@@ -11,6 +11,15 @@ struct JobRecord {
   std::string input, output, label, folders, files, size, charset;
 };
 
+// The placeholder words of the seven job values, in record order: a value equal to its
+// word (or empty) marks a script line that was never filled in, and such a line builds
+// nothing.
+extern const char* const kJobPlaceholders[7];
+
+// Why a job could not run from a script line: one sentence naming the value that is
+// empty or equal to its placeholder word, or "" when every value is usable.
+std::string JobRefusal(const JobRecord& job);
+
 // text between double quotes, with a backslash before every  "  \  $  and  `  in it.
 std::string ShellDoubleQuote(const std::string& text);
 
@@ -19,8 +28,10 @@ std::string ShellDoubleQuote(const std::string& text);
 // exe_dir ends with "/". The folders cell brings its own leading blank.
 std::string ScriptLine(const std::string& exe_dir, const JobRecord& job);
 
-// Appends one line per job, each ending in "\n", to the file at path (created when
-// missing); then sets its permission bits to 0755, ignoring a failure of that step.
-// Throws FileError (settingsfile.h) when the file cannot be opened, written or closed.
+// Appends one line per job, each ending in "\n", to the file at path, on a line of its
+// own. A missing file is created with the bits 0755 less the umask; an existing file
+// gets execute permission wherever it has read permission (a failure of that step is
+// ignored). Throws FileError (settingsfile.h) when the file cannot be opened, written
+// or closed.
 void WriteScript(const std::string& path, const std::string& exe_dir,
                  const std::vector<JobRecord>& jobs);

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "charsets.h"
 
+#include <langinfo.h>
+
+#include <cctype>
+
 namespace charsets {
 
 const char* const kItems[kCount] = {
@@ -15,6 +19,29 @@ const char* const kItems[kCount] = {
     "CP1253",      "CP1254",      "CP1255",      "CP1256",      "CP1257",      "CP1258",
     "UTF-8",
 };
+
+namespace {
+// The C library spells the ISO charsets "ISO-8859-1" where the list, in mkisofs's
+// spelling, has "iso8859-1": only letters and digits tell charset names apart.
+std::string NameKey(const std::string& name) {
+  std::string key;
+  for (const char c : name)
+    if (c != '-' && c != '_' && c != ' ') key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+}  // namespace
+
+int IndexOfCodeset(const std::string& codeset) {
+  const std::string wanted = NameKey(codeset);
+  for (int i = 0; i < kCount; ++i)
+    if (!wanted.empty() && NameKey(kItems[i]) == wanted) return i;
+  return kDesignedIndex;
+}
+
+int LocaleIndex() {
+  const char* codeset = nl_langinfo(CODESET);
+  return IndexOfCodeset(codeset ? codeset : "");
+}
 
 const std::string& ReferenceText() {
   // Code page names are padded so that their descriptions line up in the window.

@@ -14,6 +14,15 @@ constexpr int kDesignedIndex = 54;
 // ("iso8859-9 ", "KOI8-R "...): the blank is part of the item.
 extern const char* const kItems[kCount];
 
+// The item that names codeset, a charset name as the C library gives it
+// (nl_langinfo(CODESET): "UTF-8", "ISO-8859-15", "KOI8-R"), or the index of "UTF-8"
+// when the list has no such item. Names match without regard to letter case, the
+// items' trailing blank, hyphens and underscores.
+int IndexOfCodeset(const std::string& codeset);
+
+// IndexOfCodeset() of the charset of the user's locale, as the program has set it up.
+int LocaleIndex();
+
 // The reference text of the charsets window: one paragraph per item, in item order,
 // one empty line between paragraphs, lines joined with "\n" and no final line feed.
 const std::string& ReferenceText();

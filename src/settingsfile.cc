@@ -81,11 +81,26 @@ std::string ReadWholeFile(const std::string& path) {
 
 // A settings file reached through a symbolic link is rewritten at the link's target,
 // so that the link itself survives the rename.
+// A link whose target does not exist yet leads to where the file is to be created.
 std::string ResolveTarget(const std::string& path) {
   char* resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return path;
-  std::string target(resolved);
-  free(resolved);
+  if (resolved != nullptr) {
+    std::string target(resolved);
+    free(resolved);
+    return target;
+  }
+  std::string target = path;
+  for (int hops = 0; hops < 40; ++hops) {  // the system's own bound on a chain of links
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+    std::string next(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+    const ssize_t n = readlink(target.c_str(), &next[0], next.size());
+    if (n < 0) return target;
+    next.resize(static_cast<size_t>(n));
+    const size_t slash = target.rfind('/');
+    if (next.empty() || next[0] != '/') next = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + next;
+    target = next;
+  }
   return target;
 }
 

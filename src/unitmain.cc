@@ -52,8 +52,7 @@ const char* const kSizePrefix = "Size (b) : ";
 
 // The placeholder words of the seven job parameters: a parameter equal to its
 // placeholder means the script line was never filled in.
-const char* const kPlaceholders[7] = {"cinput", "coutput", "clabel", "cfolders",
-                                      "cfiles", "csize",   "ccharset"};
+const char* const* const kPlaceholders = kJobPlaceholders;
 
 // ---- folder scan ----
 
@@ -230,6 +229,8 @@ void ScanFolder(const std::string& path, int64_t& files, int64_t& folders, int64
 }
 
 bool IsDirectory(const std::string& path) {
+  // The system would see only the part before a NUL: some other folder, or none.
+  if (path.find('\0') != std::string::npos) return false;
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -524,7 +525,11 @@ void TFormPellion::LoadSettings(const std::string& path) {
   CheckBoxEnableJobs.set_active(ini.ReadBool(kSection, "EnableJobs", true));
   CheckBoxCloseWhenDone.set_active(ini.ReadBool(kSection, "CloseWhenDone", true));
   CheckBoxUseJoliet.set_active(ini.ReadBool(kSection, "UseJoliet", true));
-  ComboBoxCharsets.SetItemIndex(ini.ReadInteger(kSection, "CharsetIndex", 0));
+  // Without a choice of the user's, Joliet names are read in the charset the user's
+  // file names are written in; any other default garbles every non-ASCII name.
+  const int locale_index = charsets::LocaleIndex();
+  ComboBoxCharsets.SetItemIndex(locale_index);
+  ComboBoxCharsets.SetItemIndex(ini.ReadInteger(kSection, "CharsetIndex", locale_index));
   SelectedCharsetIndex = ComboBoxCharsets.ItemIndex();
 }
 
@@ -767,7 +772,8 @@ std::string PercentDecoded(const std::string& text) {
 
 // A "file" URI of this machine becomes its path; anything else stays as it came.
 std::string DroppedItem(const std::string& line) {
-  if (line.compare(0, 5, "file:") != 0) return line;
+  // A raw NUL is no part of any path, like an encoded one: the line stays as it came.
+  if (line.compare(0, 5, "file:") != 0 || line.find('\0') != std::string::npos) return line;
   std::string rest = line.substr(5);
   if (rest.compare(0, 2, "//") == 0) {
     const auto slash = rest.find('/', 2);
@@ -1002,6 +1008,12 @@ void TFormPellion::BitBtnAddJobClick() {
   job.output = output_path_;
   job.label = EditISOLabel.get_text();
   job.charset = CheckBoxUseJoliet.get_active() ? ComboBoxCharsets.Text() : std::string("None");
+  // A script line that would build nothing is refused now, while it can be mended.
+  const std::string refusal = JobRefusal(job);
+  if (!refusal.empty()) {
+    ShowMessage(*this, DisplayText(refusal));
+    return;
+  }
   ListViewJobs.Append(job);
 }
 

@@ -126,6 +126,23 @@ TEST_F(BuildTest, RealImageWithJolietLabelAndAwkwardNames) {
   EXPECT_NE(rock.find("/it's \"here\"/café Ω.txt\n"), std::string::npos) << rock;
 }
 
+// Without settings, Joliet names are read in the locale's charset (UTF-8 here): the
+// name in the image is the name on the disk, byte for byte.
+TEST_F(BuildTest, FirstStartKeepsNonAsciiJolietNames) {
+  info_.reset();
+  form_.reset();
+  Open();
+  form_->CheckBoxEnableJobs.set_active(false);
+  form_->CheckBoxCloseWhenDone.set_active(false);
+  ASSERT_EQ(form_->ComboBoxCharsets.Text(), "UTF-8");
+  WriteFile(dir_ / "src/caf\xc3\xa9.txt", "coffee");
+  Choose(dir_ / "src", "disc");
+  Build();
+  ASSERT_EQ(Status(0), "ISO Generated");
+  const std::string joliet = Capture("xorriso -read_fs norock -indev '" + Iso() + "' -find / 2>/dev/null");
+  EXPECT_NE(joliet.find("'/caf\xc3\xa9.txt'\n"), std::string::npos) << joliet;
+}
+
 TEST_F(BuildTest, RealImageWithoutJoliet) {
   Choose(dir_ / "src", "disc.iso");
   form_->CheckBoxUseJoliet.set_active(false);

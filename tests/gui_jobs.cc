@@ -102,6 +102,46 @@ TEST_F(JobsTest, AddTakesASnapshotOfTheWindow) {
   EXPECT_FALSE(form_->BitBtnAddJob.is_sensitive());
 }
 
+TEST_F(JobsTest, AddRefusesAJobThatWouldNeverRun) {
+  Choose(dir_ / "src", "one");
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"empty label", [&] { form_->EditISOLabel.set_text(""); },
+       "A job needs a volume label: a line without one does not run on its own."},
+      {"the label's placeholder word", [&] { form_->EditISOLabel.set_text("clabel"); },
+       "A job's volume label can't be \"clabel\": a line with that word does not run on its own."},
+      {"Use Joliet on and no charset",
+       [&] {
+         form_->EditISOLabel.set_text("My Disc");
+         form_->ComboBoxCharsets.SetItemIndex(-1);
+       },
+       "A job needs a charset: a line without one does not run on its own. Pick a charset, or turn Use Joliet off."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.prepare();
+    DialogScript s;
+    s.Message(c.message).Arm();
+    ASSERT_TRUE(UserClick(form_->BitBtnAddJob));
+    EXPECT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
+    ASSERT_EQ(s.Texts().size(), 1u);
+    EXPECT_EQ(s.Texts()[0], c.message);
+    EXPECT_EQ(form_->ListViewJobs.Count(), 0);
+    EXPECT_TRUE(form_->BitBtnAddJob.is_sensitive());  // mend the value and add again
+    ExpectListButtons(false);
+  }
+  // A label that only looks like the word, and Joliet off with no charset, are jobs.
+  form_->EditISOLabel.set_text("Clabel");
+  form_->CheckBoxUseJoliet.set_active(false);
+  ASSERT_TRUE(UserClick(form_->BitBtnAddJob));
+  ASSERT_EQ(form_->ListViewJobs.Count(), 1);
+  EXPECT_EQ(Row(0)[6], "None");
+}
+
 TEST_F(JobsTest, RemoveAndClearKeepTheButtonsInStep) {
   Choose(dir_ / "src", "x");
   for (const char* label : {"a", "b", "c"}) {
@@ -201,7 +241,7 @@ TEST_F(JobsTest, ScriptIsWrittenAppendedAndMadeExecutable) {
   }
   EXPECT_EQ(ReadFile(dir_ / "jobs.sh"), line1 + "\n" + line2 + "\n" + line1 + "\n" + line2 + "\n");
   ASSERT_EQ(stat((dir_ / "jobs.sh").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);  // executable for its owner, still private
 }
 
 TEST_F(JobsTest, ScriptThatCannotBeWrittenStopsAtTheErrorBox) {
@@ -216,6 +256,8 @@ TEST_F(JobsTest, ScriptThatCannotBeWrittenStopsAtTheErrorBox) {
   EXPECT_TRUE(RunUntil([&] { return s.Finished(); })) << s.Report();
   EXPECT_TRUE(s.Errors().empty()) << s.Report();
   ASSERT_FALSE(s.Texts().empty());
+  EXPECT_EQ(s.Texts()[0].rfind("Cannot open file \"" + (dir_ / "locked/jobs.sh") + "\": Permission denied\n\n", 0), 0u)
+      << s.Texts()[0];
   EXPECT_NE(s.Texts()[0].find("Press OK to ignore and risk data corruption."), std::string::npos);
   EXPECT_NE(Status(0), "Generated Batch");  // no step after the failing one
   EXPECT_FALSE(Exists(dir_ / "locked/jobs.sh"));

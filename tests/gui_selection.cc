@@ -308,6 +308,11 @@ TEST_F(SelectionTest, DropsAreCheckedBeforeAnythingChanges) {
       {"a file", "file://" + (dir_ / "file.txt") + "\r\n", "text/uri-list", "Only folder is allowed", ""},
       {"a missing path", "file://" + (dir_ / "gone") + "\r\n", "text/uri-list", "Only folder is allowed", ""},
       {"a web address", "http://example.org/\r\n", "text/uri-list", "Only folder is allowed", ""},
+      // The part before the NUL is a folder: nothing may cut the path short there.
+      {"a raw NUL in a uri", "file://" + (dir_ / "out") + std::string(1, '\0') + "/x\r\n", "text/uri-list",
+       "Only folder is allowed", ""},
+      {"a raw NUL in a plain path", (dir_ / "out") + std::string(1, '\0') + "/x", "text/plain",
+       "Only folder is allowed", ""},
       {"an encoded blank", "file://" + (dir_ / "My%20Dir") + "\r\n", "text/uri-list", nullptr, dir_ / "My Dir"},
       {"localhost, through a link kept as dropped", "file://localhost" + (dir_ / "link") + "\r\n", "text/uri-list",
        nullptr, dir_ / "link"},

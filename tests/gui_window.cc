@@ -4,7 +4,10 @@
 // end, the common error box, and the charsets window.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <gdk/gdkkeysyms.h>
 
@@ -29,14 +32,14 @@ TEST_F(WindowTest, WithoutSettingsFileOpensInJobsLayoutAndWritesSixLinesAtExit) 
   EXPECT_TRUE(form_->CheckBoxEnableJobs.get_active());
   EXPECT_TRUE(form_->CheckBoxCloseWhenDone.get_active());
   EXPECT_TRUE(form_->CheckBoxUseJoliet.get_active());
-  EXPECT_EQ(form_->ComboBoxCharsets.Text(), "iso8859-1");
-  EXPECT_EQ(SelectedCharsetIndex, 0);
+  EXPECT_EQ(form_->ComboBoxCharsets.Text(), "UTF-8");  // the charset of the tests' locale
+  EXPECT_EQ(SelectedCharsetIndex, 54);
   EXPECT_TRUE(form_->GroupBoxJobList.get_visible());
   EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "Generate Batch");
   EXPECT_FALSE(form_->BitBtnGenerateISOorBatch.is_sensitive());
   EXPECT_TRUE(WaitForSize(581, 400)) << ClientWidth() << "x" << ClientHeight();
   EXPECT_EQ(CloseAndReadSettings(),
-            "[Settings]\nHidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\nCharsetIndex=0\n");
+            "[Settings]\nHidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\nCharsetIndex=54\n");
 }
 
 TEST_F(WindowTest, EnableJobsSwitchesBetweenFixedCompactAndTallJobsLayout) {
@@ -117,21 +120,23 @@ TEST_F(WindowTest, SettingsFileEdgeCases) {
   const auto nothing = [](TFormPellion&) {};
   const Case cases[] = {
       {"'true' reads as off, an empty value as the default",
-       "[Settings]\nEnableJobs=true\nCloseWhenDone=\nHidemkisofs=10\nUseJoliet=yes\n", true, false, true, false, 0,
+       "[Settings]\nEnableJobs=true\nCloseWhenDone=\nHidemkisofs=10\nUseJoliet=yes\n", true, false, true, false, 54,
        nothing,
-       "[Settings]\nEnableJobs=0\nCloseWhenDone=1\nHidemkisofs=1\nUseJoliet=0\nCharsetIndex=0\n"},
+       "[Settings]\nEnableJobs=0\nCloseWhenDone=1\nHidemkisofs=1\nUseJoliet=0\nCharsetIndex=54\n"},
       {"CharsetIndex 99 is ignored: UTF-8 stays and is saved", "[Settings]\nCharsetIndex=99\n", true, true, true,
        true, 54, nothing,
        "[Settings]\nCharsetIndex=54\nHidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\n"},
       {"CharsetIndex -1 selects nothing and is saved back", "[Settings]\nCharsetIndex=-1\n", true, true, true, true,
        -1, nothing,
        "[Settings]\nCharsetIndex=-1\nHidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\n"},
-      {"CharsetIndex abc gives item 0", "[Settings]\nCharsetIndex=abc\n", true, true, true, true, 0, nothing,
+      {"CharsetIndex abc gives the locale's charset", "[Settings]\nCharsetIndex=abc\n", true, true, true, true, 54,
+       nothing, "[Settings]\nCharsetIndex=54\nHidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\n"},
+      {"a named index is kept", "[Settings]\nCharsetIndex=0\n", true, true, true, true, 0, nothing,
        "[Settings]\nCharsetIndex=0\nHidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\n"},
       {"a lower-case key is found and replaced on its own line",
-       "[settings]\nhidemkisofs=0\n", false, true, true, true, 0,
+       "[settings]\nhidemkisofs=0\n", false, true, true, true, 54,
        [](TFormPellion& f) { f.CheckBoxHideMkisofs.set_active(true); },
-       "[settings]\nhidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\nCharsetIndex=0\n"},
+       "[settings]\nhidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\nCharsetIndex=54\n"},
       {"other sections and comments stay; Use Joliet off keeps the charset",
        "; made by hand\n[Other]\nkey = value\n\n\n[Settings]\n; mine\nCharsetIndex=7\nUseJoliet=1\n[Last]\nz=9\n",
        true, true, true, true, 7, [](TFormPellion& f) { f.CheckBoxUseJoliet.set_active(false); },
@@ -157,7 +162,7 @@ TEST_F(WindowTest, HandEditedFileWhileRunningKeepsItsOtherContent) {
   Open("[Settings]\nEnableJobs=0\n");
   WriteFile(SettingsPath(), "[Settings]\nEnableJobs=1\nCharsetIndex=3\n[Mine]\nx=1\n");
   EXPECT_EQ(CloseAndReadSettings(),
-            "[Settings]\nEnableJobs=0\nCharsetIndex=0\nHidemkisofs=1\nCloseWhenDone=1\nUseJoliet=1\n\n[Mine]\nx=1\n");
+            "[Settings]\nEnableJobs=0\nCharsetIndex=54\nHidemkisofs=1\nCloseWhenDone=1\nUseJoliet=1\n\n[Mine]\nx=1\n");
 }
 
 TEST_F(WindowTest, SettingsFileThatCannotBeReadOrWrittenReachesTheErrorBox) {
@@ -277,6 +282,50 @@ TEST(StartUp, SettingsLiveNextToTheLinkTarget) {
   EXPECT_FALSE(Exists(dir / "link/PellionSettings.ini"));
 }
 
+// The first start picks the charset of the user's locale, and UTF-8 where the list
+// has none (the C locale's "ANSI_X3.4-1968"), and saves it.
+TEST(StartUp, FirstStartSavesTheCharsetOfTheLocale) {
+  // A Latin-9 locale of our own, so that a charset other than UTF-8 is seen chosen.
+  TempDir locales;
+  ASSERT_EQ(Capture("localedef -i en_US -f ISO-8859-15 '" + (locales / "en_US.ISO-8859-15") + "' 2>&1; echo $?"),
+            "0\n");
+  struct Case {
+    const char* lang;
+    const char* lc_all;  // nullptr: unset
+    const char* index;
+  };
+  const Case cases[] = {{"C.UTF-8", "C.UTF-8", "54"},
+                        {"C", nullptr, "54"},
+                        {"C", "C", "54"},
+                        {"C.UTF-8", nullptr, "54"},
+                        {"en_US.ISO-8859-15", nullptr, "13"}};
+  const std::string saved_lang = std::getenv("LANG") ? std::getenv("LANG") : "";
+  const std::string saved_lc_all = std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("LANG=") + c.lang + " LC_ALL=" + (c.lc_all ? c.lc_all : "(unset)"));
+    TempDir dir;
+    ASSERT_EQ(Capture("cp '" PELLION_BINARY "' '" + (dir / "Pellion") + "'; echo $?"), "0\n");
+    setenv("LANG", c.lang, 1);
+    setenv("LOCPATH", locales.path().c_str(), 1);
+    if (c.lc_all)
+      setenv("LC_ALL", c.lc_all, 1);
+    else
+      unsetenv("LC_ALL");
+    const pid_t pid = Spawn(dir / "Pellion", {"Pellion"}, dir / "log");
+    setenv("LANG", saved_lang.c_str(), 1);
+    setenv("LC_ALL", saved_lc_all.c_str(), 1);
+    unsetenv("LOCPATH");
+    const unsigned long window = WaitForWindow("Pellion ver 3.1", pid);
+    ASSERT_NE(window, 0UL) << ReadFile(dir / "log");
+    RequestClose(window);
+    const int status = WaitForExit(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ReadFile(dir / "log");
+    EXPECT_EQ(ReadFile(dir / "PellionSettings.ini"),
+              std::string("[Settings]\nHidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\nCharsetIndex=") +
+                  c.index + "\n");
+  }
+}
+
 // Installed in a folder its user can't write, the program keeps its settings in the
 // user's configuration folder.
 TEST_F(WindowTest, SettingsGoToTheConfigFolderWhenTheProgramsFolderIsReadOnly) {
@@ -296,6 +345,6 @@ TEST_F(WindowTest, SettingsGoToTheConfigFolderWhenTheProgramsFolderIsReadOnly) {
     form_.reset();
   }
   chmod(dir.c_str(), 0755);
-  EXPECT_EQ(ReadFile(config), "[Settings]\nHidemkisofs=1\nEnableJobs=0\nCloseWhenDone=1\nUseJoliet=1\nCharsetIndex=0\n");
+  EXPECT_EQ(ReadFile(config), "[Settings]\nHidemkisofs=1\nEnableJobs=0\nCloseWhenDone=1\nUseJoliet=1\nCharsetIndex=54\n");
   EXPECT_FALSE(Exists(dir + "PellionSettings.ini"));
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,6 +123,45 @@ TEST(ScriptLineTest, ProgramPathIsQuotedToo) {
   EXPECT_EQ(line.substr(0, line.find(' ', 5)), "\"/my \\$dir/Pellion\"");
 }
 
+TEST(JobRefusalTest, NamesTheFirstValueThatIsEmptyOrItsPlaceholder) {
+  EXPECT_EQ(JobRefusal(kPhotos), "");
+  EXPECT_EQ(JobRefusal(kMusic), "");
+  const struct {
+    std::function<void(JobRecord&)> change;
+    const char* refusal;
+  } cases[] = {
+      {[](JobRecord& j) { j.input = ""; }, "A job needs a source folder: a line without one does not run on its own."},
+      {[](JobRecord& j) { j.input = "cinput"; },
+       "A job's source folder can't be \"cinput\": a line with that word does not run on its own."},
+      {[](JobRecord& j) { j.output = ""; }, "A job needs an output file: a line without one does not run on its own."},
+      {[](JobRecord& j) { j.output = "coutput"; },
+       "A job's output file can't be \"coutput\": a line with that word does not run on its own."},
+      {[](JobRecord& j) { j.label = ""; }, "A job needs a volume label: a line without one does not run on its own."},
+      {[](JobRecord& j) { j.folders = " "; },
+       "A job needs a sub-folder count: a line without one does not run on its own."},
+      {[](JobRecord& j) { j.folders = " cfolders"; },
+       "A job's sub-folder count can't be \"cfolders\": a line with that word does not run on its own."},
+      {[](JobRecord& j) { j.files = "cfiles"; },
+       "A job's file count can't be \"cfiles\": a line with that word does not run on its own."},
+      {[](JobRecord& j) { j.size = ""; }, "A job needs a size: a line without one does not run on its own."},
+      {[](JobRecord& j) { j.size = "csize"; },
+       "A job's size can't be \"csize\": a line with that word does not run on its own."},
+      {[](JobRecord& j) { j.charset = ""; },
+       "A job needs a charset: a line without one does not run on its own. Pick a charset, or turn Use Joliet off."},
+      {[](JobRecord& j) { j.charset = "ccharset"; },
+       "A job's charset can't be \"ccharset\": a line with that word does not run on its own."},
+      {[](JobRecord& j) { j.label = "clabel"; j.input = ""; },  // the first one is named
+       "A job needs a source folder: a line without one does not run on its own."},
+      {[](JobRecord& j) { j.label = "CLABEL"; }, ""},  // only the exact word
+      {[](JobRecord& j) { j.label = "clabel "; }, ""},
+  };
+  for (const auto& c : cases) {
+    JobRecord job = kPhotos;
+    c.change(job);
+    EXPECT_EQ(JobRefusal(job), c.refusal) << ScriptLine("/", job);
+  }
+}
+
 TEST(WriteScriptTest, NewFileHoldsOneLinePerJobAndNothingElse) {
   TempDir dir;
   const std::string script = dir.path() + "/jobs.sh";
@@ -129,19 +169,58 @@ TEST(WriteScriptTest, NewFileHoldsOneLinePerJobAndNothingElse) {
 
   EXPECT_EQ(ReadFile(script), ScriptLine("/opt/pellion/", kPhotos) + "\n" +
                                   ScriptLine("/opt/pellion/", kMusic) + "\n");
-  EXPECT_EQ(PermissionBits(script), 0755u);
 }
 
-TEST(WriteScriptTest, ExistingFileKeepsItsContentAndBecomes0755) {
+TEST(WriteScriptTest, ExistingFileKeepsItsContentAndTheNewLinesStartOnALineOfTheirOwn) {
   TempDir dir;
   const std::string script = dir.path() + "/jobs.sh";
-  const std::string old_content = "\"/old/Pellion\" \"/x\" \"/x.iso\" \"X\" 1 1 1 \"None\"\n";
-  for (mode_t before : {0600, 0644, 0777, 0700}) {
-    SCOPED_TRACE(before);
-    WriteFile(script, old_content, before);
+  const std::string job = ScriptLine("/opt/pellion/", kMusic) + "\n";
+  const struct {
+    const char* what;
+    std::string before, after;
+  } cases[] = {
+      {"ends with a line feed", "echo start\n", "echo start\n" + job},
+      {"last line without its line feed", "echo done", "echo done\n" + job},
+      {"empty", "", job},
+      {"only a line feed", "\n", "\n" + job},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(script, c.before, 0644);
     WriteScript(script, "/opt/pellion/", {kMusic});
-    EXPECT_EQ(ReadFile(script), old_content + ScriptLine("/opt/pellion/", kMusic) + "\n");
-    EXPECT_EQ(PermissionBits(script), 0755u);
+    EXPECT_EQ(ReadFile(script), c.after);
+  }
+}
+
+// The script is made executable for whoever may read it, and for nobody else.
+TEST(WriteScriptTest, PermissionsFollowTheUmaskOrTheFilesOwnBits) {
+  TempDir dir;
+  const std::string script = dir.path() + "/jobs.sh";
+  const struct {
+    const char* what;
+    mode_t umask_bits;
+    int existing;  // the file's bits before, or -1: no file
+    mode_t after;
+  } cases[] = {
+      {"new file, umask 022", 022, -1, 0755},
+      {"new file, umask 077", 077, -1, 0700},
+      {"new file, umask 027", 027, -1, 0750},
+      {"existing private file", 022, 0700, 0700},
+      {"existing 0644 file", 077, 0644, 0755},
+      {"existing 0600 file", 022, 0600, 0700},
+      {"existing 0640 file", 022, 0640, 0750},
+      {"nothing removed", 022, 0777, 0777},
+      {"the write bit does not make it executable", 022, 0220, 0220},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(script.c_str());
+    if (c.existing >= 0) WriteFile(script, "echo old\n", static_cast<mode_t>(c.existing));
+    const mode_t saved = umask(c.umask_bits);
+    WriteScript(script, "/opt/pellion/", {kPhotos});
+    umask(saved);
+    EXPECT_EQ(PermissionBits(script), c.after) << std::oct << PermissionBits(script);
+    EXPECT_EQ(ReadFile(script), (c.existing >= 0 ? "echo old\n" : "") + ScriptLine("/opt/pellion/", kPhotos) + "\n");
   }
 }
 
@@ -160,9 +239,7 @@ TEST(WriteScriptTest, TargetThatCannotBeOpenedThrowsWithTheSystemsReason) {
       WriteScript(c.path, "/opt/pellion/", {kPhotos});
       ADD_FAILURE() << "no FileError";
     } catch (const FileError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find(std::strerror(c.reason)), std::string::npos)
-          << e.what();
+      EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + c.path + "\": " + std::strerror(c.reason));
     }
   }
   EXPECT_EQ(PermissionBits(dir.path()), 0700u);  // mkdtemp's bits, not 0755
@@ -175,7 +252,7 @@ TEST(WriteScriptTest, FailedWriteThrowsAndLeavesThePermissionsAlone) {
     WriteScript("/dev/full", "/opt/pellion/", {kPhotos});
     ADD_FAILURE() << "no FileError";
   } catch (const FileError& e) {
-    EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()), std::string("Cannot write file \"/dev/full\": ") + std::strerror(ENOSPC));
   }
   const mode_t after = PermissionBits("/dev/full");
   if (after != before) chmod("/dev/full", before);  // never leave the machine changed

@@ -149,4 +149,16 @@ TEST(CharsetReferenceText, FixedLinesAreWordForWord) {
   EXPECT_EQ(*(arabic + 1), "never too popular.");
 }
 
+// What the C library names the charsets of the locales it ships, against the list.
+TEST(CharsetOfLocale, FindsTheItemOfTheCodesetOrFallsBackToUtf8) {
+  const std::pair<const char*, int> cases[] = {
+      {"UTF-8", 54},        {"utf8", 54},          {"ANSI_X3.4-1968", 54},  // the C locale
+      {"ISO-8859-1", 0},    {"ISO-8859-15", 13},   {"ISO-8859-9", 8},       {"iso8859-16 ", 14},
+      {"KOI8-R", 21},       {"KOI8-U", 22},        {"EUC-JP", 23},          {"CP1251", 46},
+      {"TIS-620", 17},      {"ARMSCII-8", 16},     {"GB18030", 54},         {"BIG5-HKSCS", 54},
+      {"", 54},
+  };
+  for (const auto& c : cases) EXPECT_EQ(charsets::IndexOfCodeset(c.first), c.second) << c.first;
+}
+
 }  // namespace

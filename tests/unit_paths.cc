@@ -30,7 +30,7 @@ TEST(IsOutputInsideFolder, ComparesTheHoldingFolderByteForByte) {
 
 TEST(DroppedItems, FileUrisOfThisMachineBecomePathsOthersStayRaw) {
   struct Case {
-    const char* data;
+    std::string data;
     std::vector<std::string> items;
   };
   const Case cases[] = {
@@ -43,10 +43,18 @@ TEST(DroppedItems, FileUrisOfThisMachineBecomePathsOthersStayRaw) {
       {"file:///tmp/caf%E9\r\n", {"/tmp/caf\xe9"}},
       {"file:///tmp/100%\r\n", {"/tmp/100%"}},
       {"file:///tmp%00/etc\r\n", {"file:///tmp%00/etc"}},
+      {std::string("file:///tmp\0/etc\r\n", 18), {std::string("file:///tmp\0/etc", 16)}},
+      {std::string("/tmp\0/etc", 9), {std::string("/tmp\0/etc", 9)}},
+      {std::string("file:///tmp\r\n\0", 14), {"/tmp"}},  // the NUL that ends a selection
       {"# comment\r\nfile:///a\r\n\r\nfile:///b\r\n", {"/a", "/b"}},
       {"\r\n", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(DroppedItems(c.data), c.items) << c.data;
+}
+
+TEST(IsDirectory, APathWithANulIsNoFolder) {
+  EXPECT_TRUE(IsDirectory("/tmp"));
+  EXPECT_FALSE(IsDirectory(std::string("/tmp\0/x", 7)));
 }
 
 TEST(FormatSize, PlainBelowTenToTheFifteenExponentFromThere) {

@@ -230,16 +230,35 @@ TEST_F(SettingsFileTest, NewFileGetsModeFromUmask) {
   EXPECT_EQ(ModeOf(path_), 0640u);
 }
 
-TEST_F(SettingsFileTest, SymbolicLinkSurvivesAndItsTargetIsRewritten) {
-  fs::create_directory(folder_ + "/real");
-  const std::string target = folder_ + "/real/PellionSettings.ini";
-  WriteFile(target, "[Settings]\nEnableJobs=1\n");
-  fs::create_symlink("real/PellionSettings.ini", path_);
-  IniFile ini(path_);
-  ini.WriteBool("Settings", "EnableJobs", false);
-  ini.UpdateFile();
-  EXPECT_TRUE(fs::is_symlink(path_));
-  EXPECT_EQ(ReadFile(target), "[Settings]\nEnableJobs=0\n");
+TEST_F(SettingsFileTest, SymbolicLinkSurvivesAndItsTargetIsWritten) {
+  struct Case {
+    const char* what;
+    const char* existing;  // content of the target before, or nullptr: the link dangles
+    std::vector<std::pair<std::string, std::string>> links;  // link -> what it points to
+    const char* written;
+  };
+  const std::string real = folder_ + "/real/PellionSettings.ini";
+  const Case cases[] = {
+      {"a link to a file", "[Settings]\nEnableJobs=1\n", {{path_, "real/PellionSettings.ini"}},
+       "[Settings]\nEnableJobs=0\n"},
+      {"a dangling relative link", nullptr, {{path_, "real/PellionSettings.ini"}}, "[Settings]\nEnableJobs=0\n"},
+      {"a dangling absolute link", nullptr, {{path_, real}}, "[Settings]\nEnableJobs=0\n"},
+      {"a chain of links that ends nowhere", nullptr,
+       {{path_, "real/second"}, {folder_ + "/real/second", "PellionSettings.ini"}}, "[Settings]\nEnableJobs=0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_ + "/real");
+    fs::remove(path_);
+    fs::create_directory(folder_ + "/real");
+    if (c.existing) WriteFile(real, c.existing);
+    for (const auto& link : c.links) fs::create_symlink(link.second, link.first);
+    IniFile ini(path_);
+    ini.WriteBool("Settings", "EnableJobs", false);
+    ini.UpdateFile();
+    for (const auto& link : c.links) EXPECT_TRUE(fs::is_symlink(link.first)) << link.first;
+    EXPECT_EQ(ReadFile(real), c.written);
+  }
 }
 
 TEST_F(SettingsFileTest, UnreadableFileGivesFileErrorWithSystemReason) {

@@ -3,6 +3,7 @@
 //   screenshots <output folder>
 #include <gtkmm.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,7 +11,9 @@
 #include <string>
 
 #include "gtk_test_kit.h"
+#include "ThreadProcess.h"
 #include "guicall.h"
+#include "outcomebox.h"
 #include "unitcharsetinfo.h"
 #include "unitmain.h"
 
@@ -77,6 +80,40 @@ int main(int argc, char** argv) {
       },
       10);
   form.BitBtnGenerateISOorBatch.clicked();
+
+  // A real failure, for the outcome box with its Details open: the real genisoimage
+  // with a charset it does not know.
+  int status = 0;
+  const std::string log = Capture("/usr/bin/genisoimage -J -joliet-long -jcharset MuleLao-1 -l -r -V Documentation -o '" +
+                                      (work / "images/documentation.iso") + "' /usr/share/doc 2>&1",
+                                  &status);
+  DialogScript details;
+  details
+      .Step("expand Details and take the picture",
+            [](Gtk::Dialog& d, std::string&) -> int {
+              std::vector<Gtk::Widget*> todo = {&d};
+              while (!todo.empty()) {
+                Gtk::Widget* w = todo.back();
+                todo.pop_back();
+                if (auto* e = dynamic_cast<Gtk::Expander*>(w)) e->set_expanded(true);
+                if (auto* c = dynamic_cast<Gtk::Container*>(w))
+                  for (Gtk::Widget* child : c->get_children()) todo.push_back(child);
+              }
+              // Let the box take its new size.
+              RunUntil([] { return false; }, 300);
+              RunUntil([&] {
+                const Gtk::Requisition wanted = d.size_request();
+                return d.get_window()->get_width() >= wanted.width && d.get_window()->get_height() >= wanted.height;
+              });
+              int x = 0, y = 0;
+              d.get_window()->get_origin(x, y);
+              Shot("details.png", x, y, d.get_window()->get_width(), d.get_window()->get_height());
+              return Gtk::RESPONSE_OK;
+            })
+      .Arm(20000);
+  ShowOutcomeBox(form, Gtk::MESSAGE_ERROR,
+                 "mkisofs failed with exit status " + std::to_string(WEXITSTATUS(status)) + ".",
+                 ToolMessages(log, log, log.size()), log);
 
   form.CheckBoxEnableJobs.set_active(true);
   const char* const folders[] = {"/usr/share/doc", "/usr/share/icons", "/usr/share/themes"};
