@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <iostream>
 
+#include <glibmm/miscutils.h>
+#include <glib/gstdio.h>
+
 #include "charsets.h"
 #include "isobuild.h"
 #include "settingsfile.h"
@@ -64,6 +67,9 @@ JobSettings ReadSettings(const std::string& path) {
 // What the end of a job writes: its own Use Joliet, everything else as it was loaded.
 void WriteSettings(const std::string& path, const JobSettings& settings, bool use_joliet) {
   try {
+    // The configuration folder may be new.
+    const std::string folder = Glib::path_get_dirname(path);
+    g_mkdir_with_parents(folder.c_str(), 0700);
     IniFile ini(path);
     ini.WriteBool(kSection, "Hidemkisofs", settings.hide_mkisofs);
     ini.WriteBool(kSection, "EnableJobs", settings.enable_jobs);
