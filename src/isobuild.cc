@@ -19,7 +19,7 @@ namespace {
 constexpr size_t kChunkSize = 64;
 // The longest the loop goes without looking for an abort request that came
 // without a wake-up.
-constexpr int kAbortCheckMs = 100;
+constexpr int kAbortCheckMs = 500;
 // How much of the child's output is kept for the short failure message.
 constexpr size_t kTailBytes = 2048;
 constexpr size_t kHeadBytes = 1024;
