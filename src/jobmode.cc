@@ -60,6 +60,10 @@ JobSettings ReadSettings(const std::string& path) {
     if (index >= -1 && index < charsets::kCount) settings.charset_index = index;
   } catch (const std::exception& e) {
     std::cerr << "Pellion: " << e.what() << "; the job runs with the settings it could read\n";
+    // As the window starts when it has read nothing.
+    settings = JobSettings();
+    settings.enable_jobs = false;
+    settings.close_when_done = false;
   }
   return settings;
 }
