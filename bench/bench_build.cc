@@ -206,8 +206,8 @@ void MeasureAbort(TFormPellion& form, const std::string& pid_file) {
     Clock::time_point clicked, gone;
     std::thread watcher;
     BuildWithSilentChild(form, pid_file, [&](pid_t pid) {
-      // The worker looks for an abort between bounded waits on the pipe: clicks at
-      // spread moments meet those waits at every stage, not always at their start.
+      // Clicks at spread moments meet the worker at every stage of its wait, not
+      // always just after the child started.
       Glib::signal_timeout().connect_once(
           [&, pid] {
             // The worker reaps the child; this thread only watches for its end.
@@ -225,10 +225,12 @@ void MeasureAbort(TFormPellion& form, const std::string& pid_file) {
     gone_ms.push_back(MsBetween(clicked, gone));
     shown_ms.push_back(MsBetween(clicked, shown));
   }
-  std::printf("(b) abort click to the silent child's end, %d rounds: median %.1f ms, max %.1f ms (target <= 150)\n",
+  std::printf("(b) abort click to the silent child's end, %d rounds: median %.1f ms, max %.1f ms "
+              "(target median <= 10, max <= 25)\n",
               kAbortRounds, Median(gone_ms), Max(gone_ms));
   std::printf("    abort click to \"ISO Aborted\" shown:            median %.1f ms, max %.1f ms\n", Median(shown_ms),
               Max(shown_ms));
+  std::printf("abort median ms: %.1f\nabort max ms: %.1f\n", Median(gone_ms), Max(gone_ms));
 }
 
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
@@ -250,24 +252,26 @@ void MeasureIdleCpu(TFormPellion& form, const std::string& pid_file) {
   const double user = Seconds(after.ru_utime) - Seconds(before.ru_utime);
   const double system = Seconds(after.ru_stime) - Seconds(before.ru_stime);
   std::printf("(c) CPU of the window's process over %.2f s of waiting on a silent child: %.4f s "
-              "(user %.4f, system %.4f; target < 0.1)\n",
+              "(user %.4f, system %.4f; target < 0.05)\n",
               MsBetween(from, to) / 1000, user + system, user, system);
 }
 
 }  // namespace
 
-// bench_build [build rounds]: more rounds steady the medians on a busy machine.
+// bench_build [build rounds]: more rounds steady the medians on a busy machine; 0
+// measures the abort and the wait alone.
 int main(int argc, char** argv) {
   GuiSession session(argc, argv);
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultBuildRounds;
-  if (!TreeIsComplete()) {
+  const int rounds = argc > 1 ? std::max(0, std::atoi(argv[1])) : kDefaultBuildRounds;
+  if (rounds > 0 && !TreeIsComplete()) {
     std::printf("writing the 1 GB tree in %s ...\n", kTree);
     MakeTree();
   }
+  testkit::MakeDirs(kTree);  // chosen as the source even when nothing is built
   testkit::MakeDirs(kOutputFolder);
   auto form = OpenCompactWindow();
   ChooseThroughDialogs(*form);
-  MeasureBuilds(*form, rounds);
+  if (rounds > 0) MeasureBuilds(*form, rounds);
 
   // A stand-in that tells who it is and then says nothing for 30 s.
   testkit::TempDir stand_in;

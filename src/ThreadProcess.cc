@@ -5,21 +5,13 @@
 
 #include <cstdlib>
 
-#include "childprocess.h"
 #include "guicall.h"
-#include "mkisofscommand.h"
 #include "unitmain.h"
 
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads are this small so that the bar follows mkisofs line by line.
-constexpr size_t kChunkSize = 64;
-// The longest the worker goes without looking for an abort request.
-constexpr int kAbortCheckMs = 100;
-// How much of the child's last output is kept for a failure message.
-constexpr size_t kTailBytes = 2048;
-constexpr size_t kHeadBytes = 1024;
+// How many lines of each end a failure message shows.
 constexpr int kHeadLines = 4;
 constexpr int kTailLines = 8;
 }  // namespace
@@ -55,7 +47,8 @@ void TThreadProcess::Execute() {
   } catch (...) {
     // The build flow waits for ProcessDone and nothing else; it must come whatever
     // went wrong here.
-    if (Failure.empty()) Failure = "mkisofs could not be run";
+    if (Build.Failure.empty()) Build.Failure = "mkisofs could not be run";
+    Build.Started = false;
   }
   FormPellion->SetProcessDone(true);
   // The GUI thread may be asleep in its wait; wake it so it sees the end now.
@@ -65,57 +58,15 @@ void TThreadProcess::Execute() {
 // The child is started the same way whether HideWindow is set or not: on this
 // desktop it has no window either way.
 void TThreadProcess::RunProcess(const std::string& command, bool /*hide_window*/) {
-  const std::vector<std::string> argv = SplitCommandText(command);
-  ChildProcess child;
-  if (!child.Start(argv, &Failure)) return;
-
-  char buffer[kChunkSize];
-  while (true) {
-    if (!Terminated && FormPellion->GetStatus() == TStatus::Aborted) {
-      child.Terminate();
-      Terminated = true;
-    }
-    // After an abort only what already waits in the pipe is taken: a process the
-    // child left behind may hold the pipe open long after the child has gone.
-    const ssize_t n = child.Read(buffer, sizeof buffer, Terminated ? 0 : kAbortCheckMs);
-    if (n < 0 && Terminated) break;
-    if (n < 0) continue;
-    if (n == 0) break;
-
-    const std::string chunk(buffer, static_cast<size_t>(n));
-    KeepOutput(chunk.data(), chunk.size());
-    const int value = std::atoi(ParseProgress(chunk).c_str());
-    if (value >= 0) {
-      Progress = value;
-      InvokeOnGuiThread([this] { UpdateProgress(); });
-    }
-  }
-  WaitStatus = child.Wait();
-  Started = true;
+  Build.Run(
+      command, [] { return FormPellion->GetStatus() == TStatus::Aborted; },
+      [this](int value) {
+        Progress = value;
+        InvokeOnGuiThread([this] { UpdateProgress(); });
+      });
 }
 
 void TThreadProcess::UpdateProgress() { FormPellion->ProgressBar.set_fraction(Progress / 100.0); }
-
-void TThreadProcess::KeepOutput(const char* data, size_t size) {
-  OutputBytes += size;
-  if (OutputHead.size() < kHeadBytes) OutputHead.append(data, std::min(size, kHeadBytes - OutputHead.size()));
-  OutputTail.append(data, size);
-  if (OutputTail.size() > kTailBytes) OutputTail.erase(0, OutputTail.size() - kTailBytes);
-  // Count line ends from the back; a line end at the very end closes the last line
-  // and does not start another.
-  int lines = 0;
-  size_t pos = OutputTail.size();
-  if (pos > 0 && OutputTail[pos - 1] == '\n') --pos;
-  while (pos > 0) {
-    const size_t nl = OutputTail.rfind('\n', pos - 1);
-    if (nl == std::string::npos) break;
-    if (++lines == kTailLines) {
-      OutputTail.erase(0, nl + 1);
-      break;
-    }
-    pos = nl;
-  }
-}
 
 namespace {
 // The lines of text worth showing: no progress lines, no empty lines.

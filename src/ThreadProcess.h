@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "isobuild.h"
+
 // Reads one chunk of mkisofs output (1 to 64 bytes, cut wherever a read ended) and
 // tells the percentage it carries: "100" when it holds "Total", else the integer part
 // (one or two digits, leading zero kept) of the figure before the first "%", else "-1".
@@ -25,25 +27,20 @@ class TThreadProcess {
   TThreadProcess& operator=(const TThreadProcess&) = delete;
 
   void Start();
+  // Makes the worker look at Status now rather than at its next turn.
+  void WakeUp() { Build.Wake().Request(); }
 
   std::string Parameters;  // the command text
   bool HideWindow;         // "Hide mkisofs" at the start; the child starts the same way either way
   int Progress = 0;        // percentage last found, published through UpdateProgress
 
-  // How the run ended, read by the GUI thread once ProcessDone is set.
-  bool Started = false;     // the child could be started
-  bool Terminated = false;  // ended by an abort request
-  int WaitStatus = 0;       // waitpid() status of the child, when it was started
-  std::string Failure;      // why the child could not be started
-  std::string OutputHead;   // the first bytes the child printed
-  std::string OutputTail;   // the last lines the child printed
-  uint64_t OutputBytes = 0;
+  // The run and how it ended, read by the GUI thread once ProcessDone is set.
+  MkisofsRun Build;
 
  private:
   void Execute();
   void RunProcess(const std::string& command, bool hide_window);
   void UpdateProgress();  // runs on the GUI thread
-  void KeepOutput(const char* data, size_t size);
 
   std::thread thread_;
 };

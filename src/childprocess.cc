@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,6 +175,9 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, std::string* erro
   }
 
   pid_ = pid;
+  // Lets a wait on the output also see the child's end, without a timer. Its
+  // descriptor is close-on-exec from birth.
+  pid_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   input_fd_ = in[1];
   output_fd_ = out[0];
   reaped_ = false;
@@ -199,16 +203,86 @@ ssize_t ChildProcess::Read(char* buffer, size_t max, int timeout_ms) {
   }
 }
 
+namespace {
+// Whether pid has ended, leaving it uncollected: a zombie keeps its process group
+// id taken, so the group can still be signalled without hitting a stranger.
+bool EndedUncollected(pid_t pid, bool wait) {
+  siginfo_t info = {};
+  int r;
+  do {
+    r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | (wait ? 0 : WNOHANG));
+  } while (r < 0 && errno == EINTR);
+  return r < 0 ? errno == ECHILD : info.si_pid == pid;
+}
+
+// The child runs in a session of its own, so its pid is its process group's id.
+void SignalGroup(pid_t pid, int sig) {
+  if (kill(-pid, sig) != 0) kill(pid, sig);
+}
+}  // namespace
+
 void ChildProcess::Terminate() {
   if (pid_ <= 0 || reaped_) return;
-  kill(pid_, SIGTERM);
-  if (Reap(pid_, &wait_status_, WNOHANG)) {
-    reaped_ = true;
-    return;
-  }
-  kill(pid_, SIGKILL);
+  SignalGroup(pid_, SIGTERM);
+  if (!EndedUncollected(pid_, false)) SignalGroup(pid_, SIGKILL);
+  EndedUncollected(pid_, true);
+  // What it started and what ignored SIGTERM goes too, while the zombie still holds
+  // the group's id.
+  kill(-pid_, SIGKILL);
   Wait();
 }
+
+bool ChildProcess::Ended() {
+  if (pid_ <= 0 || reaped_) return true;
+  return EndedUncollected(pid_, false);
+}
+
+ChildProcess::Events ChildProcess::Watch(int wake_fd, int timeout_ms) {
+  Events events;
+  pollfd fds[3];
+  nfds_t count = 0;
+  int output_at = -1, end_at = -1, wake_at = -1;
+  if (output_fd_ >= 0) {
+    output_at = static_cast<int>(count);
+    fds[count++] = {output_fd_, POLLIN, 0};
+  }
+  const bool running = pid_ > 0 && !reaped_;
+  if (running && pid_fd_ >= 0) {
+    end_at = static_cast<int>(count);
+    fds[count++] = {pid_fd_, POLLIN, 0};
+  }
+  if (wake_fd >= 0) {
+    wake_at = static_cast<int>(count);
+    fds[count++] = {wake_fd, POLLIN, 0};
+  }
+  // Without a pid descriptor the end is looked for at least every 100 ms.
+  if (running && pid_fd_ < 0 && (timeout_ms < 0 || timeout_ms > 100)) timeout_ms = 100;
+  const int ready = poll(fds, count, timeout_ms);
+  if (ready > 0) {
+    events.output = output_at >= 0 && fds[output_at].revents != 0;
+    events.ended = end_at >= 0 && fds[end_at].revents != 0;
+    events.woken = wake_at >= 0 && fds[wake_at].revents != 0;
+  }
+  if (running && pid_fd_ < 0) events.ended = EndedUncollected(pid_, false);
+  return events;
+}
+
+ssize_t ChildProcess::ReadAvailable(char* buffer, size_t max) {
+  if (output_fd_ < 0) return 0;
+  while (true) {
+    pollfd p = {output_fd_, POLLIN, 0};
+    const int ready = poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) return -1;
+    const ssize_t n = ready < 0 ? 0 : read(output_fd_, buffer, max);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) return n;
+    CloseOutput();  // the end of the output, or a pipe that can no longer be read
+    return 0;
+  }
+}
+
+void ChildProcess::CloseOutput() { CloseFd(output_fd_); }
 
 int ChildProcess::Wait() {
   if (pid_ > 0 && !reaped_ && Reap(pid_, &wait_status_, 0)) reaped_ = true;
@@ -222,6 +296,7 @@ bool ChildProcess::Running() {
 }
 
 void ChildProcess::ClosePipes() {
+  CloseFd(pid_fd_);
   CloseFd(output_fd_);
   CloseFd(input_fd_);
 }

@@ -28,8 +28,27 @@ class ChildProcess {
   // within the time.
   ssize_t Read(char* buffer, size_t max, int timeout_ms);
 
-  // SIGTERM; SIGKILL if it still runs right after; then waits for its end.
+  // Ends the child and everything it started in its session: SIGTERM to its process
+  // group, SIGKILL if it still runs right after, then waits for its end.
   void Terminate();
+
+  // What Watch() saw; several can be true at once.
+  struct Events {
+    bool output = false;  // output is waiting, or the output has ended
+    bool ended = false;   // the child has ended (not yet collected)
+    bool woken = false;   // wake_fd became readable
+  };
+  // Waits at most timeout_ms (-1: no limit) until output waits, the child ends, or
+  // wake_fd (when >= 0) becomes readable. Costs nothing while it waits.
+  Events Watch(int wake_fd, int timeout_ms);
+  // Reads what waits now, at most max bytes, without waiting: the count read (> 0),
+  // 0 at the end of the output (the pipe is then closed), -1 when nothing waits.
+  ssize_t ReadAvailable(char* buffer, size_t max);
+  // Closes our end of the output: whatever still writes to it is no longer read.
+  void CloseOutput();
+  bool OutputOpen() const { return output_fd_ >= 0; }
+  // Whether the child has ended, without collecting it.
+  bool Ended();
 
   // Waits for the end of the child (after Read() returned 0) and returns its wait
   // status as waitpid() gives it. Returns the status already collected if Terminate()
@@ -47,6 +66,7 @@ class ChildProcess {
   pid_t pid_ = -1;
   int output_fd_ = -1;  // reading end of the merged stdout/stderr
   int input_fd_ = -1;   // writing end of the child's stdin, never written
+  int pid_fd_ = -1;     // readable once the child has ended; -1 where the kernel has none
   bool reaped_ = false;
   int wait_status_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "guicall.h"
+#include "jobmode.h"
 #include "unitcharsetinfo.h"
 #include "unitmain.h"
 #include "usage.h"
@@ -21,11 +22,19 @@ int main(int argc, char* argv[]) {
   // reach the toolkit's option parser, where a label such as "--display" would act.
   const std::vector<std::string> args(argv + 1, argv + argc);
   int toolkit_argc = 1;
+  // A job from a script may run where there is no display (cron, ssh): it then
+  // builds without a window. The toolkit's own start would end the program there.
+  std::vector<std::string> job;
+  if (JobParameters(args, &job)) {
+    char** toolkit_argv = argv;
+    if (!gtk_init_check(&toolkit_argc, &toolkit_argv)) return RunJobWithoutDisplay(job);
+  }
   Gtk::Main kit(toolkit_argc, argv);
   int exit_code = 0;
   {
     TFormPellion form(args);
     TFormCharsetsInfo charsets_info;
+    form.CatchEndSignals();
     Gtk::Main::run(form);
     exit_code = form.ExitCode();
   }

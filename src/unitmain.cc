@@ -13,10 +13,14 @@
 #include <cstring>
 #include <iostream>
 
+#include <glib-unix.h>
+
 #include "batchscript.h"
 #include "buildconfig.h"
 #include "charsets.h"
 #include "discimage.h"
+#include "isobuild.h"
+#include "jobmode.h"
 #include "displaytext.h"
 #include "mkisofscommand.h"
 #include "outcomebox.h"
@@ -49,10 +53,6 @@ const int kDesignedWidth = 581;
 const char* const kSubfoldersPrefix = "Subfolders : ";
 const char* const kFilesPrefix = "Files : ";
 const char* const kSizePrefix = "Size (b) : ";
-
-// The placeholder words of the seven job parameters: a parameter equal to its
-// placeholder means the script line was never filled in.
-const char* const* const kPlaceholders = kJobPlaceholders;
 
 // ---- folder scan ----
 
@@ -245,6 +245,11 @@ bool IsOutputInsideFolder(const std::string& output, const std::string& folder) 
 }
 
 void ShowErrorBox(const std::string& message) {
+  // A job may run where nobody can answer a box: it says why and goes on.
+  if (CommandLineMode) {
+    std::cerr << "Pellion: " << message << "\n";
+    return;
+  }
   Gtk::MessageDialog box(DisplayText(message) +
                              "\n\nPress OK to ignore and risk data corruption.\n"
                              "Press Abort to kill the program.",
@@ -283,14 +288,7 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
                    "Visit Pellion's official page at " + HostOf(PELLION_HOMEPAGE_URL)) {
   FormPellion = this;
   // The seven job parameters decide the mode before anything else is set up.
-  CommandLineMode = false;
-  bool all_given = args.size() >= 7;
-  for (int i = 0; all_given && i < 7; ++i)
-    all_given = !args[i].empty() && args[i] != kPlaceholders[i];
-  if (all_given) {
-    CommandLineMode = true;
-    job_params_.assign(args.begin(), args.begin() + 7);
-  }
+  CommandLineMode = JobParameters(args, &job_params_);
 
   // The window's bands are laid out for a small dialog font; the theme's bigger
   // default would crowd the settings row.
@@ -505,18 +503,59 @@ void TFormPellion::FormCreate() {
   try {
     LoadSettings(SettingsPath());
   } catch (const std::exception& e) {
-    ShowErrorBox(e.what());
+    ShowErrorBox(CommandLineMode ? std::string(e.what()) + "; the job runs with the settings it could read"
+                                 : std::string(e.what()));
   }
   // Sets the height limits and the main button even when the box kept its state.
   CheckBoxEnableJobsChange();
 }
 
 void TFormPellion::FormDestroy() {
+  for (guint source : signal_sources_) g_source_remove(source);
+  signal_sources_.clear();
   try {
     SaveSettings(SettingsPath());
   } catch (const std::exception& e) {
-    ShowErrorBox(e.what());
+    ShowErrorBox(CommandLineMode ? std::string(e.what()) + "; the settings were not saved" : std::string(e.what()));
   }
+}
+
+// ---- ended by a signal ----
+
+namespace {
+struct SignalCatch {
+  TFormPellion* form;
+  int signal_number;
+};
+}  // namespace
+
+void TFormPellion::CatchEndSignals() {
+  // GLib turns the signal into an event of the loop: the handler itself does nothing
+  // but note it, and the window acts once the loop turns.
+  static SignalCatch catches[3];
+  const int numbers[3] = {SIGINT, SIGTERM, SIGHUP};
+  for (int i = 0; i < 3; ++i) {
+    catches[i] = {this, numbers[i]};
+    signal_sources_.push_back(g_unix_signal_add(
+        numbers[i],
+        [](gpointer data) -> gboolean {
+          const auto* c = static_cast<SignalCatch*>(data);
+          c->form->SignalReceived(c->signal_number);
+          return G_SOURCE_CONTINUE;
+        },
+        &catches[i]));
+  }
+}
+
+void TFormPellion::SignalReceived(int signal_number) {
+  if (signal_number_ == 0) signal_number_ = signal_number;
+  // A build stops as by Abort, removes its half image and closes the window itself.
+  if (ProcessThread) {
+    if (BitBtnGenerateISOorBatch.Caption() == "Abort") BitBtnGenerateISOorBatchClick();
+    return;
+  }
+  // Otherwise as the window's close button.
+  if (!OnDeleteEvent(nullptr)) hide();
 }
 
 void TFormPellion::LoadSettings(const std::string& path) {
@@ -838,6 +877,20 @@ void TFormPellion::BitBtnSelectOutputClick() {
     ForgetOutput();
     return;
   }
+  // An old image is rebuilt without a word; any other file would be lost to the build.
+  if (PathExists(output) && !IsDirectory(output) && !IsDiscImage(output)) {
+    const std::string name = output.substr(output.rfind('/') + 1);
+    Gtk::MessageDialog question(*this, "\u201C" + DisplayText(name) + "\u201D exists and is not a disc image. Replace it?",
+                                false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
+    question.set_title(kProgramTitle);
+    question.set_default_response(Gtk::RESPONSE_NO);
+    const int answer = question.run();
+    question.hide();
+    if (answer != Gtk::RESPONSE_YES) {
+      ForgetOutput();
+      return;
+    }
+  }
   SetOutputPath(output);
   EditISOLabel.set_sensitive(true);
   BitBtnGenerateISOorBatch.set_sensitive(!CheckBoxEnableJobs.get_active());
@@ -847,46 +900,13 @@ void TFormPellion::BitBtnSelectOutputClick() {
 
 // ---- build ----
 
-namespace {
-// What we know of the output file before a build, to tell afterwards whether the
-// build wrote it.
-struct FileIdentity {
-  bool exists = false;
-  struct stat st = {};
-};
-
-FileIdentity IdentityOf(const std::string& path) {
-  FileIdentity id;
-  id.exists = stat(path.c_str(), &id.st) == 0;
-  return id;
-}
-
-bool WrittenSince(const FileIdentity& before, const FileIdentity& now) {
-  if (!now.exists || !S_ISREG(now.st.st_mode)) return false;
-  if (!before.exists) return true;
-  return before.st.st_dev != now.st.st_dev || before.st.st_ino != now.st.st_ino ||
-         before.st.st_size != now.st.st_size || before.st.st_mtim.tv_sec != now.st.st_mtim.tv_sec ||
-         before.st.st_mtim.tv_nsec != now.st.st_mtim.tv_nsec;
-}
-
-// One sentence telling why a run that was not aborted did not make the image, or ""
-// when it did.
-std::string FailureReason(const TThreadProcess& run) {
-  if (!run.Started) return run.Failure;
-  const int status = run.WaitStatus;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::string();
-  if (WIFEXITED(status)) return "mkisofs failed with exit status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return std::string("mkisofs was ended by signal ") + strsignal(WTERMSIG(status));
-  return "mkisofs ended in an unknown way";
-}
-}  // namespace
-
 void TFormPellion::BitBtnGenerateISOorBatchClick() {
   const Glib::ustring caption = BitBtnGenerateISOorBatch.Caption();
   if (caption == "Generate ISO") {
     RunBuild();
   } else if (caption == "Abort") {
     SetStatus(TStatus::Aborted);
+    if (ProcessThread) ProcessThread->WakeUp();
     StatusBar.SetText(0, "Aborting ISO...");
     BitBtnGenerateISOorBatch.SetCaption("Aborting...");
     BitBtnGenerateISOorBatch.set_sensitive(false);
@@ -909,50 +929,50 @@ void TFormPellion::RunBuild() {
   choice.label = CommandLineMode ? job_params_[2] : std::string(EditISOLabel.get_text());
   choice.output = output_path_;
   choice.folder = folder_path_;
-  const std::string command = CommandText("mkisofs", MkisofsArguments(choice));
-  const FileIdentity output_before = IdentityOf(output_path_);
+  const OutputGuard output(output_path_);
 
-  SetProcessDone(false);
-  ProcessThread = std::make_unique<TThreadProcess>(command, CheckBoxHideMkisofs.get_active());
-  ProcessThread->Start();
+  BuildReport report;
+  // A job has nobody to ask: what the window would ask about, it refuses.
+  const std::string refusal = CommandLineMode ? JobRefusal(choice) : std::string();
+  if (!refusal.empty()) {
+    report.outcome = BuildOutcome::Failed;
+    report.sentence = refusal;
+  } else {
+    SetProcessDone(false);
+    ProcessThread = std::make_unique<TThreadProcess>(BuildCommandText(choice), CheckBoxHideMkisofs.get_active());
+    ProcessThread->Start();
+    // A signal that came before the worker existed had nothing to wake.
+    if (signal_number_ != 0) BitBtnGenerateISOorBatchClick();
 
-  // Sleeps in the event loop rather than beside it: the worker's progress calls and
-  // its end wake the loop at once, and the 100 ms tick bounds every wait.
-  const guint tick = g_timeout_add(100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  while (!GetProcessDone()) gtk_main_iteration_do(TRUE);
-  g_source_remove(tick);
+    // Sleeps in the event loop rather than beside it: the worker's progress calls and
+    // its end wake the loop at once, and the 100 ms tick bounds every wait.
+    const guint tick = g_timeout_add(100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    while (!GetProcessDone()) gtk_main_iteration_do(TRUE);
+    g_source_remove(tick);
+    report = JudgeRun(ProcessThread->Build);
+  }
 
-  const bool aborted = GetStatus() == TStatus::Aborted;
-  const std::string failure = aborted ? std::string() : FailureReason(*ProcessThread);
-  const std::string tool_output =
-      ToolMessages(ProcessThread->OutputHead, ProcessThread->OutputTail, ProcessThread->OutputBytes);
-  StatusBar.SetText(0, aborted ? "ISO Aborted" : failure.empty() ? "ISO Generated" : "ISO Failed");
+  StatusBar.SetText(0, OutcomeText(report.outcome));
   BitBtnGenerateISOorBatch.SetCaption("Generate ISO");
   SetStatus(TStatus::Idle);
   GroupBoxSettings.set_sensitive(true);
   PanelTop.set_sensitive(true);
   BitBtnGenerateISOorBatch.set_sensitive(true);
   ProcessThread.reset();
+  output.Settle(report.outcome);
+  exit_code_ = ExitStatus(report.outcome);
 
-  // A half-written image must not pass for an image.
-  if ((aborted || !failure.empty()) && WrittenSince(output_before, IdentityOf(output_path_)))
-    unlink(output_path_.c_str());
-
-  if (!failure.empty()) {
-    exit_code_ = 1;
-    if (CommandLineMode || close_requested_) {
-      std::cerr << "Pellion: " << failure << "\n" << tool_output;
-    } else {
-      ShowOutcomeBox(*this, Gtk::MESSAGE_ERROR, failure + ".", tool_output, std::string());
-    }
-  } else if (aborted) {
-    exit_code_ = 2;
-    if (CommandLineMode) std::cerr << "Pellion: ISO Aborted\n";
-  } else {
-    exit_code_ = 0;
+  // Nobody may be there to answer a box: a job, a closing window, a signal.
+  const bool unattended = CommandLineMode || close_requested_ || signal_number_ != 0;
+  if (unattended) {
+    std::cerr << JobReport(report);
+  } else if (report.outcome == BuildOutcome::Failed) {
+    ShowOutcomeBox(*this, Gtk::MESSAGE_ERROR, report.sentence, report.tool_lines, report.whole_log);
+  } else if (report.outcome == BuildOutcome::GeneratedWithWarnings) {
+    ShowOutcomeBox(*this, Gtk::MESSAGE_WARNING, report.sentence, report.tool_lines, report.whole_log);
   }
 
-  if (CheckBoxCloseWhenDone.get_active() || CommandLineMode || close_requested_) hide();
+  if (CheckBoxCloseWhenDone.get_active() || CommandLineMode || close_requested_ || signal_number_ != 0) hide();
 }
 
 // ---- command-line job ----
@@ -970,7 +990,8 @@ bool TFormPellion::OnFocusIn(GdkEventFocus*) {
 }
 
 void TFormPellion::FormActivate() {
-  if (!CommandLineMode || activated_) return;
+  // A job ended by a signal before it began never begins.
+  if (!CommandLineMode || activated_ || signal_number_ != 0) return;
   activated_ = true;
   const auto& p = job_params_;
   SetFolderPath(p[0]);

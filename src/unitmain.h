@@ -49,8 +49,13 @@ class TFormPellion : public Gtk::Window {
   explicit TFormPellion(const std::vector<std::string>& args);
   ~TFormPellion() override;
 
-  // Exit status of the program: non-zero after a failed or aborted command-line job.
-  int ExitCode() const { return exit_code_; }
+  // Exit status of the program: 128 + n when ended by signal n, else that of the
+  // last build: 0 built, 1 failed, 2 aborted, 3 built with entries left out.
+  int ExitCode() const { return signal_number_ != 0 ? 128 + signal_number_ : exit_code_; }
+  // SIGINT, SIGTERM and SIGHUP abort a build and close the window, as the close
+  // button does. The program's entry calls it once.
+  void CatchEndSignals();
+  void SignalReceived(int signal_number);
   // Path of the settings file, next to the executable.
   static std::string SettingsPath();
   // The folder of the running executable, ending with "/"; "" when unknown.
@@ -168,5 +173,7 @@ class TFormPellion : public Gtk::Window {
   bool activated_ = false;
   bool close_requested_ = false;  // the window was closed while a scan or build ran
   int exit_code_ = 0;
+  int signal_number_ = 0;  // the first of the signals that end the program
+  std::vector<guint> signal_sources_;
   int compact_height_ = 0;
 };

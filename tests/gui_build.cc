@@ -312,3 +312,141 @@ TEST_F(BuildTest, DropDuringABuildIsIgnored) {
   });
   EXPECT_EQ(form_->FolderPath(), dir_ / "src");
 }
+
+TEST_F(BuildTest, ADroppedLinkToAFolderBuildsTheFolderBehindIt) {
+  symlink((dir_ / "src").c_str(), (dir_ / "link").c_str());
+  DropOn(*form_, "file://" + (dir_ / "link") + "\r\n");
+  ASSERT_TRUE(RunUntil([&] { return Status(0) == "Folder loaded !"; })) << Status(0);
+  DialogScript o;
+  o.SaveAs(dir_ / "out", "disc").Arm();
+  ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
+  Build();
+  EXPECT_EQ(Status(0), "ISO Generated");
+  // The window keeps the path as it was given.
+  EXPECT_EQ(form_->FolderPath(), dir_ / "link");
+  EXPECT_EQ(std::string(form_->EditFolder.get_text()), dir_ / "link");
+  const std::string rock = Capture("isoinfo -R -f -i '" + Iso() + "'");
+  EXPECT_NE(rock.find("/sub/b.txt\n"), std::string::npos) << rock;
+  const std::string joliet = Capture("xorriso -read_fs norock -indev '" + Iso() + "' -find / 2>/dev/null");
+  EXPECT_NE(joliet.find("/sub/b.txt'"), std::string::npos) << joliet;
+}
+
+TEST_F(BuildTest, EntriesTheToolLeavesOutAreToldAndListed) {
+  // The real genisoimage as nobody, for whom permission bits hold.
+  StandIn("cd /; exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent genisoimage \"$@\"\n");
+  chmod(dir_.path().c_str(), 0755);
+  chmod((dir_ / "out").c_str(), 0777);
+  WriteFile(dir_ / "src/secret.txt", "x");
+  chmod((dir_ / "src/secret.txt").c_str(), 0);
+  MakeDirs(dir_ / "src/closed");
+  chmod((dir_ / "src/closed").c_str(), 0);
+  Choose(dir_ / "src", "disc");
+  form_->CheckBoxCloseWhenDone.set_active(true);
+  DialogScript box;
+  box.Message("The image was built, but mkisofs left 2 entries out of it").Arm(15000);
+  Build();
+  chmod((dir_ / "src/closed").c_str(), 0755);
+  EXPECT_TRUE(RunUntil([&] { return box.Finished(); })) << box.Report();
+  EXPECT_TRUE(box.Errors().empty()) << box.Report();
+  ASSERT_EQ(box.Texts().size(), 1u);
+  EXPECT_NE(box.Texts()[0].find("File " + dir_ / "src/secret.txt is not readable - ignoring"), std::string::npos)
+      << box.Texts()[0];
+  EXPECT_NE(box.Texts()[0].find("Unable to open directory " + dir_ / "src/closed"), std::string::npos)
+      << box.Texts()[0];
+  EXPECT_EQ(Status(0), "ISO Generated with warnings");
+  EXPECT_EQ(form_->ExitCode(), 3);
+  EXPECT_FALSE(form_->get_visible());  // Close when done, once the box was read
+  EXPECT_NE(Capture("isoinfo -R -f -i '" + Iso() + "'").find("/sub/b.txt\n"), std::string::npos);
+}
+
+TEST_F(BuildTest, AnAbortThatComesAfterTheToolFinishedKeepsTheImage) {
+  StandIn(std::string(kFindOutput) + "echo image > \"$out\"; exit 0\n");
+  Choose(dir_ / "src", "disc");
+  Build([&] {
+    // The worker has seen the end; the window has not yet: the click lands between.
+    while (!form_->GetProcessDone()) usleep(1000);
+    ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
+  });
+  EXPECT_EQ(Status(0), "ISO Generated");
+  EXPECT_EQ(form_->ExitCode(), 0);
+  EXPECT_EQ(ReadFile(Iso()), "image\n");
+}
+
+TEST_F(BuildTest, AFailureInBytesThatAreNotUtf8IsShownAndCloseWhenDoneHolds) {
+  StandIn("printf 'genisoimage: Unable to open caf\\351.txt\\n' >&2; exit 1\n");
+  Choose(dir_ / "src", "disc");
+  form_->CheckBoxCloseWhenDone.set_active(true);
+  DialogScript box;
+  box.Message("mkisofs failed with exit status 1.\ngenisoimage: Unable to open caf\\xE9.txt").Arm(15000);
+  Build();
+  EXPECT_TRUE(RunUntil([&] { return box.Finished(); })) << box.Report();
+  EXPECT_TRUE(box.Errors().empty()) << box.Report();
+  EXPECT_EQ(Status(0), "ISO Failed");
+  EXPECT_FALSE(form_->get_visible());
+}
+
+TEST_F(BuildTest, AnOutputThatIsNotAnImageIsAskedAbout) {
+  WriteFile(dir_ / "out/thesis", "my thesis");
+  DialogScript s;
+  s.ChooseFolder(dir_ / "src").Arm();
+  ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
+  struct Case {
+    const char* what;
+    int answer;
+    std::string output;
+  };
+  const Case cases[] = {{"No keeps it", Gtk::RESPONSE_NO, ""}, {"Yes takes it", Gtk::RESPONSE_YES, dir_ / "out/thesis"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DialogScript o;
+    o.SaveAs(dir_ / "out", "thesis")
+        .Step("the question, No by default",
+              [&](Gtk::Dialog& d, std::string& error) {
+                const std::string text = MessageText(d);
+                if (text != "\u201Cthesis\u201D exists and is not a disc image. Replace it?") error = "says " + text;
+                GtkWidget* chosen = gtk_window_get_default_widget(GTK_WINDOW(d.gobj()));
+                if (!chosen || gtk_dialog_get_response_for_widget(d.gobj(), chosen) != Gtk::RESPONSE_NO)
+                  error += " No is not the default";
+                return c.answer;
+              })
+        .Arm();
+    ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
+    EXPECT_TRUE(o.Finished() && o.Errors().empty()) << o.Report();
+    EXPECT_EQ(form_->OutputPath(), c.output);
+    EXPECT_EQ(form_->BitBtnGenerateISOorBatch.is_sensitive(), !c.output.empty());
+    EXPECT_EQ(ReadFile(dir_ / "out/thesis"), "my thesis");
+  }
+  // An image is rebuilt without a question (the stray-dialog guard would catch one).
+  ASSERT_EQ(Capture("genisoimage -quiet -o '" + (dir_ / "out/old.iso") + "' '" + (dir_ / "src") + "' 2>&1 && echo ok"),
+            "ok\n");
+  DialogScript o;
+  o.SaveAs(dir_ / "out", "old.iso").Arm();
+  ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
+  EXPECT_TRUE(o.Finished() && o.Errors().empty()) << o.Report();
+  EXPECT_EQ(form_->OutputPath(), dir_ / "out/old.iso");
+}
+
+TEST_F(BuildTest, EndSignalsAbortABuildAndCloseTheWindow) {
+  form_->CatchEndSignals();
+  StandIn(std::string(kFindOutput) + "echo $$ > \"$PID_OUT\"; echo partial > \"$out\"; exec sleep 30\n");
+  setenv("PID_OUT", (dir_ / "pid").c_str(), 1);
+  Choose(dir_ / "src", "disc");
+  Build([&] {
+    ASSERT_TRUE(RunUntil([&] { return Exists(Iso()); }));
+    kill(getpid(), SIGTERM);
+  });
+  EXPECT_EQ(Status(0), "ISO Aborted");
+  EXPECT_FALSE(form_->get_visible());
+  EXPECT_EQ(form_->ExitCode(), 128 + SIGTERM);
+  EXPECT_TRUE(ProcessGone(std::atoi(ReadFile(dir_ / "pid").c_str())));
+  EXPECT_FALSE(Exists(Iso()));
+  // The settings are written as at any end.
+  EXPECT_NE(CloseAndReadSettings().find("CloseWhenDone=0\n"), std::string::npos);
+}
+
+TEST_F(BuildTest, AnEndSignalOutsideABuildClosesTheWindow) {
+  form_->CatchEndSignals();
+  kill(getpid(), SIGHUP);
+  EXPECT_TRUE(RunUntil([&] { return !form_->get_visible(); }));
+  EXPECT_EQ(form_->ExitCode(), 128 + SIGHUP);
+}

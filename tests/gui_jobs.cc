@@ -197,6 +197,37 @@ TEST_F(JobsTest, InputCellIsEditedInPlace) {
   EXPECT_EQ(form_->ListViewJobs.CellText(0, 0), "/elsewhere");
 }
 
+TEST_F(JobsTest, AnInputCellEditedToALinkBuildsTheFolderBehindIt) {
+  symlink((dir_ / "src").c_str(), (dir_ / "link").c_str());
+  Choose(dir_ / "src", "x");
+  ASSERT_TRUE(UserClick(form_->BitBtnAddJob));
+  auto& view = form_->ListViewJobs.view();
+  form_->ListViewJobs.Select(0);
+  view.row_activated(Gtk::TreeModel::Path("0"), *view.get_column(0));
+  Drain();
+  auto* entry = dynamic_cast<Gtk::Entry*>(Glib::wrap(gtk_container_get_focus_child(GTK_CONTAINER(view.gobj()))));
+  ASSERT_NE(entry, nullptr) << "no editor opened";
+  entry->set_text(dir_ / "link");
+  gtk_test_widget_send_key(GTK_WIDGET(entry->gobj()), GDK_Return, GdkModifierType(0));
+  Drain();
+  DialogScript s;
+  WriteBatch(s, dir_.path(), "jobs", Gtk::RESPONSE_NO);
+  EXPECT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
+  // The list and the script keep the path as it was typed.
+  EXPECT_EQ(form_->ListViewJobs.Row(0).input, dir_ / "link");
+  const std::string script = ReadFile(dir_ / "jobs.sh");
+  EXPECT_NE(script.find("\" \"" + (dir_ / "link") + "\" \""), std::string::npos) << script;
+
+  const std::string pellion = TFormPellion::ExecutableDir() + "Pellion";
+  ASSERT_EQ(Capture("cp '" PELLION_BINARY "' '" + pellion + "' && echo ok"), "ok\n");
+  int status = 0;
+  const std::string log = Capture("/bin/sh '" + (dir_ / "jobs.sh") + "' 2>&1", &status);
+  unlink(pellion.c_str());
+  EXPECT_EQ(status, 0) << log;
+  const std::string rock = Capture("isoinfo -R -f -i '" + (dir_ / "out/x.iso") + "'");
+  EXPECT_NE(rock.find("/d0/f0\n"), std::string::npos) << rock;
+}
+
 TEST_F(JobsTest, ScriptIsWrittenAppendedAndMadeExecutable) {
   Choose(dir_ / "src", "x");
   form_->EditISOLabel.set_text("My Disc");

@@ -360,7 +360,8 @@ TEST_F(SelectionTest, FolderNameThatIsNotUtf8KeepsItsBytes) {
 
 TEST_F(SelectionTest, OutputChoices) {
   ASSERT_EQ(ChooseFolder(dir_ / "data"), "");
-  WriteFile(dir_ / "out/existing", "old");
+  // An older image: any other file would first be asked about.
+  WriteFile(dir_ / "out/existing", std::string(32769, '\0') + "CD001");
   struct Case {
     const char* what;
     std::string folder, name;

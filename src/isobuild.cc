@@ -1,0 +1,321 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "isobuild.h"
+
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "ThreadProcess.h"
+#include "childprocess.h"
+#include "discimage.h"
+
+namespace {
+// Reads are this small so that the progress follows mkisofs line by line.
+constexpr size_t kChunkSize = 64;
+// The longest the loop goes without looking for an abort request that came
+// without a wake-up.
+constexpr int kAbortCheckMs = 500;
+// How much of the child's output is kept for the short failure message.
+constexpr size_t kTailBytes = 2048;
+constexpr size_t kHeadBytes = 1024;
+constexpr int kTailLines = 8;
+// A list of left-out entries longer than this is counted, not kept.
+constexpr size_t kLeftOutKept = 100000;
+// How many of them a message shows.
+constexpr size_t kLeftOutShown = 10;
+
+std::string BaseName(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Entries(size_t count) { return std::to_string(count) + (count == 1 ? " entry" : " entries"); }
+}  // namespace
+
+// ---- before the run ----
+
+std::string PhysicalFolder(const std::string& folder) {
+  char* resolved = realpath(folder.c_str(), nullptr);
+  if (!resolved) return folder;
+  std::string physical(resolved);
+  std::free(resolved);
+  return physical;
+}
+
+std::string BuildCommandText(const MkisofsChoice& choice) {
+  MkisofsChoice physical = choice;
+  physical.folder = PhysicalFolder(choice.folder);
+  return CommandText("mkisofs", MkisofsArguments(physical));
+}
+
+std::string JobRefusal(const MkisofsChoice& choice) {
+  struct stat st;
+  if (stat(choice.output.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !IsDiscImage(choice.output))
+    return "\xE2\x80\x9C" + BaseName(choice.output) +
+           "\xE2\x80\x9D exists and is not a disc image; the job leaves it as it is. Name an output "
+           "that is new or an image.";
+  return std::string();
+}
+
+AbortWake::AbortWake() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+AbortWake::~AbortWake() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void AbortWake::Request() const {
+  const uint64_t one = 1;
+  if (fd_ >= 0) (void)!write(fd_, &one, sizeof one);
+}
+
+void AbortWake::Clear() const {
+  uint64_t count;
+  if (fd_ >= 0) (void)!read(fd_, &count, sizeof count);
+}
+
+// ---- the output of a run ----
+
+bool AnnouncesLeftOutEntry(const std::string& line) {
+  // genisoimage goes on and exits 0 after each of these; the words are its own and
+  // are not translated. A folder that can't be searched gives its "." and ".." too,
+  // which are no entries of the image.
+  static const char* const kAnnouncements[] = {
+      " is not readable - ignoring",   // a file that can't be read
+      "Unable to open directory ",     // a folder that can't be read
+      "- ignoring and continuing.",    // a file that can't be examined, an unknown kind of file
+      " ignored - continuing.",        // a link or a folder too deep, where links aren't kept
+      "Ignoring file ",
+  };
+  for (const char* announcement : kAnnouncements)
+    if (line.find(announcement) != std::string::npos) return true;
+  const char* const inaccessible = "Non-existent or inaccessible: ";
+  if (line.find(inaccessible) == std::string::npos) return false;
+  const auto ends_with = [&](const char* end) {
+    const size_t n = std::strlen(end);
+    return line.size() >= n && line.compare(line.size() - n, n, end) == 0;
+  };
+  return !ends_with("/.") && !ends_with("/..");
+}
+
+ToolLog::ToolLog(size_t cap) : cap_(cap) {}
+
+void ToolLog::Add(const char* data, size_t size) {
+  bytes_ += size;
+  if (head_.size() < kHeadBytes) head_.append(data, std::min(size, kHeadBytes - head_.size()));
+  tail_.append(data, size);
+  if (tail_.size() > kTailBytes) tail_.erase(0, tail_.size() - kTailBytes);
+  // The last lines only: count line ends from the back; one at the very end closes
+  // the last line and does not start another.
+  int lines = 0;
+  size_t pos = tail_.size();
+  if (pos > 0 && tail_[pos - 1] == '\n') --pos;
+  while (pos > 0) {
+    const size_t nl = tail_.rfind('\n', pos - 1);
+    if (nl == std::string::npos) break;
+    if (++lines == kTailLines) {
+      tail_.erase(0, nl + 1);
+      break;
+    }
+    pos = nl;
+  }
+
+  size_t start = 0;
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] != '\n') continue;
+    partial_.append(data + start, i + 1 - start);
+    AddLine(partial_, true);
+    partial_.clear();
+    start = i + 1;
+  }
+  partial_.append(data + start, size - start);
+}
+
+void ToolLog::AddLine(const std::string& line, bool) {
+  const bool progress = line.find("% done") != std::string::npos;
+  const bool over_cap = dropped_ > 0 || !recent_.empty() || kept_.size() + line.size() > cap_;
+  std::string& into = over_cap ? recent_ : kept_;
+  // Progress lines fold into the last one: a long build says thousands of them.
+  if (progress && last_was_progress_ && into.size() >= last_progress_size_)
+    into.resize(into.size() - last_progress_size_);
+  into += line;
+  last_was_progress_ = progress;
+  last_progress_size_ = line.size();
+  if (over_cap && recent_.size() > cap_ / 4) {
+    const size_t cut = recent_.find('\n', recent_.size() - cap_ / 4);
+    if (cut != std::string::npos && cut + 1 < recent_.size()) {
+      dropped_ += cut + 1;
+      recent_.erase(0, cut + 1);
+    }
+  }
+
+  std::string text = line;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (AnnouncesLeftOutEntry(text)) {
+    ++left_out_count_;
+    if (left_out_.size() < kLeftOutKept) left_out_.push_back(text);
+  }
+}
+
+std::string ToolLog::Whole() const {
+  std::string whole = kept_;
+  if (dropped_ > 0) whole += "[... " + std::to_string(dropped_) + " bytes of output left out here ...]\n";
+  whole += recent_;
+  whole += partial_;
+  return whole;
+}
+
+// ---- the run ----
+
+void MkisofsRun::Run(const std::string& command, const std::function<bool()>& abort_requested,
+                     const std::function<void(int)>& progress) {
+  ChildProcess child;
+  if (!child.Start(SplitCommandText(command), &Failure)) return;
+  Started = true;
+
+  char buffer[kChunkSize];
+  bool looked_at_abort = false;  // an abort is acted on once
+  while (true) {
+    if (!looked_at_abort && abort_requested()) {
+      looked_at_abort = true;
+      // An abort that comes after the tool has ended by itself changes nothing: the
+      // image it finished stays, and the outcome is the tool's.
+      if (!child.Ended()) {
+        child.Terminate();
+        Aborted = true;
+      }
+    }
+    if (Aborted) {
+      // Only what already waits in the pipe is taken: nothing writes to it any more.
+      for (ssize_t n; (n = child.ReadAvailable(buffer, sizeof buffer)) > 0;)
+        TakeChunk(buffer, static_cast<size_t>(n), progress);
+      break;
+    }
+    if (!child.OutputOpen() && child.Ended()) break;
+
+    const ChildProcess::Events events = child.Watch(wake_.fd(), kAbortCheckMs);
+    if (events.woken) wake_.Clear();
+    if (events.output) {
+      const ssize_t n = child.ReadAvailable(buffer, sizeof buffer);
+      if (n > 0) TakeChunk(buffer, static_cast<size_t>(n), progress);
+      continue;  // the child's end is seen once its output has been read
+    }
+    if (events.ended && child.OutputOpen()) {
+      // Something the tool started keeps the output open after the tool has gone:
+      // take what waits now, and read no further.
+      for (ssize_t n; (n = child.ReadAvailable(buffer, sizeof buffer)) > 0;)
+        TakeChunk(buffer, static_cast<size_t>(n), progress);
+      child.CloseOutput();
+    }
+  }
+  WaitStatus = child.Wait();
+}
+
+void MkisofsRun::TakeChunk(const char* data, size_t size, const std::function<void(int)>& progress) {
+  Log.Add(data, size);
+  const int value = std::atoi(ParseProgress(std::string(data, size)).c_str());
+  if (value >= 0) progress(value);
+}
+
+// ---- the outcome ----
+
+namespace {
+// One sentence telling why a run that was not aborted did not make the image, or ""
+// when it did.
+std::string FailureReason(const MkisofsRun& run) {
+  if (!run.Started) return run.Failure;
+  const int status = run.WaitStatus;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::string();
+  if (WIFEXITED(status)) return "mkisofs failed with exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return std::string("mkisofs was ended by signal ") + strsignal(WTERMSIG(status));
+  return "mkisofs ended in an unknown way";
+}
+
+std::string FirstLines(const std::vector<std::string>& lines, size_t count, size_t total) {
+  std::string text;
+  for (size_t i = 0; i < lines.size() && i < count; ++i) text += lines[i] + "\n";
+  if (total > count) text += "... and " + std::to_string(total - count) + " more\n";
+  return text;
+}
+}  // namespace
+
+BuildReport JudgeRun(const MkisofsRun& run) {
+  BuildReport report;
+  report.whole_log = run.Log.Whole();
+  if (run.Aborted) {
+    report.outcome = BuildOutcome::Aborted;
+    return report;
+  }
+  const std::string failure = FailureReason(run);
+  if (!failure.empty()) {
+    report.outcome = BuildOutcome::Failed;
+    report.sentence = failure + ".";
+    report.tool_lines = ToolMessages(run.Log.Head(), run.Log.Tail(), run.Log.Bytes());
+    return report;
+  }
+  report.left_out = run.Log.LeftOut();
+  report.left_out_count = run.Log.LeftOutCount();
+  if (report.left_out_count > 0) {
+    report.outcome = BuildOutcome::GeneratedWithWarnings;
+    report.sentence = "The image was built, but mkisofs left " + Entries(report.left_out_count) +
+                      " out of it; the image lacks " + (report.left_out_count == 1 ? "it." : "them.");
+    report.tool_lines = FirstLines(report.left_out, kLeftOutShown, report.left_out_count);
+  }
+  return report;
+}
+
+const char* OutcomeText(BuildOutcome outcome) {
+  switch (outcome) {
+    case BuildOutcome::Generated: return "ISO Generated";
+    case BuildOutcome::GeneratedWithWarnings: return "ISO Generated with warnings";
+    case BuildOutcome::Failed: return "ISO Failed";
+    case BuildOutcome::Aborted: return "ISO Aborted";
+  }
+  return "";
+}
+
+int ExitStatus(BuildOutcome outcome) {
+  switch (outcome) {
+    case BuildOutcome::Generated: return 0;
+    case BuildOutcome::Failed: return 1;
+    case BuildOutcome::Aborted: return 2;
+    case BuildOutcome::GeneratedWithWarnings: return 3;
+  }
+  return 1;
+}
+
+std::string JobReport(const BuildReport& report) {
+  switch (report.outcome) {
+    case BuildOutcome::Generated: return std::string();
+    case BuildOutcome::Aborted: return "Pellion: ISO Aborted\n";
+    case BuildOutcome::Failed: return "Pellion: " + report.sentence + "\n" + report.tool_lines;
+    case BuildOutcome::GeneratedWithWarnings: {
+      // Nobody reads a box here: the whole list goes out.
+      std::string text = "Pellion: " + report.sentence + "\n";
+      for (const std::string& line : report.left_out) text += line + "\n";
+      if (report.left_out_count > report.left_out.size())
+        text += "... and " + std::to_string(report.left_out_count - report.left_out.size()) + " more\n";
+      return text;
+    }
+  }
+  return std::string();
+}
+
+OutputGuard::OutputGuard(std::string path) : path_(std::move(path)) {
+  existed_ = stat(path_.c_str(), &before_) == 0;
+}
+
+void OutputGuard::Settle(BuildOutcome outcome) const {
+  if (outcome != BuildOutcome::Failed && outcome != BuildOutcome::Aborted) return;
+  struct stat now;
+  if (stat(path_.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) return;
+  // A file the build did not touch is not ours to remove.
+  const bool written = !existed_ || before_.st_dev != now.st_dev || before_.st_ino != now.st_ino ||
+                       before_.st_size != now.st_size || before_.st_mtim.tv_sec != now.st_mtim.tv_sec ||
+                       before_.st_mtim.tv_nsec != now.st_mtim.tv_nsec;
+  if (written) unlink(path_.c_str());
+}

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// One build of an image, without any window: the mkisofs command, the run of the
+// child with its output read and its progress found, the outcome with its reasons,
+// and the removal of a half image. The window's worker and the job that runs
+// without a display both build through this, so there is one build with two faces.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mkisofscommand.h"
+
+// ---- before the run ----
+
+// The folder as the system finds it, every link along the path resolved; the path as
+// given when it can't be resolved, so that mkisofs names what is wrong with it.
+std::string PhysicalFolder(const std::string& folder);
+
+// The command text of a build. mkisofs gets the physical folder: handed a link, it
+// would record the link and not the folder behind it. Everything the user sees keeps
+// the path as the user gave it.
+std::string BuildCommandText(const MkisofsChoice& choice);
+
+// Why a job that nobody watches must not start, or "" when it may. Refuses an output
+// that exists and is not a disc image: a script can't be asked whether to replace it.
+// Further checks before a build belong here too.
+std::string JobRefusal(const MkisofsChoice& choice);
+
+// Asks a running build to stop. Request() only writes to a descriptor, so it may be
+// called from any thread and from a signal handler.
+class AbortWake {
+ public:
+  AbortWake();
+  ~AbortWake();
+  AbortWake(const AbortWake&) = delete;
+  AbortWake& operator=(const AbortWake&) = delete;
+  void Request() const;
+  int fd() const { return fd_; }
+  void Clear() const;
+
+ private:
+  int fd_ = -1;
+};
+
+// ---- the output of a run ----
+
+// What the tool said during one run: everything, with its progress lines folded into
+// the last one and the middle left out beyond a cap, and the lines with which it
+// announced an entry it left out of the image.
+class ToolLog {
+ public:
+  explicit ToolLog(size_t cap = 4 << 20);
+  void Add(const char* data, size_t size);
+
+  std::string Whole() const;
+  const std::string& Head() const { return head_; }
+  const std::string& Tail() const { return tail_; }
+  uint64_t Bytes() const { return bytes_; }
+  // The tool's own lines, in order; LeftOutCount() counts them all, also those past
+  // the length of the list.
+  const std::vector<std::string>& LeftOut() const { return left_out_; }
+  size_t LeftOutCount() const { return left_out_count_; }
+
+ private:
+  void AddLine(const std::string& line, bool complete);
+
+  size_t cap_;
+  std::string kept_;     // the whole output up to the cap
+  std::string recent_;   // past the cap: its last lines
+  uint64_t dropped_ = 0; // bytes left out between kept_ and recent_
+  bool last_was_progress_ = false;
+  size_t last_progress_size_ = 0;
+  std::string partial_;  // a line not yet ended
+  std::string head_, tail_;
+  uint64_t bytes_ = 0;
+  std::vector<std::string> left_out_;
+  size_t left_out_count_ = 0;
+};
+
+// Whether a line of genisoimage announces a file or folder it leaves out of the image
+// while it goes on.
+bool AnnouncesLeftOutEntry(const std::string& line);
+
+// ---- the run ----
+
+// One run of mkisofs: starts the child, reads its output in chunks of at most 64
+// bytes, finds the progress in each, ends the child and what it started when asked.
+class MkisofsRun {
+ public:
+  // abort_requested: looked at once per turn of the read loop, and at once when the
+  //   wake descriptor is written.
+  // progress: called with every percentage found.
+  void Run(const std::string& command, const std::function<bool()>& abort_requested,
+           const std::function<void(int)>& progress);
+  // Wakes the loop so that it looks at abort_requested now.
+  const AbortWake& Wake() const { return wake_; }
+
+  bool Started = false;     // the child could be started
+  bool Aborted = false;     // an abort ended the child while it ran
+  int WaitStatus = 0;       // waitpid() status of the child, when it was started
+  std::string Failure;      // why the child could not be started
+  ToolLog Log;
+
+ private:
+  void TakeChunk(const char* data, size_t size, const std::function<void(int)>& progress);
+  AbortWake wake_;
+};
+
+// ---- the outcome ----
+
+enum class BuildOutcome { Generated, GeneratedWithWarnings, Failed, Aborted };
+
+struct BuildReport {
+  BuildOutcome outcome = BuildOutcome::Generated;
+  std::string sentence;    // one sentence for the user; "" when all went well
+  std::string tool_lines;  // the tool's own lines that tell why
+  std::string whole_log;   // all it said
+  std::vector<std::string> left_out;
+  size_t left_out_count = 0;
+};
+
+BuildReport JudgeRun(const MkisofsRun& run);
+
+// "ISO Generated", "ISO Generated with warnings", "ISO Failed", "ISO Aborted".
+const char* OutcomeText(BuildOutcome outcome);
+// 0 built, 1 failed, 2 aborted, 3 built with entries left out.
+int ExitStatus(BuildOutcome outcome);
+// What a job that runs without a watcher writes to standard error; "" when built.
+std::string JobReport(const BuildReport& report);
+
+// Knows the output file as it was before a build, and removes what the build wrote
+// when the build did not make an image: a half image must not pass for one.
+class OutputGuard {
+ public:
+  explicit OutputGuard(std::string path);
+  void Settle(BuildOutcome outcome) const;
+
+ private:
+  std::string path_;
+  bool existed_ = false;
+  struct stat before_ = {};
+};

@@ -1,0 +1,297 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Jobs that nobody watches: started by a script line with and without a display, from
+// cron's kind of environment, ended by signals, with settings files they can't use,
+// as an unprivileged user. The real program in a folder of its own, the real
+// genisoimage, images read back.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "batchscript.h"
+#include "gtk_test_kit.h"
+#include "x11_windows.h"
+
+using namespace testkit;
+
+namespace {
+
+const char* const kNobody[] = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+
+bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+class UnattendedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chmod(dir_.path().c_str(), 0755);
+    ASSERT_EQ(Capture("cp '" PELLION_BINARY "' '" + (dir_ / "Pellion") + "' && echo ok"), "ok\n");
+    MakeDirs(dir_ / "src/sub");
+    WriteFile(dir_ / "src/sub/a.txt", "a");
+    WriteFile(dir_ / "src/café.txt", "c");
+    MakeDirs(dir_ / "out");
+    chmod((dir_ / "out").c_str(), 0777);
+    MakeDirs(dir_ / "home");
+    chown((dir_ / "home").c_str(), 65534, 65534);
+  }
+
+  // Starts pellion with the job's seven parameters, through env (and setpriv when
+  // as_nobody), without DISPLAY when headless; standard output and error to log.
+  pid_t Start(const std::vector<std::string>& job, bool headless, bool as_nobody = false,
+              const std::string& pellion = "") {
+    std::vector<std::string> argv;
+    if (as_nobody) argv.assign(std::begin(kNobody), std::end(kNobody));
+    argv.push_back("env");
+    if (headless) argv.insert(argv.end(), {"-u", "DISPLAY"});
+    argv.push_back("HOME=" + dir_ / "home");
+    argv.push_back(pellion.empty() ? dir_ / "Pellion" : pellion);
+    argv.insert(argv.end(), job.begin(), job.end());
+    const std::string program = as_nobody ? "/usr/bin/setpriv" : "/usr/bin/env";
+    return Spawn(program, argv, dir_ / "log");
+  }
+  int Run(const std::vector<std::string>& job, bool headless, bool as_nobody = false, const std::string& pellion = "") {
+    return WaitForExit(Start(job, headless, as_nobody, pellion), 60000);
+  }
+  std::vector<std::string> Job(const std::string& output, const std::string& label = "L",
+                               const std::string& charset = "UTF-8", const std::string& folder = "") {
+    return {folder.empty() ? dir_ / "src" : folder, dir_ / ("out/" + output), label, " 1", "2", "3", charset};
+  }
+  std::string Log() { return ReadFile(dir_ / "log"); }
+  // A mkisofs still running on something of this test.
+  std::string ToolsLeft() { return Capture("pgrep -a -f '^mkisofs .*" + dir_.path() + "/'"); }
+
+  TempDir dir_;
+};
+
+}  // namespace
+
+TEST_F(UnattendedTest, WithoutADisplayAJobBuildsItsImageAndWritesTheSettings) {
+  WriteFile(dir_ / "PellionSettings.ini", "[Settings]\nEnableJobs=0\nCloseWhenDone=0\nUseJoliet=0\nCharsetIndex=3\n");
+  const int status = Run(Job("job.iso", "My Label", "utf-8"), true);
+  EXPECT_TRUE(ExitedWith(status, 0)) << status << Log();
+  EXPECT_EQ(Log(), "");  // no terminal: nothing but the outcome, and all went well
+  const std::string info = Capture("isoinfo -d -i '" + (dir_ / "out/job.iso") + "'");
+  EXPECT_NE(info.find("Volume id: My Label\n"), std::string::npos) << info;
+  const std::string joliet =
+      Capture("xorriso -read_fs norock -indev '" + (dir_ / "out/job.iso") + "' -find / 2>/dev/null");
+  EXPECT_NE(joliet.find("/café.txt'"), std::string::npos) << joliet;
+  EXPECT_NE(joliet.find("/sub/a.txt'"), std::string::npos) << joliet;
+  // The job's Use Joliet, and everything else as it was read.
+  EXPECT_EQ(ReadFile(dir_ / "PellionSettings.ini"),
+            "[Settings]\nEnableJobs=0\nCloseWhenDone=0\nUseJoliet=1\nCharsetIndex=3\nHidemkisofs=1\n");
+}
+
+TEST_F(UnattendedTest, AFailingJobSaysWhyAndExitsOne) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> job;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a label over 32 bytes", Job("job.iso", std::string(33, 'L')), "Volume ID string too long"},
+      {"a charset mkisofs doesn't know", Job("job.iso", "L", "MuleLao-1"), "Unknown charset"},
+  };
+  for (const auto& c : cases) {
+    for (const bool headless : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (headless ? ", no display" : ", in the window"));
+      const int status = Run(c.job, headless);
+      EXPECT_TRUE(ExitedWith(status, 1)) << status << Log();
+      EXPECT_NE(Log().find("Pellion: mkisofs failed with exit status"), std::string::npos) << Log();
+      EXPECT_NE(Log().find(c.reason), std::string::npos) << Log();
+      EXPECT_FALSE(Exists(dir_ / "out/job.iso"));
+    }
+  }
+}
+
+TEST_F(UnattendedTest, TheProgressLineIsForATerminalOnly) {
+  const std::string command = "env -u DISPLAY '" + (dir_ / "Pellion") + "' '" + (dir_ / "src") + "' '" +
+                              (dir_ / "out/job.iso") + "' L 1 1 1 UTF-8";
+  int status = 0;
+  const std::string on_terminal = Capture("script -qec \"" + command + "\" /dev/null", &status);
+  EXPECT_TRUE(ExitedWith(status, 0)) << on_terminal;
+  EXPECT_EQ(on_terminal.find("\rBuilding job.iso: 0 %"), 0u) << on_terminal;
+  EXPECT_NE(on_terminal.find("\rBuilding job.iso: 100 %\r\n"), std::string::npos) << on_terminal;
+  const std::string in_a_file = Capture(command + " 2>&1", &status);
+  EXPECT_TRUE(ExitedWith(status, 0)) << in_a_file;
+  EXPECT_EQ(in_a_file, "");
+}
+
+TEST_F(UnattendedTest, ASignalEndsTheJobWithNothingLeftBehind) {
+  // Large enough that the build is still writing when the signal comes.
+  MakeDirs(dir_ / "big");
+  WriteFile(dir_ / "big/sparse.bin", "");
+  ASSERT_EQ(truncate((dir_ / "big/sparse.bin").c_str(), 3LL << 30), 0);
+  struct Case {
+    bool headless;
+    int signal_number;
+  };
+  for (const Case c : {Case{true, SIGINT}, Case{true, SIGTERM}, Case{false, SIGTERM}, Case{false, SIGINT}}) {
+    SCOPED_TRACE(std::string(c.headless ? "no display, " : "in the window, ") + strsignal(c.signal_number));
+    WriteFile(dir_ / "PellionSettings.ini", "[Settings]\nCloseWhenDone=0\n");
+    const std::string image = dir_ / "out/big.iso";
+    const pid_t pid = Start(Job("big.iso", "L", "UTF-8", dir_ / "big"), c.headless);
+    struct stat st = {};
+    ASSERT_TRUE(RunUntil([&] { return stat(image.c_str(), &st) == 0 && st.st_size > (1 << 20); }, 30000)) << Log();
+    kill(pid, c.signal_number);
+    const int status = WaitForExit(pid, 30000);
+    EXPECT_TRUE(ExitedWith(status, 128 + c.signal_number)) << status << Log();
+    EXPECT_EQ(Log(), "Pellion: ISO Aborted\n");
+    EXPECT_FALSE(Exists(image));
+    EXPECT_EQ(ToolsLeft(), "");
+    EXPECT_NE(ReadFile(dir_ / "PellionSettings.ini").find("UseJoliet=1\n"), std::string::npos);  // saved
+  }
+}
+
+TEST_F(UnattendedTest, AScriptRunFromCronBuildsEveryImage) {
+  MakeDirs(dir_ / "second folder");
+  WriteFile(dir_ / "second folder/b.txt", "b");
+  const std::vector<JobRecord> jobs = {
+      {dir_ / "src", dir_ / "out/one.iso", "One", " 1", "2", "3", "UTF-8"},
+      {dir_ / "second folder", dir_ / "out/two.iso", "Two $HOME", " 0", "1", "1", "None"},
+      {dir_ / "src", dir_ / "out/three.iso", "Three", " 1", "2", "3", "iso8859-1"},
+  };
+  WriteScript(dir_ / "jobs.sh", dir_.path() + "/", jobs);
+  int status = 0;
+  const std::string output = Capture(
+      "env -i PATH=/usr/bin:/bin HOME='" + (dir_ / "home") + "' /bin/sh '" + (dir_ / "jobs.sh") + "' 2>&1", &status);
+  EXPECT_TRUE(ExitedWith(status, 0)) << output;
+  for (const auto& job : jobs) {
+    const std::string info = Capture("isoinfo -d -i '" + job.output + "'");
+    EXPECT_NE(info.find("Volume id: " + job.label + "\n"), std::string::npos) << info;
+  }
+}
+
+TEST_F(UnattendedTest, CtrlCInTheTerminalOfAScriptStopsItWithNothingLeftBehind) {
+  MakeDirs(dir_ / "big");
+  WriteFile(dir_ / "big/sparse.bin", "");
+  ASSERT_EQ(truncate((dir_ / "big/sparse.bin").c_str(), 3LL << 30), 0);
+  const std::vector<JobRecord> jobs = {
+      {dir_ / "big", dir_ / "out/big.iso", "Big", " 0", "1", "1", "UTF-8"},
+      {dir_ / "src", dir_ / "out/after.iso", "After", " 1", "2", "3", "UTF-8"},
+  };
+  WriteScript(dir_ / "jobs.sh", dir_.path() + "/", jobs);
+  // A session of its own, as a terminal gives a script; Ctrl-C signals its group.
+  const pid_t pid = Spawn("/usr/bin/env",
+                          {"env", "-u", "DISPLAY", "HOME=" + dir_ / "home", "setsid", "/bin/sh", dir_ / "jobs.sh"},
+                          dir_ / "log");
+  struct stat st = {};
+  ASSERT_TRUE(RunUntil([&] { return stat(jobs[0].output.c_str(), &st) == 0 && st.st_size > (1 << 20); }, 30000))
+      << Log();
+  ASSERT_EQ(getpgid(pid), pid);
+  kill(-pid, SIGINT);
+  const int status = WaitForExit(pid, 30000);
+  EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) || ExitedWith(status, 130)) << status << Log();
+  EXPECT_FALSE(Exists(jobs[0].output));
+  EXPECT_FALSE(Exists(jobs[1].output));  // the script went no further
+  EXPECT_EQ(ToolsLeft(), "");
+}
+
+TEST_F(UnattendedTest, SettingsThatCanNotBeUsedNeverStopAJob) {
+  // As nobody, for whom permission bits hold. Each case puts Pellion in a folder of
+  // its own with the settings file as the case needs it.
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& folder)> prepare;
+    std::vector<std::string> reasons;
+  };
+  const Case cases[] = {
+      {"a file that can't be read or written",
+       [](const std::string& folder) {
+         chmod(folder.c_str(), 0777);
+         WriteFile(folder + "/PellionSettings.ini", "[Settings]\n");
+         chmod((folder + "/PellionSettings.ini").c_str(), 0600);
+       },
+       {"PellionSettings.ini\": Permission denied; the job runs with the settings it could read",
+        "PellionSettings.ini\": Permission denied; the settings were not saved"}},
+      {"a folder where the file should be",
+       [](const std::string& folder) {
+         chmod(folder.c_str(), 0777);
+         MakeDirs(folder + "/PellionSettings.ini");
+       },
+       {"PellionSettings.ini\": Is a directory; the job runs", "PellionSettings.ini\": Is a directory; the settings were not saved"}},
+      {"a folder that can't hold the temporary file",
+       [](const std::string& folder) {
+         WriteFile(folder + "/PellionSettings.ini", "[Settings]\n");
+         chmod((folder + "/PellionSettings.ini").c_str(), 0666);
+       },
+       {"Cannot write file \"", "PellionSettings.ini\": Permission denied; the settings were not saved"}},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    for (const bool headless : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (headless ? ", no display" : ", in the window"));
+      const std::string folder = dir_ / ("bin" + std::to_string(round++));
+      MakeDirs(folder);
+      chmod(folder.c_str(), 0755);
+      ASSERT_EQ(Capture("cp '" PELLION_BINARY "' '" + folder + "/Pellion' && echo ok"), "ok\n");
+      c.prepare(folder);
+      const std::string image = dir_ / "out/job.iso";
+      unlink(image.c_str());
+      const int status = Run(Job("job.iso"), headless, true, folder + "/Pellion");
+      EXPECT_TRUE(ExitedWith(status, 0)) << status << Log();
+      for (const auto& reason : c.reasons) EXPECT_NE(Log().find(reason), std::string::npos) << reason << "\n" << Log();
+      EXPECT_NE(Capture("isoinfo -d -i '" + image + "'").find("Volume id: L\n"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(UnattendedTest, AJobRefusesAnOutputThatIsNotAnImage) {
+  WriteFile(dir_ / "out/thesis", "my thesis");
+  for (const bool headless : {true, false}) {
+    SCOPED_TRACE(headless ? "no display" : "in the window");
+    const int status = Run(Job("thesis"), headless);
+    EXPECT_TRUE(ExitedWith(status, 1)) << status << Log();
+    EXPECT_EQ(Log().find("Pellion: \u201Cthesis\u201D exists and is not a disc image"), 0u) << Log();
+    EXPECT_EQ(ReadFile(dir_ / "out/thesis"), "my thesis");
+  }
+  // An image is rebuilt.
+  ASSERT_TRUE(ExitedWith(Run(Job("old.iso"), true), 0)) << Log();
+  EXPECT_TRUE(ExitedWith(Run(Job("old.iso", "New"), true), 0)) << Log();
+  EXPECT_NE(Capture("isoinfo -d -i '" + (dir_ / "out/old.iso") + "'").find("Volume id: New\n"), std::string::npos);
+}
+
+TEST_F(UnattendedTest, AJobGivenALinkBuildsTheFolderBehindIt) {
+  symlink((dir_ / "src").c_str(), (dir_ / "link").c_str());
+  for (const bool headless : {true, false}) {
+    SCOPED_TRACE(headless ? "no display" : "in the window");
+    unlink((dir_ / "out/job.iso").c_str());
+    ASSERT_TRUE(ExitedWith(Run(Job("job.iso", "L", "UTF-8", dir_ / "link"), headless), 0)) << Log();
+    const std::string rock = Capture("isoinfo -R -f -i '" + (dir_ / "out/job.iso") + "'");
+    EXPECT_NE(rock.find("/sub/a.txt\n"), std::string::npos) << rock;
+  }
+}
+
+TEST_F(UnattendedTest, EntriesLeftOutAreListedAndTheJobExitsThree) {
+  WriteFile(dir_ / "src/secret.txt", "x");
+  chmod((dir_ / "src/secret.txt").c_str(), 0);
+  for (const bool headless : {true, false}) {
+    SCOPED_TRACE(headless ? "no display" : "in the window");
+    unlink((dir_ / "out/job.iso").c_str());
+    const int status = Run(Job("job.iso"), headless, true);
+    EXPECT_TRUE(ExitedWith(status, 3)) << status << Log();
+    EXPECT_EQ(Log(),
+              "Pellion: The image was built, but mkisofs left 1 entry out of it; the image lacks it.\n"
+              "genisoimage: Permission denied. File " + dir_ / "src/secret.txt is not readable - ignoring\n");
+    EXPECT_TRUE(Exists(dir_ / "out/job.iso"));
+  }
+}
+
+TEST_F(UnattendedTest, AnUnreadableSettingsFileInAFolderWhoseNameIsNotUtf8ShowsTheErrorBox) {
+  const std::string folder = dir_ / "caf\xE9";
+  MakeDirs(folder + "/PellionSettings.ini");
+  ASSERT_EQ(Capture("cp '" PELLION_BINARY "' '" + folder + "/Pellion' && echo ok"), "ok\n");
+  const pid_t pid = Spawn(folder + "/Pellion", {"Pellion"}, dir_ / "log");
+  const unsigned long box = WaitForWindow("Pellion", pid);
+  ASSERT_NE(box, 0UL) << Log();
+  RequestClose(box);  // as OK: the program goes on
+  const unsigned long window = WaitForWindow("Pellion ver 3.1", pid);
+  ASSERT_NE(window, 0UL) << Log();
+  RequestClose(window);
+  // The settings can't be written either: the box again, at the end.
+  const unsigned long last_box = WaitForWindow("Pellion", pid);
+  ASSERT_NE(last_box, 0UL) << Log();
+  RequestClose(last_box);
+  const int status = WaitForExit(pid);
+  EXPECT_TRUE(ExitedWith(status, 0)) << status << Log();
+}

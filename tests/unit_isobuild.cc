@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The build without a window: what the tool said and what it left out, the run with
+// its abort at the edges, and the outcome. Stand-in mkisofs scripts do on cue what
+// the real one can't (end while something it started holds the output, close its
+// output and go on); the real genisoimage, run as an unprivileged user, says which
+// entries it leaves out.
+#include "isobuild.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "gtk_test_kit.h"
+
+using namespace testkit;
+
+namespace {
+
+bool Gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+pid_t PidIn(const std::string& file) { return static_cast<pid_t>(std::atol(ReadFile(file).c_str())); }
+
+// Waits until the stand-in has written its pid file and some more time has passed.
+std::function<bool()> OnceWritten(const std::string& file, int then_ms = 0) {
+  return [file, then_ms] {
+    if (!Exists(file)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(then_ms));
+    return true;
+  };
+}
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_path_ = std::getenv("PATH");
+    MakeDirs(dir_ / "bin");
+    setenv("PATH", (dir_ / "bin:" + saved_path_).c_str(), 1);
+    setenv("MARK", (dir_ / "mark").c_str(), 1);
+  }
+  void TearDown() override { setenv("PATH", saved_path_.c_str(), 1); }
+
+  void StandIn(const std::string& body) {
+    WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\n" + body);
+    chmod((dir_ / "bin/mkisofs").c_str(), 0755);
+  }
+
+  TempDir dir_;
+  std::string saved_path_;
+};
+
+}  // namespace
+
+TEST(ToolLog, FindsEveryAnnouncementOfAnEntryLeftOut) {
+  // Lines as genisoimage 1.1.11 writes them, seen as an unprivileged user.
+  struct Case {
+    const char* line;
+    bool left_out;
+  };
+  const Case cases[] = {
+      {"genisoimage: Permission denied. File /s/secret is not readable - ignoring", true},
+      {"genisoimage: Permission denied. Unable to open directory /s/noread", true},
+      {"genisoimage: Permission denied. Non-existent or inaccessible: /s/nox/g", true},
+      {"genisoimage: Permission denied. Non-existent or inaccessible: /s/nox/.", false},
+      {"genisoimage: Permission denied. Non-existent or inaccessible: /s/nox/..", false},
+      {"genisoimage: No such file or directory. Unable to stat file /s/gone - ignoring and continuing.", true},
+      {"genisoimage: Unknown file type (unallocated) /s/odd - ignoring and continuing.", true},
+      {"genisoimage: Symlink /s/dangling ignored - continuing.", true},
+      {"genisoimage: Permission denied. Cannot open '/root/.genisoimagerc'.", false},
+      {" 45.12% done, estimate finish Thu Dec 17 06:00:00 2026", false},
+      {"Total translation table size: 0", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AnnouncesLeftOutEntry(c.line), c.left_out) << c.line;
+}
+
+TEST(ToolLog, KeepsTheWholeOutputWithItsProgressFoldedAndCapped) {
+  ToolLog log;
+  const std::string text =
+      "I: -input-charset not specified\n"
+      " 10.00% done, estimate finish\n 20.00% done, estimate finish\n"
+      "genisoimage: Permission denied. File /s/a is not readable - ignoring\n"
+      " 30.00% done, estimate finish\n 40.00% done, estimate finish\n"
+      "Total translation table size: 0\n";
+  // In chunks cut anywhere, as the pipe gives them.
+  for (size_t i = 0; i < text.size(); i += 7) log.Add(text.data() + i, std::min<size_t>(7, text.size() - i));
+  EXPECT_EQ(log.Whole(),
+            "I: -input-charset not specified\n 20.00% done, estimate finish\n"
+            "genisoimage: Permission denied. File /s/a is not readable - ignoring\n"
+            " 40.00% done, estimate finish\nTotal translation table size: 0\n");
+  EXPECT_EQ(log.LeftOutCount(), 1u);
+  ASSERT_EQ(log.LeftOut().size(), 1u);
+  EXPECT_EQ(log.LeftOut()[0], "genisoimage: Permission denied. File /s/a is not readable - ignoring");
+
+  ToolLog capped(1000);
+  for (int i = 0; i < 200; ++i) {
+    const std::string line = "genisoimage: Permission denied. File /s/" + std::to_string(i) + " is not readable - ignoring\n";
+    capped.Add(line.data(), line.size());
+  }
+  const std::string whole = capped.Whole();
+  EXPECT_LT(whole.size(), 1500u);
+  EXPECT_EQ(whole.rfind("/s/199 is not readable - ignoring\n"), whole.size() - 34);  // the end is kept
+  EXPECT_NE(whole.find("bytes of output left out here"), std::string::npos);
+  EXPECT_EQ(capped.LeftOutCount(), 200u);  // every one is counted
+}
+
+TEST_F(RunTest, AnAbortAfterTheToolEndedByItselfKeepsItsImage) {
+  // The tool finishes its image and exits 0; the abort comes after that, while
+  // something it started still holds the output open.
+  StandIn("echo image > \"$MARK.iso\"; (sleep 3) & echo done; echo $$ > \"$MARK\"; exit 0\n");
+  const OutputGuard output(dir_ / "mark.iso");
+  MkisofsRun run;
+  run.Run("mkisofs", OnceWritten(dir_ / "mark", 100), [](int) {});
+  EXPECT_FALSE(run.Aborted);
+  EXPECT_TRUE(WIFEXITED(run.WaitStatus) && WEXITSTATUS(run.WaitStatus) == 0);
+  const BuildReport report = JudgeRun(run);
+  EXPECT_EQ(report.outcome, BuildOutcome::Generated);
+  output.Settle(report.outcome);
+  EXPECT_EQ(ReadFile(dir_ / "mark.iso"), "image\n");
+}
+
+TEST_F(RunTest, AToolThatClosedItsOutputIsStillEndedByAnAbort) {
+  StandIn("exec >/dev/null 2>&1; echo $$ > \"$MARK\"; exec sleep 30\n");
+  MkisofsRun run;
+  const auto start = std::chrono::steady_clock::now();
+  run.Run("mkisofs", OnceWritten(dir_ / "mark", 200), [](int) {});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(run.Aborted);
+  EXPECT_TRUE(Gone(PidIn(dir_ / "mark")));
+  EXPECT_EQ(JudgeRun(run).outcome, BuildOutcome::Aborted);
+}
+
+TEST_F(RunTest, AnAbortEndsEverythingTheToolStarted) {
+  // A helper that ignores SIGTERM, in the tool's own session.
+  StandIn("sh -c 'trap \"\" TERM; echo $$ > \"$MARK.helper\"; exec sleep 30' &\n"
+          "while [ ! -s \"$MARK.helper\" ]; do sleep 0.01; done; echo $$ > \"$MARK\"; exec sleep 30\n");
+  MkisofsRun run;
+  run.Run("mkisofs", OnceWritten(dir_ / "mark"), [](int) {});
+  EXPECT_TRUE(run.Aborted);
+  EXPECT_TRUE(Gone(PidIn(dir_ / "mark")));
+  const pid_t helper = PidIn(dir_ / "mark.helper");
+  // The helper is not our child: it is gone once init has collected it.
+  EXPECT_TRUE(RunUntil([&] { return Gone(helper) || Capture("ps -o stat= -p " + std::to_string(helper)).find('Z') == 0; }));
+}
+
+TEST_F(RunTest, AnAbortFromAnotherThreadEndsASilentTool) {
+  StandIn("echo $$ > \"$MARK\"; exec sleep 30\n");
+  MkisofsRun run;
+  std::atomic<bool> requested{false};
+  std::thread clicker([&] {
+    while (!Exists(dir_ / "mark")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    requested = true;
+    run.Wake().Request();
+  });
+  run.Run("mkisofs", [&] { return requested.load(); }, [](int) {});
+  clicker.join();
+  EXPECT_TRUE(run.Aborted);
+  EXPECT_TRUE(Gone(PidIn(dir_ / "mark")));
+}
+
+TEST_F(RunTest, EntriesTheRealToolCannotReadMakeTheThirdOutcome) {
+  // genisoimage run as nobody, so that permission bits hold for it.
+  StandIn("cd /; exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent genisoimage \"$@\"\n");
+  chmod(dir_.path().c_str(), 0755);
+  MakeDirs(dir_ / "src/sub");
+  MakeDirs(dir_ / "out");
+  chmod((dir_ / "out").c_str(), 0777);
+  WriteFile(dir_ / "src/sub/ok.txt", "ok");
+  WriteFile(dir_ / "src/secret.txt", "x");
+  chmod((dir_ / "src/secret.txt").c_str(), 0);
+  MakeDirs(dir_ / "src/closed");
+  WriteFile(dir_ / "src/closed/inside.txt", "y");
+  chmod((dir_ / "src/closed").c_str(), 0);
+
+  MkisofsChoice choice;
+  choice.charset = "UTF-8";
+  choice.label = "L";
+  choice.output = dir_ / "out/disc.iso";
+  choice.folder = dir_ / "src";
+  MkisofsRun run;
+  run.Run(BuildCommandText(choice), [] { return false; }, [](int) {});
+  const BuildReport report = JudgeRun(run);
+  chmod((dir_ / "src/closed").c_str(), 0755);
+  EXPECT_EQ(report.outcome, BuildOutcome::GeneratedWithWarnings) << report.whole_log;
+  EXPECT_EQ(report.left_out_count, 2u) << report.whole_log;
+  EXPECT_EQ(report.sentence, "The image was built, but mkisofs left 2 entries out of it; the image lacks them.");
+  EXPECT_NE(report.tool_lines.find("File " + dir_ / "src/secret.txt is not readable - ignoring\n"), std::string::npos);
+  EXPECT_NE(report.tool_lines.find("Unable to open directory " + dir_ / "src/closed\n"), std::string::npos);
+  EXPECT_NE(report.whole_log.find("Total translation table size"), std::string::npos);
+  EXPECT_EQ(ExitStatus(report.outcome), 3);
+  const std::string job = JobReport(report);
+  EXPECT_EQ(job.find("Pellion: The image was built, but mkisofs left 2 entries out of it"), 0u) << job;
+  EXPECT_NE(Capture("isoinfo -R -f -i '" + choice.output + "'").find("/sub/ok.txt\n"), std::string::npos);
+}
+
+TEST_F(RunTest, TheToolGetsThePhysicalFolder) {
+  StandIn("printf '%s\\n' \"$@\" > \"$MARK\"\n");
+  MakeDirs(dir_ / "real/folder");
+  symlink((dir_ / "real").c_str(), (dir_ / "link").c_str());
+  MkisofsChoice choice;
+  choice.joliet = false;
+  choice.label = "L";
+  choice.output = dir_ / "o.iso";
+  choice.folder = dir_ / "link/folder";
+  MkisofsRun run;
+  run.Run(BuildCommandText(choice), [] { return false; }, [](int) {});
+  char* physical = realpath((dir_ / "real/folder").c_str(), nullptr);
+  EXPECT_EQ(ReadFile(dir_ / "mark"), "-l\n-r\n-V\nL\n-o\n" + dir_ / "o.iso\n" + physical + "\n");
+  free(physical);
+  EXPECT_EQ(choice.folder, dir_ / "link/folder");
+}
