@@ -28,7 +28,8 @@ struct FolderId {
 struct Level {
   DIR* listing = nullptr;          // open while the folder's entries are looked at
   int fd = -1;                     // a deep level's descriptor, opened again after a sub-folder
-  std::vector<std::pair<std::string, unsigned char>> names;  // a deep level's listing (name, type), read at once
+  bool read_at_once = false;  // a deep level: its listing is held in names
+  std::vector<std::pair<std::string, unsigned char>> names;  // (name, type)
   size_t next = 0;
   FolderId id;
   size_t path_length = 0;  // of the walk's path up to this folder's "/"
@@ -82,7 +83,7 @@ class Walker {
       close(fd);
       return;
     }
-    Enter(fd, st, false, false);
+    Enter(fd, st, nullptr, false, false);
     while (!levels_.empty()) {
       unsigned char type = DT_UNKNOWN;
       const char* name = NextName(&type);
@@ -108,7 +109,7 @@ class Walker {
   // (DT_UNKNOWN where the file system does not say), or nullptr at its end.
   const char* NextName(unsigned char* type) {
     Level& level = levels_.back();
-    if (level.listing && level.names.empty()) {
+    if (!level.read_at_once) {
       const dirent* entry = readdir(level.listing);
       if (!entry) return nullptr;
       *type = entry->d_type;
@@ -120,10 +121,11 @@ class Walker {
     return name.first.c_str();
   }
 
-  void Enter(int fd, const struct stat& st, bool hidden, bool linked) {
+  // Takes the open folder fd as the innermost level; name: its name in the level
+  // above, nullptr for the walk's folder.
+  void Enter(int fd, const struct stat& st, const char* name, bool hidden, bool linked) {
     Level level;
     level.id = {st.st_dev, st.st_ino};
-    level.path_length = path_.size();
     level.hidden = hidden;
     level.linked = linked;
     level.listing = fdopendir(fd);
@@ -132,8 +134,11 @@ class Walker {
       return;
     }
     if (levels_.size() >= kHeldLevels) {
+      level.read_at_once = true;
       while (const dirent* entry = readdir(level.listing)) level.names.emplace_back(entry->d_name, entry->d_type);
     }
+    if (name) path_.append(name).push_back('/');
+    level.path_length = path_.size();
     levels_.push_back(std::move(level));
   }
 
@@ -187,8 +192,7 @@ class Walker {
   }
 
   void Look(const char* name, unsigned char type) {
-    const size_t index = levels_.size() - 1;
-    Level& level = levels_[index];
+    Level& level = levels_.back();
     if (IsDotOrDotDot(name)) return;
     const bool counted = !level.hidden && !IsHiddenName(name);
     const bool noting = notes_ && !level.linked;
@@ -199,7 +203,10 @@ class Walker {
     struct stat st;
     // Follows links; a dangling or looping link, or one we may not examine, fails here.
     if (fstatat(fd, name, &st, 0) != 0) {
-      if (noting && errno == EACCES && !level.refusal_noted) {
+      // A folder that may be listed but not searched; a link whose target we may not
+      // reach is no matter: mkisofs takes the link.
+      if (noting && errno == EACCES && !level.refusal_noted &&
+          fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == EACCES) {
         level.refusal_noted = true;
         NoteUnopened(path_, EACCES);
       }
@@ -218,9 +225,9 @@ class Walker {
         if (noting && !link) NoteUnopened(path_ + name, errno);
         return;  // one folder, nothing inside
       }
-      if (index >= kHeldLevels) level.Close();
-      path_.append(name).push_back('/');
-      Enter(sub, st, !counted, level.linked || link);
+      const bool linked = level.linked || link;
+      if (level.read_at_once) level.Close();
+      Enter(sub, st, name, !counted, linked);
     } else if (S_ISREG(st.st_mode)) {
       if (counted) {
         ++counts_.files;

@@ -185,6 +185,7 @@ TEST(FolderWalk, NotesWhatAUserMayNotRead) {
   MakeDirs(r + "/.hidden-dir");
   WriteFile(r + "/.hidden-dir/locked", "l");
   symlink((r + "/private.txt").c_str(), (r + "/link-to-private").c_str());  // the link is what goes in
+  symlink((r + "/closed/secret").c_str(), (r + "/link-into-closed").c_str());  // its target out of reach
   chmod((r + "/closed").c_str(), 0);
   chmod((r + "/listable-only").c_str(), 0444);
   chmod((r + "/private.txt").c_str(), 0);
