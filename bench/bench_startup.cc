@@ -30,7 +30,21 @@ constexpr int kMapTimeoutMs = 20000;
 struct Sample {
   double map_ms;
   double rss_mb;
+  double cpu_ms;  // processor time of all its threads until the map was seen
 };
+
+// Processor time that pid's threads have had so far, from the scheduler's own
+// nanosecond account: on a loaded machine it moves far less than the clock does.
+double CpuMs(pid_t pid) {
+  double total = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    std::ifstream stat(task.path() / "schedstat");
+    double ns = 0;
+    if (stat >> ns) total += ns / 1e6;
+  }
+  return total;
+}
 
 double ResidentMb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -86,27 +100,31 @@ Sample StartOnce(Display* x, const std::string& program, const std::string& fold
   if (pid < 0) Fail("fork");
   Clock::time_point mapped_at;
   const Window window = WaitForMap(x, pid, started + std::chrono::milliseconds(kMapTimeoutMs), &mapped_at);
+  const double cpu_ms = window ? CpuMs(pid) : 0;
   if (!window) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     Fail(program + " showed no window");
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
-  const Sample sample = {MsBetween(started, mapped_at), ResidentMb(pid)};
+  const Sample sample = {MsBetween(started, mapped_at), ResidentMb(pid), cpu_ms};
   EndProgram(pid, window);
   return sample;
 }
 
-void Report(const char* name, const std::vector<Sample>& samples, double* map_median, double* rss_median) {
-  std::vector<double> map, rss;
+double Report(const char* name, const std::vector<Sample>& samples, double* map_median, double* rss_median) {
+  std::vector<double> map, rss, cpu;
   for (const auto& s : samples) {
     map.push_back(s.map_ms);
     rss.push_back(s.rss_mb);
+    cpu.push_back(s.cpu_ms);
   }
   *map_median = Median(map);
   *rss_median = Median(rss);
-  std::printf("%-15s map: median %6.1f ms (min %6.1f, max %6.1f)   RSS: median %5.1f MB (min %5.1f, max %5.1f)\n",
-              name, *map_median, Min(map), Max(map), *rss_median, Min(rss), Max(rss));
+  std::printf("%-15s map: median %6.1f ms (min %6.1f, max %6.1f)   RSS: median %5.1f MB (min %5.1f, max %5.1f)"
+              "   CPU to map: median %5.1f ms\n",
+              name, *map_median, Min(map), Max(map), *rss_median, Min(rss), Max(rss), Median(cpu));
+  return Median(cpu);
 }
 
 }  // namespace
@@ -156,13 +174,14 @@ int main() {
 
   std::printf("Start to main window mapped, memory %d ms later; %d rounds, alternating\n", kSettleMs, kRounds);
   double pellion_map, pellion_rss, minimal_map, minimal_rss, labelled_map, labelled_rss;
-  Report("Pellion", pellion_samples, &pellion_map, &pellion_rss);
+  const double pellion_cpu = Report("Pellion", pellion_samples, &pellion_map, &pellion_rss);
   Report("minimal window", minimal_samples, &minimal_map, &minimal_rss);
-  Report("labelled window", labelled_samples, &labelled_map, &labelled_rss);
+  const double labelled_cpu = Report("labelled window", labelled_samples, &labelled_map, &labelled_rss);
   std::printf("map time ratio Pellion/minimal: %.2f\n", pellion_map / minimal_map);
   std::printf("RSS Pellion - minimal: %+.1f MB, ratio %.2f\n", pellion_rss - minimal_rss, pellion_rss / minimal_rss);
   std::printf("RSS Pellion - labelled: %+.1f MB (target within 5 MB)\n", pellion_rss - labelled_rss);
-  std::printf("map time ratio Pellion/labelled: %.2f (target <= 1.3)\n", pellion_map / labelled_map);
+  std::printf("map time ratio Pellion/labelled: %.2f (target <= 1.3); CPU to map ratio: %.2f\n",
+              pellion_map / labelled_map, pellion_cpu / labelled_cpu);
   std::printf("startup/labelled: %.2f\n", pellion_map / labelled_map);
   return 0;
 }
