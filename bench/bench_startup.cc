@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // How long Pellion takes from its start to its main window being mapped, and how much
-// memory it then holds, beside a bare gtkmm window that pays only for the toolkit.
-// Both run on an X server of their own, started alternately, several rounds.
+// memory it then holds, beside a bare gtkmm window that pays only for the toolkit and
+// the same window with one label, which also pays for fonts and text layout. All run
+// on an X server of their own, started alternately, several rounds.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -30,7 +31,21 @@ constexpr int kMapTimeoutMs = 20000;
 struct Sample {
   double map_ms;
   double rss_mb;
+  double cpu_ms;  // processor time of all its threads until the map was seen
 };
+
+// Processor time that pid's threads have had so far, from the scheduler's own
+// nanosecond account: on a loaded machine it moves far less than the clock does.
+double CpuMs(pid_t pid) {
+  double total = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    std::ifstream stat(task.path() / "schedstat");
+    double ns = 0;
+    if (stat >> ns) total += ns / 1e6;
+  }
+  return total;
+}
 
 double ResidentMb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -70,7 +85,7 @@ void EndProgram(pid_t pid, Window window) {
   waitpid(pid, nullptr, 0);
 }
 
-Sample StartOnce(Display* x, const std::string& program, const std::string& folder) {
+Sample StartOnce(Display* x, const std::string& program, const std::string& folder, const char* argument = nullptr) {
   XSync(x, True);  // nothing left over from the previous program
   const auto started = Clock::now();
   const pid_t pid = fork();
@@ -80,33 +95,37 @@ Sample StartOnce(Display* x, const std::string& program, const std::string& fold
     dup2(null, 1);
     dup2(null, 2);
     if (chdir(folder.c_str()) != 0) _exit(126);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), argument, static_cast<char*>(nullptr));
     _exit(127);
   }
   if (pid < 0) Fail("fork");
   Clock::time_point mapped_at;
   const Window window = WaitForMap(x, pid, started + std::chrono::milliseconds(kMapTimeoutMs), &mapped_at);
+  const double cpu_ms = window ? CpuMs(pid) : 0;
   if (!window) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     Fail(program + " showed no window");
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
-  const Sample sample = {MsBetween(started, mapped_at), ResidentMb(pid)};
+  const Sample sample = {MsBetween(started, mapped_at), ResidentMb(pid), cpu_ms};
   EndProgram(pid, window);
   return sample;
 }
 
-void Report(const char* name, const std::vector<Sample>& samples, double* map_median, double* rss_median) {
-  std::vector<double> map, rss;
+double Report(const char* name, const std::vector<Sample>& samples, double* map_median, double* rss_median) {
+  std::vector<double> map, rss, cpu;
   for (const auto& s : samples) {
     map.push_back(s.map_ms);
     rss.push_back(s.rss_mb);
+    cpu.push_back(s.cpu_ms);
   }
   *map_median = Median(map);
   *rss_median = Median(rss);
-  std::printf("%-15s map: median %6.1f ms (min %6.1f, max %6.1f)   RSS: median %5.1f MB (min %5.1f, max %5.1f)\n",
-              name, *map_median, Min(map), Max(map), *rss_median, Min(rss), Max(rss));
+  std::printf("%-15s map: median %6.1f ms (min %6.1f, max %6.1f)   RSS: median %5.1f MB (min %5.1f, max %5.1f)"
+              "   CPU to map: median %5.1f ms\n",
+              name, *map_median, Min(map), Max(map), *rss_median, Min(rss), Max(rss), Median(cpu));
+  return Median(cpu);
 }
 
 }  // namespace
@@ -131,29 +150,39 @@ int main() {
   if (!x) Fail("no display");
   XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
 
-  // One start of each, unmeasured, brings both programs and the toolkit into the cache.
+  // One start of each, unmeasured, brings the programs and the toolkit into the cache.
   StartOnce(x, pellion, folder.path());
   StartOnce(x, minimal, folder.path());
+  StartOnce(x, minimal, folder.path(), "label");
 
-  std::vector<Sample> pellion_samples, minimal_samples;
+  std::vector<Sample> pellion_samples, minimal_samples, labelled_samples;
   for (int round = 0; round < kRounds; ++round) {
-    // Who goes first alternates too, so neither always starts on the other's heels.
-    if (round % 2 == 0) {
-      pellion_samples.push_back(StartOnce(x, pellion, folder.path()));
-      minimal_samples.push_back(StartOnce(x, minimal, folder.path()));
-    } else {
-      minimal_samples.push_back(StartOnce(x, minimal, folder.path()));
-      pellion_samples.push_back(StartOnce(x, pellion, folder.path()));
+    // Who goes first turns too, so that none always starts on another's heels.
+    for (int i = 0; i < 3; ++i) {
+      switch ((round + i) % 3) {
+        case 0:
+          pellion_samples.push_back(StartOnce(x, pellion, folder.path()));
+          break;
+        case 1:
+          minimal_samples.push_back(StartOnce(x, minimal, folder.path()));
+          break;
+        default:
+          labelled_samples.push_back(StartOnce(x, minimal, folder.path(), "label"));
+      }
     }
   }
   XCloseDisplay(x);
 
   std::printf("Start to main window mapped, memory %d ms later; %d rounds, alternating\n", kSettleMs, kRounds);
-  double pellion_map, pellion_rss, minimal_map, minimal_rss;
-  Report("Pellion", pellion_samples, &pellion_map, &pellion_rss);
+  double pellion_map, pellion_rss, minimal_map, minimal_rss, labelled_map, labelled_rss;
+  const double pellion_cpu = Report("Pellion", pellion_samples, &pellion_map, &pellion_rss);
   Report("minimal window", minimal_samples, &minimal_map, &minimal_rss);
-  std::printf("map time ratio Pellion/minimal: %.2f (target <= 1.5)\n", pellion_map / minimal_map);
-  std::printf("RSS Pellion - minimal: %+.1f MB, ratio %.2f (target <= +10 MB)\n", pellion_rss - minimal_rss,
-              pellion_rss / minimal_rss);
+  const double labelled_cpu = Report("labelled window", labelled_samples, &labelled_map, &labelled_rss);
+  std::printf("map time ratio Pellion/minimal: %.2f\n", pellion_map / minimal_map);
+  std::printf("RSS Pellion - minimal: %+.1f MB, ratio %.2f\n", pellion_rss - minimal_rss, pellion_rss / minimal_rss);
+  std::printf("RSS Pellion - labelled: %+.1f MB (target within 5 MB)\n", pellion_rss - labelled_rss);
+  std::printf("map time ratio Pellion/labelled: %.2f (target <= 1.3); CPU to map ratio: %.2f\n",
+              pellion_map / labelled_map, pellion_cpu / labelled_cpu);
+  std::printf("startup/labelled: %.2f\n", pellion_map / labelled_map);
   return 0;
 }

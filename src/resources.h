@@ -2,5 +2,12 @@
 // Pictures compiled into the program from the resources folder.
 #pragma once
 
-// Finds the picture file of that name (for example "logo32.png").
-bool FindResource(const char* name, const unsigned char** data, unsigned long* size);
+// A picture as pixel data: rows of width RGBA pixels, 8 bits a sample, packed.
+struct ResourcePixels {
+  int width;
+  int height;
+  const unsigned char* pixels;
+};
+
+// Finds the picture made from the file of that name (for example "logo32.png").
+bool FindResource(const char* name, ResourcePixels* picture);

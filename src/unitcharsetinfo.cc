@@ -25,13 +25,16 @@ TFormCharsetsInfo::TFormCharsetsInfo() {
   MemoCharsetsInfo.set_editable(false);
   MemoCharsetsInfo.set_cursor_visible(false);
   MemoCharsetsInfo.set_wrap_mode(Gtk::WRAP_WORD);
-  MemoCharsetsInfo.get_buffer()->set_text(charsets::ReferenceText());
   Scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
   Scroller.set_shadow_type(Gtk::SHADOW_IN);
   Scroller.add(MemoCharsetsInfo);
   add(Scroller);
   show_all_children();
   signal_realize().connect([this] { get_window()->set_functions(Gdk::FUNC_MOVE | Gdk::FUNC_CLOSE); });
+  // The text is laid out only when somebody looks at it: start-up does not wait for it.
+  signal_show().connect([this] {
+    if (MemoCharsetsInfo.get_buffer()->size() == 0) MemoCharsetsInfo.get_buffer()->set_text(charsets::ReferenceText());
+  });
   // Closing hides the window; the button shows it again with the same text.
   signal_delete_event().connect([this](GdkEventAny*) {
     hide();

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "unitmain.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -56,61 +55,11 @@ const char* const kSizePrefix = "Size (b) : ";
 
 // ---- folder scan ----
 
+// How often the running counts of a count are shown: often enough to see them move.
+constexpr std::chrono::milliseconds kShowInterval(100);
+
 void HandlePendingEvents() {
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-}
-
-bool IsHiddenName(const char* name) { return name[0] == '.' && name[1] != '\0' && name[1] != '.'; }
-
-struct FolderId {
-  dev_t dev;
-  ino_t ino;
-};
-
-// The folders of the current path, from the scanned folder down: a link that leads
-// back into one of them would make the walk endless.
-using OpenPath = std::vector<FolderId>;
-
-bool IsOnPath(const OpenPath& path, const struct stat& st) {
-  for (const auto& f : path)
-    if (f.dev == st.st_dev && f.ino == st.st_ino) return true;
-  return false;
-}
-
-void ScanOpenFolder(int folder_fd, OpenPath& path, int64_t& files, int64_t& folders, int64_t& size) {
-  if (FormPellion && FormPellion->Status == TStatus::Aborted) {
-    close(folder_fd);
-    return;
-  }
-  DIR* listing = fdopendir(folder_fd);
-  if (!listing) {
-    close(folder_fd);
-    return;
-  }
-  while (const dirent* entry = readdir(listing)) {
-    HandlePendingEvents();
-    const char* name = entry->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || IsHiddenName(name)) continue;
-    struct stat st;
-    // Follows links; a dangling or looping link, or one we may not examine, fails here.
-    if (fstatat(dirfd(listing), name, &st, 0) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      ++folders;
-      // A link back to a folder of the current path counts as one folder, and what
-      // lies in it is not counted a second time.
-      if (IsOnPath(path, st)) continue;
-      const int sub = openat(dirfd(listing), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (sub < 0) continue;  // unreadable: one folder, nothing inside
-      path.push_back({st.st_dev, st.st_ino});
-      ScanOpenFolder(sub, path, files, folders, size);
-      path.pop_back();
-    } else if (S_ISREG(st.st_mode)) {
-      ++files;
-      size += st.st_size;
-    }
-    // Sockets, pipes and devices are no part of an image.
-  }
-  closedir(listing);
 }
 
 std::string RealPath(const std::string& path) {
@@ -216,16 +165,29 @@ std::string AskSaveName(Gtk::Window& parent, const char* title, const char* patt
 
 // ---- free routines ----
 
-void ScanFolder(const std::string& path, int64_t& files, int64_t& folders, int64_t& size) {
+void ScanFolder(const std::string& path, int64_t& files, int64_t& folders, int64_t& size, FolderNotes* notes,
+                const std::function<void(const FolderCounts&)>& show) {
   std::string folder = path;
   if (folder.empty() || folder.back() != '/') folder += '/';
-  if (FormPellion && FormPellion->Status == TStatus::Aborted) return;
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  OpenPath open_path;
-  struct stat st;
-  if (fstat(fd, &st) == 0) open_path.push_back({st.st_dev, st.st_ino});
-  ScanOpenFolder(fd, open_path, files, folders, size);
+  // The events are handled on a clock rather than before every entry: the window
+  // still answers within a few milliseconds, and the count runs at the speed of a
+  // bare walk.
+  auto last_show = std::chrono::steady_clock::now();
+  WalkHooks hooks;
+  hooks.stopped = [] { return FormPellion && FormPellion->Status == TStatus::Aborted; };
+  hooks.pump = [&](const FolderCounts& so_far) {
+    HandlePendingEvents();
+    if (!show) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_show < kShowInterval) return;
+    show(so_far);
+    last_show = now;
+  };
+  FolderCounts counts{files, folders, size};
+  WalkFolder(folder, counts, notes, hooks);
+  files = counts.files;
+  folders = counts.folders;
+  size = counts.size;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -700,6 +662,7 @@ void TFormPellion::LabelThxClick() { OpenInBrowser(LabelThx.address()); }
 
 void TFormPellion::SelectionReset() {
   remembered_output_.clear();
+  scan_notes_ = FolderNotes();
   EditISOLabel.set_sensitive(false);
   BitBtnGenerateISOorBatch.set_sensitive(false);
   BitBtnSelectOutput.set_sensitive(false);
@@ -716,6 +679,12 @@ void TFormPellion::AbortRequest() {
   StatusBar.SetText(3, "Size (b) : 0");
 }
 
+void TFormPellion::ShowCounts(int64_t folders, int64_t files, int64_t size) {
+  StatusBar.SetText(1, kSubfoldersPrefix + FormatCount(folders));
+  StatusBar.SetText(2, kFilesPrefix + FormatCount(files));
+  StatusBar.SetText(3, kSizePrefix + FormatSize(size));
+}
+
 void TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_text) {
   BitBtnSelectFolder.SetCaption("Abort");
   BitBtnGenerateISOorBatch.set_sensitive(false);
@@ -723,7 +692,11 @@ void TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_t
   last_folder_ = path;
   StatusBar.SetText(0, start_text);
   int64_t files = 0, folders = 0, size = 0;
-  ScanFolder(path, files, folders, size);
+  FolderNotes notes;
+  ScanFolder(path, files, folders, size, &notes, [this](const FolderCounts& so_far) {
+    if (Status == TStatus::Aborted) return;  // the abort request has set the panels
+    ShowCounts(so_far.folders, so_far.files, so_far.size);
+  });
   BitBtnSelectFolder.SetCaption("Select folder");
   BitBtnGenerateISOorBatch.set_sensitive(false);
   EditISOLabel.set_sensitive(false);
@@ -734,9 +707,8 @@ void TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_t
     BitBtnSelectOutput.set_sensitive(false);
     StatusBar.SetText(0, "Operation aborted");
   } else {
-    StatusBar.SetText(1, kSubfoldersPrefix + FormatCount(folders));
-    StatusBar.SetText(2, kFilesPrefix + FormatCount(files));
-    StatusBar.SetText(3, kSizePrefix + FormatSize(size));
+    ShowCounts(folders, files, size);
+    scan_notes_ = std::move(notes);
     BitBtnSelectOutput.set_sensitive(true);
     StatusBar.SetText(0, "Folder loaded !");
   }

@@ -5,12 +5,14 @@
 #include <gtkmm.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "ThreadProcess.h"
+#include "folderwalk.h"
 #include "widgets.h"
 
 // State of the current long operation. Only Idle and Aborted are ever stored.
@@ -27,9 +29,12 @@ extern int SelectedCharsetIndex;
 extern bool CommandLineMode;
 
 // Counts the sub-folders, files and bytes below path, following links, leaving out
-// hidden entries, sockets, pipes and devices. Handles the pending GUI events once
-// before every entry; stops opening folders once FormPellion's Status is Aborted.
-void ScanFolder(const std::string& path, int64_t& files, int64_t& folders, int64_t& size);
+// hidden entries, sockets, pipes and devices; adds to notes, when given, what the build
+// will meet (see FolderNotes). Handles the pending GUI events every few milliseconds
+// and hands show the counts so far at most ten times a second; stops opening folders
+// once FormPellion's Status is Aborted.
+void ScanFolder(const std::string& path, int64_t& files, int64_t& folders, int64_t& size,
+                FolderNotes* notes = nullptr, const std::function<void(const FolderCounts&)>& show = {});
 // True when path exists and is a folder, following links.
 bool IsDirectory(const std::string& path);
 // True when the folder that will hold output is folder or lies below it (byte for byte).
@@ -49,6 +54,9 @@ class TFormPellion : public Gtk::Window {
   explicit TFormPellion(const std::vector<std::string>& args);
   ~TFormPellion() override;
 
+  // What the last completed count noted about the source folder; empty while no
+  // count has completed since the last selection.
+  const FolderNotes& ScanNotes() const { return scan_notes_; }
   // Exit status of the program: 128 + n when ended by signal n, else that of the
   // last build: 0 built, 1 failed, 2 aborted, 3 built with entries left out.
   int ExitCode() const { return signal_number_ != 0 ? 128 + signal_number_ : exit_code_; }
@@ -153,6 +161,7 @@ class TFormPellion : public Gtk::Window {
   void SetHeightLimits(int min_height, int max_height);
   int CurrentWidth();
   void RunScan(const std::string& path, const Glib::ustring& start_text);
+  void ShowCounts(int64_t folders, int64_t files, int64_t size);
   void SelectionReset();
   void ForgetOutput();
   void AbortRequest();
@@ -170,6 +179,7 @@ class TFormPellion : public Gtk::Window {
   std::string remembered_output_;  // proposed by the output dialog next time
   std::string remembered_script_;  // proposed by the script dialog next time
   std::vector<std::string> job_params_;
+  FolderNotes scan_notes_;
   bool activated_ = false;
   bool close_requested_ = false;  // the window was closed while a scan or build ran
   int exit_code_ = 0;

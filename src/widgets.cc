@@ -15,13 +15,11 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
 }  // namespace
 
 Glib::RefPtr<Gdk::Pixbuf> ResourcePicture(const char* name) {
-  const unsigned char* data = nullptr;
-  unsigned long size = 0;
-  if (!FindResource(name, &data, &size)) return {};
-  auto loader = Gdk::PixbufLoader::create("png");
-  loader->write(data, size);
-  loader->close();
-  return loader->get_pixbuf();
+  ResourcePixels picture;
+  if (!FindResource(name, &picture)) return {};
+  // The pixels stay where the program holds them: nothing is decoded or copied.
+  return Gdk::Pixbuf::create_from_data(picture.pixels, Gdk::COLORSPACE_RGB, true, 8, picture.width, picture.height,
+                                       picture.width * 4);
 }
 
 void OpenInBrowser(const std::string& address) {

@@ -8,6 +8,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "gtk_test_kit.h"
 #include "pellion_fixture.h"
 #include "privileges.h"
@@ -278,6 +281,53 @@ TEST_F(SelectionTest, AbortButtonStopsARunningCount) {
   EXPECT_EQ(Status(3), "Size (b) : 0");
   ExpectNoSource();
   EXPECT_EQ(form_->Status, TStatus::Idle);
+}
+
+TEST_F(SelectionTest, CountsMoveWhileCountingAndEndAsTheFinalCounts) {
+  bool delayed = false;
+  std::string running;
+  sigc::connection watch = Glib::signal_timeout().connect(
+      [&] {
+        if (form_->BitBtnSelectFolder.Caption() != "Abort") return true;
+        if (!delayed) {
+          // Holds the count up, as a slow disk would, so that its panels are due.
+          std::this_thread::sleep_for(std::chrono::milliseconds(150));
+          delayed = true;
+          return true;
+        }
+        if (Status(1) == "Subfolders : 0" && Status(2) == "Files : 0") return true;
+        running = Status(1) + " | " + Status(2) + " | " + Status(3);
+        return false;
+      },
+      1);
+  ASSERT_EQ(ChooseFolder(BigTree()), "");
+  watch.disconnect();
+  EXPECT_NE(running, "");
+  EXPECT_NE(running, "Subfolders : 60 | Files : 24000 | Size (b) : 0");  // seen before the end
+  EXPECT_EQ(Status(0), "Folder loaded !");
+  EXPECT_EQ(Status(1), "Subfolders : 60");
+  EXPECT_EQ(Status(2), "Files : 24000");
+  EXPECT_EQ(Status(3), "Size (b) : 0");
+}
+
+TEST_F(SelectionTest, NotesOfTheCompletedCountLastUntilTheNextSelection) {
+  MakeDirs(dir_ / "notes");
+  const int fd = open((dir_ / "notes/disk.img").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_EQ(ftruncate(fd, 5LL << 30), 0);
+  close(fd);
+  WriteFile(dir_ / ("notes/" + std::string(110, 'n')), "");
+  DropOn(*form_, "file://" + (dir_ / "notes") + "\r\n");
+  ASSERT_TRUE(RunUntil([&] { return Status(0) == "Folder loaded !"; }));
+  const FolderNotes& notes = form_->ScanNotes();
+  EXPECT_EQ(notes.big_files, 1);
+  EXPECT_EQ(notes.largest_path, dir_ / "notes/disk.img");
+  EXPECT_EQ(notes.largest_size, 5LL << 30);
+  EXPECT_EQ(notes.long_names, 1);
+  DialogScript s;
+  s.Cancel().Arm();
+  ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
+  EXPECT_TRUE(s.Finished());
+  EXPECT_EQ(form_->ScanNotes().big_files + form_->ScanNotes().long_names, 0);
 }
 
 TEST_F(SelectionTest, DropOfOneFolderDuringACountAbortsIt) {

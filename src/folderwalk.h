@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The walk behind the folder count: counts what the user sees of a folder and notes,
+// on the way, what will make mkisofs fail, leave something out or change a name.
+// No widgets: the window and a command-line job walk the same way.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Sub-folders, files and bytes below a folder; hidden entries, sockets, pipes and
+// devices are left out, links are followed.
+struct FolderCounts {
+  int64_t files = 0;
+  int64_t folders = 0;
+  int64_t size = 0;
+};
+
+// What the walk saw that the build will meet. mkisofs records a link as a link, so
+// nothing behind a link is noted; it takes hidden entries, so they are noted though
+// they are not counted. Paths are the folder's path followed by the entry's, in bytes.
+struct FolderNotes {
+  static constexpr size_t kFirstFew = 10;             // paths kept of each kind
+  static constexpr int64_t kBigFileSize = 4LL << 30;  // more than ISO 9660 holds
+  static constexpr size_t kJolietNameLimit = 103;     // UTF-16 units, with -joliet-long
+
+  int64_t big_files = 0;  // files of kBigFileSize or more
+  std::string largest_path;
+  int64_t largest_size = 0;  // of the big files; 0 when there are none
+  int64_t unopened_folders = 0;  // folders that can't be listed, or whose entries can't be examined
+  std::vector<std::string> unopened_folder_paths;
+  int64_t unreadable_files = 0;  // files the user may not read
+  std::vector<std::string> unreadable_file_paths;
+  int64_t long_names = 0;  // names of more than kJolietNameLimit UTF-16 units
+  std::vector<std::string> long_name_paths;
+};
+
+struct WalkHooks {
+  // Looked at once per folder, before it is opened; true: no further folder is opened,
+  // the listings already open are read to their end.
+  std::function<bool()> stopped;
+  // Called before an entry once pump_interval has passed since the walk began or the
+  // last call ended. The counts are those so far.
+  std::function<void(const FolderCounts&)> pump;
+  std::chrono::steady_clock::duration pump_interval = std::chrono::milliseconds(4);
+};
+
+// Walks folder (which ends with "/") and everything below it, adding to counts and,
+// when notes is given, to notes. Holds a bounded number of descriptors however deep
+// the tree is, and enters no folder twice along one path (links back up).
+void WalkFolder(const std::string& folder, FolderCounts& counts, FolderNotes* notes, const WalkHooks& hooks);
+
+// The length of a file name in the UTF-16 units of a Joliet name: characters of a
+// UTF-8 name, two for one beyond the Basic Multilingual Plane; a name that is not
+// UTF-8 is read as one character per byte.
+size_t JolietLength(const char* name, size_t bytes);

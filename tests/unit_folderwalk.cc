@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The walk behind the folder count, without a window: trees deeper than the
+// open-file limit, and the notes on what the build will meet, on real folders.
+// Unreadable entries are seen as an unprivileged user (DropFileAccessRights).
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "folderwalk.h"
+#include "gtk_test_kit.h"
+#include "privileges.h"
+
+using namespace testkit;
+
+namespace {
+
+struct Walked {
+  FolderCounts counts;
+  FolderNotes notes;
+};
+
+Walked Walk(const std::string& folder, const WalkHooks& hooks = {}) {
+  Walked w;
+  WalkFolder(folder + "/", w.counts, &w.notes, hooks);
+  return w;
+}
+
+// A chain of depth folders "d" below root, each holding one file of 1 byte: made by
+// relative steps, as its path is longer than any path the system accepts.
+void MakeChain(const std::string& root, int depth) {
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < depth; ++i) {
+    ASSERT_EQ(mkdirat(fd, "d", 0755), 0);
+    const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    close(fd);
+    ASSERT_GE(next, 0);
+    fd = next;
+    const int file = openat(fd, "f", O_CREAT | O_WRONLY, 0644);
+    ASSERT_EQ(write(file, "x", 1), 1);
+    close(file);
+  }
+  close(fd);
+}
+
+// Lowers the soft limit of open files for its lifetime.
+class FileLimit {
+ public:
+  explicit FileLimit(rlim_t soft) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = soft;
+    setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~FileLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_;
+};
+
+void MakeSparse(const std::string& path, int64_t size) {
+  const int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, size), 0);
+  close(fd);
+}
+
+}  // namespace
+
+TEST(FolderWalk, CountsEveryLevelOfATreeDeeperThanTheOpenFileLimit) {
+  TempDir root;
+  MakeChain(root.path(), 1500);
+  FileLimit limit(1024);
+  const Walked w = Walk(root.path());
+  EXPECT_EQ(w.counts.folders, 1500);
+  EXPECT_EQ(w.counts.files, 1500);
+  EXPECT_EQ(w.counts.size, 1500);
+  EXPECT_EQ(w.notes.unopened_folders, 0);
+  // The walk gave its descriptors back.
+  const int fd = open("/dev/null", O_RDONLY);
+  EXPECT_LT(fd, 64);
+  close(fd);
+}
+
+TEST(FolderWalk, DeepFoldersReachedThroughALinkAreCountedWhole) {
+  // Deep below the bound of held listings, a link leads into another deep chain: on
+  // the way back, the folder above the link is not the link target's "..".
+  TempDir root;
+  MakeDirs(root / "a");
+  MakeDirs(root / "b");
+  MakeChain(root / "a", 100);
+  MakeChain(root / "b", 100);
+  std::string deep_a = root / "a", deep_b = root / "b";
+  for (int i = 0; i < 80; ++i) deep_a += "/d";
+  for (int i = 0; i < 90; ++i) deep_b += "/d";
+  ASSERT_EQ(symlink(deep_b.c_str(), (deep_a + "/jump").c_str()), 0);
+  WriteFile(deep_a + "/zz-after", "12345");  // listed after the link or before: counted either way
+  const Walked w = Walk(root.path());
+  // a: 1 + 100 folders, 100 files; b: 1 + 100 folders, 100 files; the link: 1 folder
+  // holding b's last 10 levels (10 folders, 11 files with the one in its top).
+  EXPECT_EQ(w.counts.folders, 101 + 101 + 1 + 10);
+  EXPECT_EQ(w.counts.files, 100 + 100 + 1 + 11);
+  EXPECT_EQ(w.counts.size, 100 + 100 + 5 + 11);
+}
+
+TEST(FolderWalk, HooksPumpOnTheClockAndStopBeforeTheNextFolder) {
+  TempDir root;
+  for (int d = 0; d < 20; ++d) {
+    MakeDirs(root / ("d" + std::to_string(d)));
+    for (int f = 0; f < 50; ++f) WriteFile(root / ("d" + std::to_string(d) + "/f" + std::to_string(f)), "");
+  }
+  int pumps = 0, looks = 0;
+  WalkHooks hooks;
+  hooks.pump_interval = std::chrono::steady_clock::duration::zero();  // before every entry
+  hooks.pump = [&](const FolderCounts&) { ++pumps; };
+  hooks.stopped = [&] { return ++looks > 3; };  // the root and two sub-folders, then stop
+  const Walked w = Walk(root.path(), hooks);
+  EXPECT_EQ(w.counts.folders, 20);  // every sub-folder of an open listing is still counted
+  EXPECT_EQ(w.counts.files, 100);   // the two entered
+  EXPECT_EQ(pumps, 2 + 20 + 2 * (2 + 50));  // every entry, "." and ".." included
+}
+
+TEST(FolderWalk, NotesWhatTheBuildWillMeet) {
+  TempDir outside;
+  MakeSparse(outside / "elsewhere.img", 5LL << 30);
+  MakeDirs(outside / "far");
+  WriteFile(outside / "far/" + std::string(120, 'q'), "");
+  TempDir root;
+  const std::string r = root.path();
+  MakeSparse(r + "/video.mkv", 6LL << 30);
+  MakeSparse(r + "/exactly4g.bin", 4LL << 30);
+  MakeSparse(r + "/below.bin", (4LL << 30) - 1);
+  MakeSparse(r + "/.hidden-big", 7LL << 30);  // hidden: not counted, but in the image
+  symlink((outside / "elsewhere.img").c_str(), (r + "/link.img").c_str());  // recorded as a link
+  symlink((outside / "far").c_str(), (r + "/far-link").c_str());
+  const std::string n103(103, 'a'), n104 = std::string(100, 'b') + ".txt";
+  WriteFile(r + "/" + n103, "");
+  WriteFile(r + "/" + n104, "");
+  WriteFile(r + "/" + std::string(101, 'c') + "\xc3\xa9\xc3\xa9", "");       // 103 characters in 105 bytes
+  WriteFile(r + "/" + std::string(100, 'e') + "\xf0\x9f\x98\x80\xf0\x9f\x98\x80", "");  // 104 UTF-16 units
+  WriteFile(r + "/" + std::string(103, 'l') + "\xe9", "");                   // Latin-1: 104 bytes
+  MakeDirs(r + "/" + std::string(110, 'D'));
+  const Walked w = Walk(r);
+
+  EXPECT_EQ(w.counts.files, 3 + 1 + 5 + 1);  // links are followed: to a file and into a folder
+  EXPECT_EQ(w.notes.big_files, 3);
+  EXPECT_EQ(w.notes.largest_path, r + "/.hidden-big");
+  EXPECT_EQ(w.notes.largest_size, 7LL << 30);
+  EXPECT_EQ(w.notes.long_names, 4);
+  std::vector<std::string> expected_long = {r + "/" + n104, r + "/" + std::string(100, 'e') + "\xf0\x9f\x98\x80\xf0\x9f\x98\x80",
+                                            r + "/" + std::string(103, 'l') + "\xe9", r + "/" + std::string(110, 'D')};
+  std::vector<std::string> long_paths = w.notes.long_name_paths;
+  std::sort(long_paths.begin(), long_paths.end());
+  std::sort(expected_long.begin(), expected_long.end());
+  EXPECT_EQ(long_paths, expected_long);
+  EXPECT_EQ(w.notes.unreadable_files, 0);
+  EXPECT_EQ(w.notes.unopened_folders, 0);
+}
+
+TEST(FolderWalk, KeepsTheFirstFewPathsAndCountsAll) {
+  TempDir root;
+  for (int i = 0; i < 25; ++i) WriteFile(root / (std::to_string(i) + std::string(110, 'x')), "");
+  const Walked w = Walk(root.path());
+  EXPECT_EQ(w.notes.long_names, 25);
+  EXPECT_EQ(w.notes.long_name_paths.size(), FolderNotes::kFirstFew);
+}
+
+TEST(FolderWalk, NotesWhatAUserMayNotRead) {
+  TempDir root;
+  const std::string r = root.path();
+  MakeDirs(r + "/closed/inside");
+  WriteFile(r + "/closed/secret", "s");
+  MakeDirs(r + "/listable-only");  // names can be read, the entries not examined
+  WriteFile(r + "/listable-only/one", "1");
+  WriteFile(r + "/listable-only/two", "2");
+  WriteFile(r + "/private.txt", "p");
+  WriteFile(r + "/.private-hidden", "p");
+  WriteFile(r + "/open.txt", "o");
+  MakeDirs(r + "/.hidden-dir");
+  WriteFile(r + "/.hidden-dir/locked", "l");
+  symlink((r + "/private.txt").c_str(), (r + "/link-to-private").c_str());  // the link is what goes in
+  symlink((r + "/closed/secret").c_str(), (r + "/link-into-closed").c_str());  // its target out of reach
+  chmod((r + "/closed").c_str(), 0);
+  chmod((r + "/listable-only").c_str(), 0444);
+  chmod((r + "/private.txt").c_str(), 0);
+  chmod((r + "/.private-hidden").c_str(), 0);
+  chmod((r + "/.hidden-dir/locked").c_str(), 0200);
+  Walked w;
+  {
+    DropFileAccessRights as_a_user;
+    w = Walk(r);
+  }
+  EXPECT_EQ(w.counts.folders, 2);
+  EXPECT_EQ(w.notes.unopened_folders, 2);
+  std::vector<std::string> folders = w.notes.unopened_folder_paths;
+  std::sort(folders.begin(), folders.end());
+  EXPECT_EQ(folders, (std::vector<std::string>{r + "/closed", r + "/listable-only"}));
+  EXPECT_EQ(w.notes.unreadable_files, 3);
+  std::vector<std::string> files = w.notes.unreadable_file_paths;
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{r + "/.hidden-dir/locked", r + "/.private-hidden", r + "/private.txt"}));
+
+  // Root reads everything.
+  const Walked as_root = Walk(r);
+  EXPECT_EQ(as_root.notes.unreadable_files + as_root.notes.unopened_folders, 0);
+}
+
+TEST(FolderWalk, AFolderThatCanNotBeOpenedIsNoted) {
+  TempDir root;
+  MakeDirs(root / "locked");
+  chmod((root / "locked").c_str(), 0);
+  Walked w;
+  {
+    DropFileAccessRights as_a_user;
+    w = Walk(root / "locked");
+  }
+  EXPECT_EQ(w.counts.folders + w.counts.files, 0);
+  EXPECT_EQ(w.notes.unopened_folder_paths, (std::vector<std::string>{root / "locked"}));
+  // A folder that is not there is nothing the build will meet.
+  EXPECT_EQ(Walk(root / "gone").notes.unopened_folders, 0);
+}
+
+TEST(FolderWalk, JolietLengthCountsUtf16Units) {
+  struct Case {
+    const char* name;
+    size_t units;
+  };
+  const Case cases[] = {
+      {"abc", 3},
+      {"caf\xc3\xa9", 4},               // é: one unit
+      {"\xe4\xb8\xad", 1},              // 中
+      {"a\xf0\x9f\x98\x80", 3},         // 😀: a surrogate pair
+      {"caf\xe9", 4},                   // Latin-1: one per byte
+      {"\xc3", 1},                      // cut short
+  };
+  for (const auto& c : cases) EXPECT_EQ(JolietLength(c.name, std::strlen(c.name)), c.units) << c.name;
+}
