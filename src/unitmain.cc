@@ -13,8 +13,10 @@
 #include <iostream>
 
 #include "batchscript.h"
+#include "buildchecks.h"
 #include "buildconfig.h"
 #include "charsets.h"
+#include "checkdialog.h"
 #include "discimage.h"
 #include "displaytext.h"
 #include "mkisofscommand.h"
@@ -661,6 +663,8 @@ void TFormPellion::SelectionReset() {
   SetOutputPath("");
   SetFolderPath("");
   BitBtnAddJob.set_sensitive(false);
+  SourceSize = 0;
+  SourceNotes = FolderNotes();
 }
 
 void TFormPellion::AbortRequest() {
@@ -692,6 +696,7 @@ void TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_t
     StatusBar.SetText(1, kSubfoldersPrefix + FormatCount(folders));
     StatusBar.SetText(2, kFilesPrefix + FormatCount(files));
     StatusBar.SetText(3, kSizePrefix + FormatSize(size));
+    SourceSize = size;
     BitBtnSelectOutput.set_sensitive(true);
     StatusBar.SetText(0, "Folder loaded !");
   }
@@ -889,6 +894,11 @@ void TFormPellion::BitBtnGenerateISOorBatchClick() {
 }
 
 void TFormPellion::RunBuild() {
+  std::vector<std::string> extra_args;
+  if (!ConfirmBuild(&extra_args)) {
+    if (CommandLineMode) hide();
+    return;
+  }
   GroupBoxSettings.set_sensitive(false);
   PanelTop.set_sensitive(false);
   BitBtnGenerateISOorBatch.SetCaption("Abort");
@@ -902,7 +912,9 @@ void TFormPellion::RunBuild() {
   choice.label = CommandLineMode ? job_params_[2] : std::string(EditISOLabel.get_text());
   choice.output = output_path_;
   choice.folder = folder_path_;
-  const std::string command = CommandText("mkisofs", MkisofsArguments(choice));
+  std::vector<std::string> arguments = MkisofsArguments(choice);
+  arguments.insert(arguments.begin(), extra_args.begin(), extra_args.end());
+  const std::string command = CommandText("mkisofs", arguments);
   const FileIdentity output_before = IdentityOf(output_path_);
 
   SetProcessDone(false);
@@ -946,6 +958,43 @@ void TFormPellion::RunBuild() {
   }
 
   if (CheckBoxCloseWhenDone.get_active() || CommandLineMode || close_requested_) hide();
+}
+
+// ---- checks before a build ----
+
+BuildFacts TFormPellion::GatherBuildFacts() {
+  BuildFacts facts;
+  facts.label = CommandLineMode ? job_params_[2] : std::string(EditISOLabel.get_text());
+  facts.joliet = CheckBoxUseJoliet.get_active();
+  facts.notes = SourceNotes;
+  facts.counted_size = SourceSize;
+  facts.free_space_known = !output_path_.empty() && FreeSpaceFor(output_path_, &facts.free_space);
+  return facts;
+}
+
+bool TFormPellion::ConfirmBuild(std::vector<std::string>* extra_args) {
+  const BuildFacts facts = GatherBuildFacts();
+  if (CommandLineMode) {
+    // Nobody can be asked: what would fail ends the job, the rest is said.
+    const JobVerdict verdict = CheckCommandLineJob(facts);
+    std::cerr << verdict.warnings;
+    if (verdict.refusal.empty()) return true;
+    std::cerr << "Pellion: " << verdict.refusal << "\n";
+    exit_code_ = 1;
+    return false;
+  }
+  for (const BuildCheck& check : FailedChecks(facts)) {
+    if (!AskCheck(*this, check)) return false;
+    if (!check.argument.empty()) extra_args->push_back(check.argument);
+  }
+  return true;
+}
+
+bool TFormPellion::JobMayBeAdded() {
+  const std::string refusal = CheckAddedJob(GatherBuildFacts());
+  if (refusal.empty()) return true;
+  ShowMessage(*this, DisplayText(refusal));
+  return false;
 }
 
 // ---- command-line job ----
@@ -993,6 +1042,7 @@ std::string Cut(const Glib::ustring& text, size_t count) {
 }  // namespace
 
 void TFormPellion::BitBtnAddJobClick() {
+  if (!JobMayBeAdded()) return;
   JobRecord job;
   job.folders = Cut(StatusBar.Text(1), 12);
   job.files = Cut(StatusBar.Text(2), 8);

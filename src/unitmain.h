@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ThreadProcess.h"
+#include "buildchecks.h"
 #include "widgets.h"
 
 // State of the current long operation. Only Idle and Aborted are ever stored.
@@ -77,6 +78,15 @@ class TFormPellion : public Gtk::Window {
   void LabelMadeByClick();
   void LabelThxClick();
 
+  // Puts the checks that fail to the user before a build, in their order; in
+  // command-line job mode says on standard error why a job can't run. False when the
+  // build must not start; extra_args then gets what the answers add to the arguments.
+  bool ConfirmBuild(std::vector<std::string>* extra_args);
+  // False, after saying why, when a job that would fail must not join the list.
+  bool JobMayBeAdded();
+  // What the checks look at, from the window and the last count.
+  BuildFacts GatherBuildFacts();
+
   void LoadSettings(const std::string& path);
   void SaveSettings(const std::string& path);
 
@@ -129,6 +139,11 @@ class TFormPellion : public Gtk::Window {
   TLink ImageNorvane;
   Gtk::ProgressBar ProgressBar;
   TStatusPanels StatusBar;
+
+  // What the last count of the source folder found: its bytes, and what it noted
+  // beyond its three counts.
+  int64_t SourceSize = 0;
+  FolderNotes SourceNotes;
 
   // Worker state, shared with the worker thread.
   std::unique_ptr<TThreadProcess> ProcessThread;
