@@ -967,7 +967,8 @@ BuildFacts TFormPellion::GatherBuildFacts() {
   facts.label = CommandLineMode ? job_params_[2] : std::string(EditISOLabel.get_text());
   facts.joliet = CheckBoxUseJoliet.get_active();
   facts.notes = SourceNotes;
-  facts.counted_size = SourceSize;
+  // A job's line carries the size counted when it was added.
+  facts.counted_size = CommandLineMode ? std::strtoll(job_params_[5].c_str(), nullptr, 10) : SourceSize;
   facts.free_space_known = !output_path_.empty() && FreeSpaceFor(output_path_, &facts.free_space);
   return facts;
 }
