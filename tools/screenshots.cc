@@ -66,6 +66,20 @@ int main(int argc, char** argv) {
   form.EditISOLabel.set_text("Documentation");
   Shot("compact.png", 385, 157, 591, 249);
 
+  // A question before the build, about a file too large for ISO 9660.
+  form.SourceNotes.huge_files = 1;
+  form.SourceNotes.largest_path = "/usr/share/doc/films/holiday-2026.mkv";
+  form.SourceNotes.largest_size = 4831838208;
+  DialogScript question;
+  question.Step("question.png", [](Gtk::Dialog& d, std::string&) {
+    int x, y;
+    d.get_window()->get_origin(x, y);
+    Shot("question.png", x, y, d.get_width(), d.get_height());
+    return int(Gtk::RESPONSE_CANCEL);
+  }).Arm();
+  form.BitBtnGenerateISOorBatch.clicked();
+  form.SourceNotes = FolderNotes();
+
   setenv("PATH", (work / "bin:" + std::getenv("PATH")).c_str(), 1);
   Glib::signal_timeout().connect(
       [&] {
