@@ -998,6 +998,18 @@ bool TFormPellion::JobMayBeAdded() {
   return false;
 }
 
+void TFormPellion::SignalEndOfBuild(NoticeOutcome outcome) {
+  const bool closes = CheckBoxCloseWhenDone.get_active() || close_requested_;
+  const EndOfBuildSignals signals = SignalsForEndOfBuild(CommandLineMode, property_is_active().get_value(), closes);
+  if (signals.notify) {
+    const bool built = outcome == NoticeOutcome::Built || outcome == NoticeOutcome::BuiltWithEntriesLeftOut;
+    struct stat st;
+    const bool sized = built && stat(output_path_.c_str(), &st) == 0;
+    NotifyBuildEnd(outcome, output_path_, sized ? static_cast<int64_t>(st.st_size) : -1);
+  }
+  if (signals.urgency_hint) set_urgency_hint(true);
+}
+
 // ---- command-line job ----
 
 bool TFormPellion::OnMapEvent(GdkEventAny*) {
@@ -1008,6 +1020,7 @@ bool TFormPellion::OnMapEvent(GdkEventAny*) {
 }
 
 bool TFormPellion::OnFocusIn(GdkEventFocus*) {
+  set_urgency_hint(false);  // the user has come to see
   if (CommandLineMode && !activated_) Glib::signal_idle().connect_once([this] { FormActivate(); });
   return false;
 }

@@ -11,6 +11,7 @@
 
 #include "ThreadProcess.h"
 #include "buildchecks.h"
+#include "desktopnotice.h"
 #include "widgets.h"
 
 // State of the current long operation. Only Idle and Aborted are ever stored.
@@ -86,6 +87,9 @@ class TFormPellion : public Gtk::Window {
   bool JobMayBeAdded();
   // What the checks look at, from the window and the last count.
   BuildFacts GatherBuildFacts();
+  // At the end of a build, before Close when done hides the window: tells a user who
+  // is not looking (a notification, and the urgency hint on a window that stays).
+  void SignalEndOfBuild(NoticeOutcome outcome);
 
   void LoadSettings(const std::string& path);
   void SaveSettings(const std::string& path);

@@ -257,3 +257,19 @@ TEST_F(ChecksTest, AJobThatWouldFailEndsWithTheReason) {
     EXPECT_FALSE(Exists(Iso()));
   }
 }
+
+// A build that ends while the user looks elsewhere: the window asks for attention
+// until it has the focus again. (The notification itself is tested on a private bus;
+// here no notification service runs, which must go unnoticed.)
+TEST_F(ChecksTest, TheEndOfABuildCallsAWindowWithoutFocus) {
+  OpenWindow();
+  Choose();
+  ASSERT_FALSE(form_->property_is_active().get_value());  // no window manager gives it the focus
+  form_->SignalEndOfBuild(NoticeOutcome::Built);
+  EXPECT_TRUE(form_->get_urgency_hint());
+  GdkEventFocus focus = {};
+  focus.type = GDK_FOCUS_CHANGE;
+  focus.in = TRUE;
+  form_->event(reinterpret_cast<GdkEvent*>(&focus));
+  EXPECT_FALSE(form_->get_urgency_hint());
+}
