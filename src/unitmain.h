@@ -80,8 +80,8 @@ class TFormPellion : public Gtk::Window {
   void LabelThxClick();
 
   // Puts the checks that fail to the user before a build, in their order; in
-  // command-line job mode says on standard error why a job can't run. False when the
-  // build must not start; extra_args then gets what the answers add to the arguments.
+  // command-line job mode says on standard error why a job can't run. True when the
+  // build may start, with what the answers add to the mkisofs arguments in extra_args.
   bool ConfirmBuild(std::vector<std::string>* extra_args);
   // False, after saying why, when a job that would fail must not join the list.
   bool JobMayBeAdded();
