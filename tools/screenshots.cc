@@ -10,6 +10,7 @@
 
 #include "gtk_test_kit.h"
 #include "guicall.h"
+#include "progressshow.h"
 #include "unitcharsetinfo.h"
 #include "unitmain.h"
 
@@ -85,6 +86,15 @@ int main(int argc, char** argv) {
       [&] {
         if (form.ProgressBar.get_fraction() < 0.3) return true;
         Shot("building.png", 385, 157, 591, 249);
+        // The bar's text once two progress lines have come, 30 s apart.
+        double now = 1797465600;
+        TProgressShow show(form.ProgressBar, [&now] { return now; });
+        show.Feed(" 30.00% done\n");
+        now += 30;
+        show.Feed(" 42.00% done\n");
+        form.ProgressBar.set_fraction(0.42);
+        RunUntil([&] { return form.ProgressBar.get_text() != ""; });
+        Shot("progress.png", 385, 157, 591, 249);
         form.BitBtnGenerateISOorBatch.clicked();  // abort
         return false;
       },
