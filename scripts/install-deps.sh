@@ -7,10 +7,11 @@ set -eu
 
 PACKAGES="
 g++ cmake make pkg-config
-libgtkmm-2.4-dev
+libgtkmm-2.4-dev libnotify-dev
 googletest libgtest-dev
 xvfb xauth x11-utils xdotool imagemagick procps
-genisoimage xorriso
+genisoimage xorriso 7zip
+dbus notification-daemon
 xdg-utils git
 dpkg-dev file lintian appstream desktop-file-utils man-db groff-base
 locales

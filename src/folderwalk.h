@@ -24,7 +24,9 @@ struct FolderCounts {
 // they are not counted. Paths are the folder's path followed by the entry's, in bytes.
 struct FolderNotes {
   static constexpr size_t kFirstFew = 10;             // paths kept of each kind
-  static constexpr int64_t kBigFileSize = 4LL << 30;  // more than ISO 9660 holds
+  // genisoimage refuses a file of this size or more ("File ... is larger than 4GiB-1")
+  // unless the image also carries UDF; measured: 4294967294 bytes pass, 4294967295 fail.
+  static constexpr int64_t kBigFileSize = 4294967295;
   static constexpr size_t kJolietNameLimit = 103;     // UTF-16 units, with -joliet-long
 
   int64_t big_files = 0;  // files of kBigFileSize or more

@@ -2,10 +2,8 @@
 #include "mkisofscommand.h"
 
 std::vector<std::string> MkisofsArguments(const MkisofsChoice& choice) {
-  std::vector<std::string> args;
-  if (choice.joliet) {
-    args = {"-J", "-joliet-long", "-jcharset", choice.charset};
-  }
+  std::vector<std::string> args = choice.leading;
+  if (choice.joliet) args.insert(args.end(), {"-J", "-joliet-long", "-jcharset", choice.charset});
   // mkisofs reads every word that begins with "-" as an option, also in the last
   // place; only the folder stands there without an option before it.
   const std::string folder =

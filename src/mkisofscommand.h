@@ -12,6 +12,9 @@ struct MkisofsChoice {
   std::string label;
   std::string output;
   std::string folder;
+  // Put before all others; only what the user agreed to before the build, such as
+  // UDF for files too large for ISO 9660.
+  std::vector<std::string> leading;
 };
 
 // The arguments after the program name: "-J" "-joliet-long" "-jcharset" charset

@@ -15,8 +15,10 @@
 #include <glib-unix.h>
 
 #include "batchscript.h"
+#include "buildchecks.h"
 #include "buildconfig.h"
 #include "charsets.h"
+#include "checkdialog.h"
 #include "discimage.h"
 #include "isobuild.h"
 #include "jobmode.h"
@@ -662,13 +664,14 @@ void TFormPellion::LabelThxClick() { OpenInBrowser(LabelThx.address()); }
 
 void TFormPellion::SelectionReset() {
   remembered_output_.clear();
-  scan_notes_ = FolderNotes();
   EditISOLabel.set_sensitive(false);
   BitBtnGenerateISOorBatch.set_sensitive(false);
   BitBtnSelectOutput.set_sensitive(false);
   SetOutputPath("");
   SetFolderPath("");
   BitBtnAddJob.set_sensitive(false);
+  SourceSize = 0;
+  SourceNotes = FolderNotes();
 }
 
 void TFormPellion::AbortRequest() {
@@ -708,7 +711,8 @@ void TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_t
     StatusBar.SetText(0, "Operation aborted");
   } else {
     ShowCounts(folders, files, size);
-    scan_notes_ = std::move(notes);
+    SourceNotes = std::move(notes);
+    SourceSize = size;
     BitBtnSelectOutput.set_sensitive(true);
     StatusBar.SetText(0, "Folder loaded !");
   }
@@ -888,6 +892,11 @@ void TFormPellion::BitBtnGenerateISOorBatchClick() {
 }
 
 void TFormPellion::RunBuild() {
+  std::vector<std::string> extra_args;
+  if (!ConfirmBuild(&extra_args)) {
+    if (CommandLineMode) hide();
+    return;
+  }
   GroupBoxSettings.set_sensitive(false);
   PanelTop.set_sensitive(false);
   BitBtnGenerateISOorBatch.SetCaption("Abort");
@@ -901,6 +910,7 @@ void TFormPellion::RunBuild() {
   choice.label = CommandLineMode ? job_params_[2] : std::string(EditISOLabel.get_text());
   choice.output = output_path_;
   choice.folder = folder_path_;
+  choice.leading = extra_args;
   const OutputGuard output(output_path_);
 
   BuildReport report;
@@ -947,6 +957,56 @@ void TFormPellion::RunBuild() {
   if (CheckBoxCloseWhenDone.get_active() || CommandLineMode || close_requested_ || signal_number_ != 0) hide();
 }
 
+// ---- checks before a build ----
+
+BuildFacts TFormPellion::GatherBuildFacts() {
+  BuildFacts facts;
+  facts.label = CommandLineMode ? job_params_[2] : std::string(EditISOLabel.get_text());
+  facts.joliet = CheckBoxUseJoliet.get_active();
+  facts.notes = SourceNotes;
+  // A job's line carries the size counted when it was added.
+  facts.counted_size = CommandLineMode ? std::strtoll(job_params_[5].c_str(), nullptr, 10) : SourceSize;
+  facts.free_space_known = !output_path_.empty() && FreeSpaceFor(output_path_, &facts.free_space);
+  return facts;
+}
+
+bool TFormPellion::ConfirmBuild(std::vector<std::string>* extra_args) {
+  const BuildFacts facts = GatherBuildFacts();
+  if (CommandLineMode) {
+    // Nobody can be asked: what would fail ends the job, the rest is said.
+    const JobVerdict verdict = CheckCommandLineJob(facts);
+    std::cerr << verdict.warnings;
+    if (verdict.refusal.empty()) return true;
+    std::cerr << "Pellion: " << verdict.refusal << "\n";
+    exit_code_ = 1;
+    return false;
+  }
+  for (const BuildCheck& check : FailedChecks(facts)) {
+    if (!AskCheck(*this, check)) return false;
+    if (!check.argument.empty()) extra_args->push_back(check.argument);
+  }
+  return true;
+}
+
+bool TFormPellion::JobMayBeAdded() {
+  const std::string refusal = CheckAddedJob(GatherBuildFacts());
+  if (refusal.empty()) return true;
+  ShowMessage(*this, DisplayText(refusal));
+  return false;
+}
+
+void TFormPellion::SignalEndOfBuild(NoticeOutcome outcome) {
+  const bool closes = CheckBoxCloseWhenDone.get_active() || close_requested_;
+  const EndOfBuildSignals signals = SignalsForEndOfBuild(CommandLineMode, property_is_active().get_value(), closes);
+  if (signals.notify) {
+    const bool built = outcome == NoticeOutcome::Built || outcome == NoticeOutcome::BuiltWithEntriesLeftOut;
+    struct stat st;
+    const bool sized = built && stat(output_path_.c_str(), &st) == 0;
+    NotifyBuildEnd(outcome, output_path_, sized ? static_cast<int64_t>(st.st_size) : -1);
+  }
+  if (signals.urgency_hint) set_urgency_hint(true);
+}
+
 // ---- command-line job ----
 
 bool TFormPellion::OnMapEvent(GdkEventAny*) {
@@ -957,6 +1017,7 @@ bool TFormPellion::OnMapEvent(GdkEventAny*) {
 }
 
 bool TFormPellion::OnFocusIn(GdkEventFocus*) {
+  set_urgency_hint(false);  // the user has come to see
   if (CommandLineMode && !activated_) Glib::signal_idle().connect_once([this] { FormActivate(); });
   return false;
 }
@@ -993,6 +1054,7 @@ std::string Cut(const Glib::ustring& text, size_t count) {
 }  // namespace
 
 void TFormPellion::BitBtnAddJobClick() {
+  if (!JobMayBeAdded()) return;
   JobRecord job;
   job.folders = Cut(StatusBar.Text(1), 12);
   job.files = Cut(StatusBar.Text(2), 8);

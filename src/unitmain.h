@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "ThreadProcess.h"
+#include "buildchecks.h"
+#include "desktopnotice.h"
 #include "folderwalk.h"
 #include "widgets.h"
 
@@ -56,7 +58,7 @@ class TFormPellion : public Gtk::Window {
 
   // What the last completed count noted about the source folder; empty while no
   // count has completed since the last selection.
-  const FolderNotes& ScanNotes() const { return scan_notes_; }
+  const FolderNotes& ScanNotes() const { return SourceNotes; }
   // Exit status of the program: 128 + n when ended by signal n, else that of the
   // last build: 0 built, 1 failed, 2 aborted, 3 built with entries left out.
   int ExitCode() const { return signal_number_ != 0 ? 128 + signal_number_ : exit_code_; }
@@ -90,6 +92,18 @@ class TFormPellion : public Gtk::Window {
   void ImageNorvaneClick();
   void LabelMadeByClick();
   void LabelThxClick();
+
+  // Puts the checks that fail to the user before a build, in their order; in
+  // command-line job mode says on standard error why a job can't run. True when the
+  // build may start, with what the answers add to the mkisofs arguments in extra_args.
+  bool ConfirmBuild(std::vector<std::string>* extra_args);
+  // False, after saying why, when a job that would fail must not join the list.
+  bool JobMayBeAdded();
+  // What the checks look at, from the window and the last count.
+  BuildFacts GatherBuildFacts();
+  // At the end of a build, before Close when done hides the window: tells a user who
+  // is not looking (a notification, and the urgency hint on a window that stays).
+  void SignalEndOfBuild(NoticeOutcome outcome);
 
   void LoadSettings(const std::string& path);
   void SaveSettings(const std::string& path);
@@ -144,6 +158,11 @@ class TFormPellion : public Gtk::Window {
   Gtk::ProgressBar ProgressBar;
   TStatusPanels StatusBar;
 
+  // What the last count of the source folder found: its bytes, and what it noted
+  // beyond its three counts.
+  int64_t SourceSize = 0;
+  FolderNotes SourceNotes;
+
   // Worker state, shared with the worker thread.
   std::unique_ptr<TThreadProcess> ProcessThread;
   std::mutex StatusLock;
@@ -179,7 +198,6 @@ class TFormPellion : public Gtk::Window {
   std::string remembered_output_;  // proposed by the output dialog next time
   std::string remembered_script_;  // proposed by the script dialog next time
   std::vector<std::string> job_params_;
-  FolderNotes scan_notes_;
   bool activated_ = false;
   bool close_requested_ = false;  // the window was closed while a scan or build ran
   int exit_code_ = 0;

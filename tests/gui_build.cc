@@ -216,7 +216,6 @@ TEST_F(BuildTest, FailuresAreReportedAndTheirHalfImagesRemoved) {
     bool output_existed;  // an output the tool never touched stays
   };
   const Case cases[] = {
-      {"label over 32 bytes (real tool)", [] {}, std::string(40, 'L'), "Volume ID string too long", false},
       {"charset the tool doesn't know (real tool)",
        [&] { form_->ComboBoxCharsets.SetItemIndex(18); },  // MuleLao-1
        "L", "Unknown charset", false},

@@ -400,12 +400,12 @@ TEST_F(CommandLineTest, SevenParametersBuildTheImageAndEnd) {
 
 TEST_F(CommandLineTest, AFailingJobEndsWithItsReasonOnStandardError) {
   std::vector<std::string> args;
-  const std::string iso = Job(std::string(40, 'L'), "UTF-8", &args);  // a label mkisofs refuses
+  const std::string iso = Job("L", "MuleLao-1", &args);  // a charset of the list that mkisofs refuses
   const int status = Run(args);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
   const std::string log = ReadFile(dir_ / "log");
   EXPECT_NE(log.find("mkisofs failed with exit status"), std::string::npos) << log;
-  EXPECT_NE(log.find("Volume ID string too long"), std::string::npos) << log;
+  EXPECT_NE(log.find("Unknown charset"), std::string::npos) << log;
   EXPECT_FALSE(Exists(iso));
 }
 

@@ -14,6 +14,7 @@
 #include "ThreadProcess.h"
 #include "guicall.h"
 #include "outcomebox.h"
+#include "progressshow.h"
 #include "unitcharsetinfo.h"
 #include "unitmain.h"
 
@@ -70,11 +71,34 @@ int main(int argc, char** argv) {
   form.EditISOLabel.set_text("Documentation");
   Shot("compact.png", 385, 157, 591, 249);
 
+  // A question before the build, about a file too large for ISO 9660.
+  form.SourceNotes.big_files = 1;
+  form.SourceNotes.largest_path = "/usr/share/doc/films/holiday-2026.mkv";
+  form.SourceNotes.largest_size = 4831838208;
+  DialogScript question;
+  question.Step("question.png", [](Gtk::Dialog& d, std::string&) {
+    int x, y;
+    d.get_window()->get_origin(x, y);
+    Shot("question.png", x, y, d.get_width(), d.get_height());
+    return int(Gtk::RESPONSE_CANCEL);
+  }).Arm();
+  form.BitBtnGenerateISOorBatch.clicked();
+  form.SourceNotes = FolderNotes();
+
   setenv("PATH", (work / "bin:" + std::getenv("PATH")).c_str(), 1);
   Glib::signal_timeout().connect(
       [&] {
         if (form.ProgressBar.get_fraction() < 0.3) return true;
         Shot("building.png", 385, 157, 591, 249);
+        // The bar's text once two progress lines have come, 30 s apart.
+        double now = 1797465600;
+        TProgressShow show(form.ProgressBar, [&now] { return now; });
+        show.Feed(" 30.00% done\n");
+        now += 30;
+        show.Feed(" 42.00% done\n");
+        form.ProgressBar.set_fraction(0.42);
+        RunUntil([&] { return form.ProgressBar.get_text() != ""; });
+        Shot("progress.png", 385, 157, 591, 249);
         form.BitBtnGenerateISOorBatch.clicked();  // abort
         return false;
       },

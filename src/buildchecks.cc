@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "buildchecks.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <cstdio>
+
+const char* const kLimitedSizeArgument = "-allow-limited-size";
+
+namespace {
+
+// How many paths a box lists before it says how many more there are.
+constexpr size_t kListedPaths = 5;
+
+std::string Counted(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string Quoted(const std::string& path) { return "\u201c" + path + "\u201d"; }
+
+// One path a line, and a last line for those not listed.
+std::string PathList(const std::vector<std::string>& paths, int64_t total) {
+  std::string list;
+  size_t listed = 0;
+  for (; listed < paths.size() && listed < kListedPaths; ++listed) {
+    if (!list.empty()) list += "\n";
+    list += paths[listed];
+  }
+  const int64_t more = total - static_cast<int64_t>(listed);
+  if (more > 0) list += (list.empty() ? "" : "\n") + std::string("and ") + std::to_string(more) + " more";
+  return list;
+}
+
+BuildCheck LabelCheck(const BuildFacts& facts) {
+  return {CheckId::LabelTooLong, CheckKind::Refuse,
+          "The volume label is " + std::to_string(facts.label.size()) +
+              " bytes long; an ISO 9660 label holds at most " + std::to_string(kLabelByteLimit) + ".",
+          "Letters outside ASCII take two or more bytes each.", ""};
+}
+
+// Names the files too large for ISO 9660: the one, or how many and the largest.
+std::string HugeFilesSentence(const FolderNotes& notes) {
+  const std::string largest = Quoted(notes.largest_path) + " (" + ReadableSize(notes.largest_size) + ")";
+  if (notes.big_files == 1) return "The file " + largest + " is too large for ISO 9660.";
+  return std::to_string(notes.big_files) + " files are too large for ISO 9660; the largest is " + largest + ".";
+}
+
+BuildCheck HugeFilesCheck(const BuildFacts& facts) {
+  const char* const them = facts.notes.big_files == 1 ? "it" : "them";
+  return {CheckId::HugeFiles, CheckKind::AskYesCancel, "Add UDF so that these files keep their full size?",
+          HugeFilesSentence(facts.notes) + "\nSystems that read only the ISO 9660 or Joliet names will show " +
+              them + " with a reduced size.",
+          kLimitedSizeArgument};
+}
+
+// The first few of both kinds, folders first: a folder left out takes all it holds.
+std::vector<std::string> UnreadablePaths(const FolderNotes& n) {
+  std::vector<std::string> paths = n.unopened_folder_paths;
+  paths.insert(paths.end(), n.unreadable_file_paths.begin(), n.unreadable_file_paths.end());
+  if (paths.size() > FolderNotes::kFirstFew) paths.resize(FolderNotes::kFirstFew);
+  return paths;
+}
+
+BuildCheck UnreadableCheck(const BuildFacts& facts) {
+  const FolderNotes& n = facts.notes;
+  std::string what;
+  if (n.unreadable_files > 0) what = Counted(n.unreadable_files, "file", "files");
+  if (n.unreadable_files > 0 && n.unopened_folders > 0) what += " and ";
+  if (n.unopened_folders > 0) what += Counted(n.unopened_folders, "folder", "folders");
+  return {CheckId::Unreadable, CheckKind::AskBuildAnyway,
+          what + " can't be read and will be left out of the image:",
+          PathList(UnreadablePaths(n), n.unreadable_files + n.unopened_folders), ""};
+}
+
+BuildCheck LongNamesCheck(const BuildFacts& facts) {
+  const FolderNotes& n = facts.notes;
+  const std::string limit = std::to_string(kJolietNameLimit);
+  const std::string text =
+      n.long_names == 1
+          ? "1 name is longer than the " + limit + " characters that Joliet holds; Windows will see it cut:"
+          : std::to_string(n.long_names) + " names are longer than the " + limit +
+                " characters that Joliet holds; Windows will see them cut:";
+  return {CheckId::LongJolietNames, CheckKind::AskBuildAnyway, text, PathList(n.long_name_paths, n.long_names), ""};
+}
+
+BuildCheck FreeSpaceCheck(const BuildFacts& facts) {
+  return {CheckId::LowFreeSpace, CheckKind::AskBuildAnyway,
+          "The image needs about " + ReadableSize(facts.counted_size) + "; the drive that holds it has " +
+              ReadableSize(facts.free_space) + " free.",
+          "", ""};
+}
+
+std::string WholeMessage(const BuildCheck& check) {
+  return check.details.empty() ? check.text : check.text + "\n" + check.details;
+}
+
+}  // namespace
+
+std::vector<BuildCheck> FailedChecks(const BuildFacts& facts) {
+  std::vector<BuildCheck> failed;
+  const FolderNotes& n = facts.notes;
+  if (facts.label.size() > kLabelByteLimit) failed.push_back(LabelCheck(facts));
+  if (n.big_files > 0) failed.push_back(HugeFilesCheck(facts));
+  if (n.unreadable_files + n.unopened_folders > 0) failed.push_back(UnreadableCheck(facts));
+  if (facts.joliet && n.long_names > 0) failed.push_back(LongNamesCheck(facts));
+  if (facts.free_space_known && facts.free_space < facts.counted_size) failed.push_back(FreeSpaceCheck(facts));
+  return failed;
+}
+
+JobVerdict CheckCommandLineJob(const BuildFacts& facts) {
+  JobVerdict verdict;
+  for (const BuildCheck& check : FailedChecks(facts)) {
+    switch (check.id) {
+      case CheckId::LabelTooLong:
+        verdict.refusal = check.text;
+        return verdict;
+      case CheckId::HugeFiles:
+        verdict.refusal = HugeFilesSentence(facts.notes) + " A job can't be asked whether to add UDF for " +
+                          (facts.notes.big_files == 1 ? "it" : "them") + "; build this folder from the window.";
+        return verdict;
+      case CheckId::LowFreeSpace:
+        verdict.refusal = check.text;
+        return verdict;
+      case CheckId::LongJolietNames:
+        verdict.warnings += WholeMessage(check) + "\n";
+        break;
+      case CheckId::Unreadable:
+        break;
+    }
+  }
+  return verdict;
+}
+
+std::string CheckAddedJob(const BuildFacts& facts) {
+  for (const BuildCheck& check : FailedChecks(facts)) {
+    if (check.id == CheckId::LabelTooLong) return check.text;
+    if (check.id == CheckId::HugeFiles)
+      return HugeFilesSentence(facts.notes) +
+             " A script line can't answer the question whether to add UDF for them, so this job is not added;"
+             " build this folder with Enable jobs off.";
+  }
+  return std::string();
+}
+
+bool FreeSpaceFor(const std::string& output, int64_t* free_bytes) {
+  const auto slash = output.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : output.substr(0, slash);
+  struct statvfs fs;
+  if (statvfs(folder.c_str(), &fs) != 0) return false;
+  int64_t free = static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
+  // mkisofs truncates the file it replaces before it writes.
+  struct stat st;
+  if (stat(output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) free += static_cast<int64_t>(st.st_blocks) * 512;
+  *free_bytes = free;
+  return true;
+}
+
+std::string ReadableSize(int64_t bytes) {
+  if (bytes < 1000) return Counted(bytes, "byte", "bytes");
+  const char* const units[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+  double value = static_cast<double>(bytes) / 1000.0;
+  size_t unit = 0;
+  // Rounding to one decimal must not give "1000.0 MB".
+  while (value >= 999.95 && unit + 1 < sizeof units / sizeof units[0]) {
+    value /= 1000.0;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+  return text;
+}

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// What can be seen before mkisofs runs that would make a build fail, leave files out
+// of the image or change them, and what each front end does about it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "folderwalk.h"
+
+// genisoimage refuses a file of this size or more unless the image also carries UDF.
+constexpr int64_t kIsoFileSizeLimit = FolderNotes::kBigFileSize;
+// The longest name that Joliet holds, even with -joliet-long; longer ones are cut.
+constexpr int kJolietNameLimit = static_cast<int>(FolderNotes::kJolietNameLimit);
+// The longest volume label that mkisofs takes, counted in bytes.
+constexpr size_t kLabelByteLimit = 32;
+// The argument that lets files of kIsoFileSizeLimit or more in: it adds UDF, whose
+// tree keeps their full size.
+extern const char* const kLimitedSizeArgument;
+
+// Everything the checks look at, gathered before a build.
+struct BuildFacts {
+  std::string label;  // as mkisofs gets it
+  bool joliet = false;
+  FolderNotes notes;
+  int64_t counted_size = 0;  // bytes of the files counted in the folder
+  bool free_space_known = false;
+  int64_t free_space = 0;  // bytes the image may take on the drive that will hold it
+};
+
+enum class CheckId { LabelTooLong, HugeFiles, Unreadable, LongJolietNames, LowFreeSpace };
+
+enum class CheckKind {
+  Refuse,          // nothing is built; the user changes something first
+  AskYesCancel,    // Yes builds with the check's argument added
+  AskBuildAnyway,  // "Build anyway" builds as it is
+};
+
+struct BuildCheck {
+  CheckId id;
+  CheckKind kind;
+  std::string text;     // the sentence or question of the box
+  std::string details;  // what it is about: the paths, what an answer means; may be ""
+  std::string argument; // what Yes adds to the mkisofs arguments; "" for other kinds
+};
+
+// The checks that fail, in the order in which they are put to the user.
+std::vector<BuildCheck> FailedChecks(const BuildFacts& facts);
+
+// Command-line job mode, where nobody can be asked.
+struct JobVerdict {
+  std::string refusal;   // why the job ends before mkisofs runs (exit status 1); "" when it may run
+  std::string warnings;  // lines for standard error; the job runs all the same
+};
+// Unreadable entries are not looked at here: the build's own output names what it
+// left out, after the build.
+JobVerdict CheckCommandLineJob(const BuildFacts& facts);
+
+// Add in jobs mode: the message that refuses the job, or "" when it may be added.
+// Only what makes the build fail is refused; a script line can't answer a question.
+std::string CheckAddedJob(const BuildFacts& facts);
+
+// The bytes free to an ordinary user on the file system of the folder that will hold
+// output, plus what the output file itself takes now (a build replaces it).
+// False when the file system can't be asked.
+bool FreeSpaceFor(const std::string& output, int64_t* free_bytes);
+
+// A size for people: "512 bytes", "4.6 GB" (powers of 1000, one decimal).
+std::string ReadableSize(int64_t bytes);

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "progressshow.h"
+
+#include <glib.h>
+
+namespace {
+// Often enough for a pulse that looks alive; the text itself changes once a second.
+constexpr int kTickMs = 100;
+}  // namespace
+
+double TProgressShow::WallClock() { return static_cast<double>(g_get_real_time()) / 1e6; }
+
+TProgressShow::TProgressShow(Gtk::ProgressBar& bar, Clock clock) : bar_(bar), clock_(std::move(clock)) {
+  bar_.set_text("");
+  bar_.set_pulse_step(0.05);
+  timer_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &TProgressShow::Tick), kTickMs);
+}
+
+TProgressShow::~TProgressShow() {
+  timer_.disconnect();
+  std::lock_guard<std::mutex> guard(lock_);
+  if (progress_.Pulsing()) {
+    bar_.set_fraction(bar_.get_fraction());  // leaves the pulsing mode
+    bar_.set_text("");
+    return;
+  }
+  const std::string text = progress_.Text(clock_());
+  bar_.set_text(text.substr(0, text.find(" \u2014 ")));
+}
+
+void TProgressShow::Feed(const std::string& chunk) {
+  const double now = clock_();
+  std::lock_guard<std::mutex> guard(lock_);
+  progress_.Feed(chunk, now);
+}
+
+bool TProgressShow::Tick() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (progress_.Pulsing()) {
+    bar_.pulse();
+    pulsed_ = true;
+    return true;
+  }
+  // Pulsing leaves the bar in a mode of its own; its position was set meanwhile.
+  if (pulsed_) {
+    bar_.set_fraction(bar_.get_fraction());
+    pulsed_ = false;
+  }
+  const std::string& text = progress_.Text(clock_());
+  if (bar_.get_text() != text) bar_.set_text(text);
+  return true;
+}

@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "progresstext.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "ThreadProcess.h"
+
+namespace {
+// A progress line of genisoimage: " 12.37% done, estimate finish Thu Dec 17 05:50:13 2026".
+const char* const kDoneMarker = "% done";
+const char* const kEstimateMarker = "estimate finish ";
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// The figure before "% done": 12.37 of " 12.37% done".
+bool DoneFigure(const std::string& line, double* figure) {
+  const auto marker = line.find(kDoneMarker);
+  if (marker == std::string::npos) return false;
+  auto start = marker;
+  while (start > 0 && (std::strchr("0123456789.", line[start - 1]) != nullptr)) --start;
+  if (start == marker) return false;
+  *figure = std::atof(line.substr(start, marker - start).c_str());
+  return true;
+}
+}  // namespace
+
+void TProgressText::Feed(const std::string& chunk, double now) {
+  const int value = std::atoi(ParseProgress(chunk).c_str());
+  if (value >= 0) percent_ = value;
+  partial_line_ += chunk;
+  size_t start = 0;
+  for (size_t end; (end = partial_line_.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = partial_line_.substr(start, end - start);
+    double figure;
+    if (!DoneFigure(line, &figure)) continue;
+    if (progress_lines_++ == 0) {
+      first_time_ = now;
+      first_fraction_ = figure;
+    }
+    last_time_ = now;
+    last_fraction_ = figure;
+    double when;
+    have_estimate_ = EstimateFinish(line, &when);
+    if (have_estimate_) estimate_ = when;
+  }
+  partial_line_.erase(0, start);
+  // A tool that prints no line ends must not make this grow without end.
+  if (partial_line_.size() > 4096) partial_line_.erase(0, partial_line_.size() - 4096);
+}
+
+const std::string& TProgressText::Text(double now) {
+  if (Pulsing()) {
+    text_.clear();
+    return text_;
+  }
+  const bool reached_end = percent_ == 100 && text_percent_ != 100;
+  if (now - text_time_ >= 1.0 || reached_end) {
+    text_ = Compose(now);
+    text_time_ = now;
+    text_percent_ = percent_;
+  }
+  return text_;
+}
+
+std::string TProgressText::Compose(double now) const {
+  std::string text = std::to_string(percent_) + " %";
+  if (progress_lines_ < 2 || percent_ >= 100) return text;
+  // The rate so far, timed to the fraction of a second; the tool's own estimate counts
+  // whole seconds, so it serves only when the lines came too close together to time.
+  double left = -1;
+  const double elapsed = last_time_ - first_time_;
+  const double done = last_fraction_ - first_fraction_;
+  if (elapsed > 0 && done > 0)
+    left = (100.0 - last_fraction_) * elapsed / done - (now - last_time_);
+  else if (have_estimate_)
+    left = estimate_ - now;
+  if (left < 0) return text;
+  return text + " \u2014 " + TimeLeft(left);
+}
+
+std::string TProgressText::TimeLeft(double seconds) {
+  if (seconds < 60) return "less than a minute left";
+  const long minutes = std::lround(seconds / 60.0);
+  if (minutes < 60) return "about " + std::to_string(minutes) + " min left";
+  const long hours = minutes / 60, rest = minutes % 60;
+  return "about " + std::to_string(hours) + " h" + (rest ? " " + std::to_string(rest) + " min" : "") + " left";
+}
+
+bool TProgressText::EstimateFinish(const std::string& line, double* when) {
+  const auto at = line.find(kEstimateMarker);
+  if (at == std::string::npos) return false;
+  // "Thu Dec 17 05:50:13 2026": the weekday is not needed.
+  char weekday[4], month[4];
+  int day, hour, minute, second, year;
+  if (std::sscanf(line.c_str() + at + std::strlen(kEstimateMarker), "%3s %3s %d %d:%d:%d %d", weekday, month,
+                  &day, &hour, &minute, &second, &year) != 7)
+    return false;
+  int month_index = -1;
+  for (int i = 0; i < 12; ++i)
+    if (std::strcmp(month, kMonths[i]) == 0) month_index = i;
+  if (month_index < 0) return false;
+  std::tm local = {};
+  local.tm_year = year - 1900;
+  local.tm_mon = month_index;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  const time_t t = std::mktime(&local);
+  if (t == static_cast<time_t>(-1)) return false;
+  *when = static_cast<double>(t);
+  return true;
+}

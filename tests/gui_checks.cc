@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The checks that Generate ISO and Add make before anything is built: the real boxes
+// answered by the test, real folders (a sparse 4.5 GiB file, a small tmpfs), the real
+// genisoimage, and the image read back with 7zz, which reads UDF.
+// What the count notices on its way (files too large, unreadable entries, long names)
+// is handed to the window as the count would hand it.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "gtk_test_kit.h"
+#include "pellion_fixture.h"
+#include "x11_windows.h"
+
+using namespace testkit;
+
+namespace {
+
+const std::string kSeventeenAccents = [] {
+  std::string s;
+  for (int i = 0; i < 17; ++i) s += "\xC3\xA9";
+  return s;
+}();
+const char* const kLabelRefusal = "The volume label is 34 bytes long; an ISO 9660 label holds at most 32.";
+
+// The buttons of a box from left to right as they show, the default one marked "*".
+std::vector<std::string> Buttons(Gtk::Dialog& d) {
+  std::vector<std::pair<int, std::string>> shown;
+  for (Gtk::Widget* w : d.get_action_area()->get_children())
+    if (auto* b = dynamic_cast<Gtk::Button*>(w))
+      shown.push_back({b->get_allocation().get_x(), b->get_label() + (b->has_default() ? "*" : "")});
+  std::sort(shown.begin(), shown.end());
+  std::vector<std::string> labels;
+  for (const auto& button : shown) labels.push_back(button.second);
+  return labels;
+}
+
+// Answers a box after checking its text, title and buttons.
+DialogScript::Action Answer(const std::string& text, const std::vector<std::string>& buttons, int response) {
+  return [=](Gtk::Dialog& d, std::string& err) {
+    const std::string shown = MessageText(d);
+    if (shown.find(text) == std::string::npos) err += "box says \"" + shown + "\". ";
+    if (d.get_title() != "Pellion") err += "title \"" + d.get_title() + "\". ";
+    if (Buttons(d) != buttons) {
+      err += "buttons:";
+      for (const auto& b : Buttons(d)) err += " " + b;
+    }
+    return response;
+  };
+}
+
+}  // namespace
+
+class ChecksTest : public PellionTest {
+ protected:
+  void SetUp() override {
+    PellionTest::SetUp();
+    MakeDirs(dir_ / "src");
+    MakeDirs(dir_ / "out");
+    WriteFile(dir_ / "src/a.txt", "hello");
+  }
+  void TearDown() override {
+    PellionTest::TearDown();
+    if (mounted_) umount2((dir_ / "out").c_str(), MNT_DETACH);
+  }
+
+  void OpenWindow(bool jobs = false) {
+    Open(std::string("[Settings]\nEnableJobs=") + (jobs ? "1" : "0") + "\nCloseWhenDone=0\nCharsetIndex=54\n");
+  }
+
+  void Choose(const std::string& name = "disc.iso") {
+    DialogScript s;
+    s.ChooseFolder(dir_ / "src").SaveAs(dir_ / "out", name).Arm();
+    ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
+    ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
+    ASSERT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
+  }
+
+  // Clicks button while script answers the boxes; returns when the click's handler has
+  // returned (after the build, when one runs).
+  void ClickAnswering(Gtk::Button& button, DialogScript& script, int timeout_ms = 10000) {
+    script.Arm(timeout_ms);
+    ASSERT_TRUE(UserClick(button));
+    EXPECT_TRUE(script.Finished() && script.Errors().empty()) << script.Report();
+  }
+
+  std::string Iso() { return dir_ / "out/disc.iso"; }
+
+  TempDir dir_;
+  bool mounted_ = false;
+};
+
+TEST_F(ChecksTest, ALabelTooLongInBytesIsRefusedAndKept) {
+  OpenWindow();
+  Choose();
+  form_->EditISOLabel.set_text(kSeventeenAccents);
+  DialogScript s;
+  s.Step("refusal", Answer(kLabelRefusal, {"gtk-ok*"}, Gtk::RESPONSE_OK));
+  ClickAnswering(form_->BitBtnGenerateISOorBatch, s);
+  EXPECT_FALSE(Exists(Iso()));
+  EXPECT_EQ(form_->EditISOLabel.get_text(), kSeventeenAccents);
+  EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "Generate ISO");
+  EXPECT_TRUE(form_->PanelTop.is_sensitive());
+  EXPECT_EQ(Status(0), "Folder loaded !");
+}
+
+TEST_F(ChecksTest, AddRefusesWhatWouldFailAndAddsTheRest) {
+  OpenWindow(true);
+  Choose();
+  struct Case {
+    const char* what;
+    std::string label;
+    int64_t huge_files;
+    int64_t unreadable;
+    std::string refusal;  // "" when the job is added
+  };
+  const Case cases[] = {
+      {"label too long", kSeventeenAccents, 0, 0, kLabelRefusal},
+      {"a file too large", "L", 1, 0, "A script line can't answer the question whether to add UDF"},
+      {"unreadable entries are asked about only when it builds", "L", 0, 3, ""},
+  };
+  int rows = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form_->EditISOLabel.set_text(c.label);
+    form_->SourceNotes = FolderNotes();
+    form_->SourceNotes.big_files = c.huge_files;
+    form_->SourceNotes.largest_path = dir_ / "src/big.bin";
+    form_->SourceNotes.largest_size = 4831838208;
+    form_->SourceNotes.unreadable_files = c.unreadable;
+    DialogScript s;
+    if (!c.refusal.empty()) s.Message(c.refusal);
+    ClickAnswering(form_->BitBtnAddJob, s);
+    if (c.refusal.empty()) ++rows;
+    EXPECT_EQ(form_->ListViewJobs.Count(), rows);
+  }
+}
+
+TEST_F(ChecksTest, BuildAnywayOrCancel) {
+  OpenWindow();
+  Choose();
+  const std::vector<std::string> anyway = {"gtk-cancel*", "_Build anyway"};
+  struct Case {
+    const char* what;
+    std::function<void(FolderNotes&)> notes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"unreadable entries",
+       [&](FolderNotes& n) {
+         n.unreadable_files = 12;
+         n.unopened_folders = 1;
+         n.unopened_folder_paths = {dir_ / "src/locked"};
+       },
+       "12 files and 1 folder can't be read and will be left out of the image:"},
+      {"names too long for Joliet",
+       [&](FolderNotes& n) {
+         n.long_names = 3;
+         n.long_name_paths = {dir_ / "src/long"};
+       },
+       "3 names are longer than the 103 characters that Joliet holds; Windows will see them cut:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form_->SourceNotes = FolderNotes();
+    c.notes(form_->SourceNotes);
+    const std::string before = Status(0);
+    DialogScript cancel;
+    cancel.Step("cancel", Answer(c.text, anyway, Gtk::RESPONSE_CANCEL));
+    ClickAnswering(form_->BitBtnGenerateISOorBatch, cancel);
+    EXPECT_FALSE(Exists(Iso()));
+    EXPECT_EQ(Status(0), before);
+
+    DialogScript build;
+    build.Step("build anyway", Answer(c.text, anyway, Gtk::RESPONSE_ACCEPT));
+    ClickAnswering(form_->BitBtnGenerateISOorBatch, build, 60000);
+    EXPECT_EQ(Status(0), "ISO Generated");
+    EXPECT_TRUE(Exists(Iso()));
+    unlink(Iso().c_str());
+  }
+  // With Joliet off, long names are no matter.
+  form_->CheckBoxUseJoliet.set_active(false);
+  DialogScript none;
+  ClickAnswering(form_->BitBtnGenerateISOorBatch, none, 60000);
+  EXPECT_EQ(Status(0), "ISO Generated");
+}
+
+TEST_F(ChecksTest, TooLittleRoomOnASmallTmpfs) {
+  mounted_ = mount("tmpfs", (dir_ / "out").c_str(), "tmpfs", 0, "size=2m") == 0;
+  if (!mounted_) GTEST_SKIP() << "mounting a tmpfs was refused here";
+  WriteFile(dir_ / "src/three-megabytes.bin", std::string(3000000, 'x'));
+  OpenWindow();
+  Choose();
+  EXPECT_EQ(form_->SourceSize, 3000005);
+  DialogScript s;
+  s.Step("cancel", Answer("The image needs about 3.0 MB; the drive that holds it has 2.1 MB free.",
+                          {"gtk-cancel*", "_Build anyway"}, Gtk::RESPONSE_CANCEL));
+  ClickAnswering(form_->BitBtnGenerateISOorBatch, s);
+  EXPECT_FALSE(Exists(Iso()));
+}
+
+// The one test that writes a big image: about 4.8 GB, two minutes or so.
+TEST_F(ChecksTest, AFileOver4GiBAskedAboutAndKeptWholeInTheUdfTree) {
+  ASSERT_EQ(Capture("truncate -s 4608M '" + (dir_ / "src/big.bin") + "' && echo ok"), "ok\n");
+  OpenWindow();
+  Choose();
+  const std::vector<std::string> yes_cancel = {"gtk-cancel*", "gtk-yes"};
+  const char* const question = "Add UDF so that these files keep their full size?";
+  FolderNotes notes;
+  notes.big_files = 1;
+  notes.largest_path = dir_ / "src/big.bin";
+  notes.largest_size = 4831838208;
+  form_->SourceNotes = notes;
+
+  DialogScript cancel;
+  cancel.Step("cancel", Answer(question, yes_cancel, Gtk::RESPONSE_CANCEL));
+  ClickAnswering(form_->BitBtnGenerateISOorBatch, cancel);
+  EXPECT_FALSE(Exists(Iso()));
+
+  DialogScript yes;
+  yes.Step("yes", Answer(question, yes_cancel, Gtk::RESPONSE_YES));
+  ClickAnswering(form_->BitBtnGenerateISOorBatch, yes, 600000);
+  EXPECT_EQ(Status(0), "ISO Generated");
+  const std::string udf = Capture("7zz l -tudf '" + Iso() + "'");
+  EXPECT_NE(udf.find(" 4831838208   4831838208  big.bin"), std::string::npos) << udf;
+  // The ISO 9660 tree holds what is left of the size above 4 GiB.
+  const std::string iso9660 = Capture("isoinfo -l -i '" + Iso() + "'");
+  EXPECT_NE(iso9660.find(" 536870912 "), std::string::npos) << iso9660;
+  unlink(Iso().c_str());
+}
+
+// A job from a script line: nobody to ask, so it ends before mkisofs runs.
+TEST_F(ChecksTest, AJobThatWouldFailEndsWithTheReason) {
+  ASSERT_EQ(Capture("cp '" PELLION_BINARY "' '" + (dir_ / "Pellion") + "' && echo ok"), "ok\n");
+  struct Case {
+    const char* what;
+    std::string label;
+    std::string size;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"label too long", kSeventeenAccents, "5", kLabelRefusal},
+      {"the size on the line does not fit the drive", "L", "999999999999999999",
+       "The image needs about 1.0 EB; the drive that holds it has "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pid_t pid = Spawn(dir_ / "Pellion",
+                            {"Pellion", dir_ / "src", Iso(), c.label, " 0", "1", c.size, "UTF-8"}, dir_ / "log");
+    const int status = WaitForExit(pid, 60000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::string log = ReadFile(dir_ / "log");
+    EXPECT_NE(log.find("Pellion: " + c.reason), std::string::npos) << log;
+    EXPECT_FALSE(Exists(Iso()));
+  }
+}
+
+// A build that ends while the user looks elsewhere: the window asks for attention
+// until it has the focus again. (The notification itself is tested on a private bus;
+// here no notification service runs, which must go unnoticed.)
+TEST_F(ChecksTest, TheEndOfABuildCallsAWindowWithoutFocus) {
+  OpenWindow();
+  Choose();
+  ASSERT_FALSE(form_->property_is_active().get_value());  // no window manager gives it the focus
+  form_->SignalEndOfBuild(NoticeOutcome::Built);
+  EXPECT_TRUE(form_->get_urgency_hint());
+  GdkEventFocus focus = {};
+  focus.type = GDK_FOCUS_CHANGE;
+  focus.in = TRUE;
+  form_->event(reinterpret_cast<GdkEvent*>(&focus));
+  EXPECT_FALSE(form_->get_urgency_hint());
+}

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Sends the notification of a finished build, as the window does, and prints whether
+// the desktop took it: "shown" or "not shown". Each run meets the session bus that
+// its environment names, which a test can't change inside one process.
+//   notify_probe OUTCOME IMAGE SIZE     OUTCOME: built, left-out, failed, aborted
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "desktopnotice.h"
+
+int main(int argc, char* argv[]) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: notify_probe OUTCOME IMAGE SIZE\n");
+    return 2;
+  }
+  NoticeOutcome outcome = NoticeOutcome::Built;
+  if (std::strcmp(argv[1], "left-out") == 0) outcome = NoticeOutcome::BuiltWithEntriesLeftOut;
+  if (std::strcmp(argv[1], "failed") == 0) outcome = NoticeOutcome::Failed;
+  if (std::strcmp(argv[1], "aborted") == 0) outcome = NoticeOutcome::Aborted;
+  const bool shown = NotifyBuildEnd(outcome, argv[2], std::atoll(argv[3]));
+  std::printf("%s\n", shown ? "shown" : "not shown");
+  return 0;
+}

@@ -1,0 +1,260 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The checks before a build, as tables of facts and what the user is told; the
+// limits they rest on measured against the real genisoimage; the free space read
+// from a real small tmpfs.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <string>
+#include <vector>
+
+#include "buildchecks.h"
+#include "gtk_test_kit.h"
+
+using namespace testkit;
+
+namespace {
+
+std::string Times(const std::string& piece, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += piece;
+  return s;
+}
+
+BuildFacts Quiet() {
+  BuildFacts facts;
+  facts.label = "ISO Label";
+  facts.joliet = true;
+  facts.counted_size = 1000;
+  facts.free_space_known = true;
+  facts.free_space = 1000000;
+  return facts;
+}
+
+BuildFacts WithHugeFiles(int64_t count) {
+  BuildFacts facts = Quiet();
+  facts.notes.big_files = count;
+  facts.notes.largest_path = "/data/films/big.mkv";
+  facts.notes.largest_size = 4831838208;  // 4.5 GiB
+  return facts;
+}
+
+BuildFacts WithUnreadable(int64_t files, int64_t folders, std::vector<std::string> paths) {
+  BuildFacts facts = Quiet();
+  facts.notes.unreadable_files = files;
+  facts.notes.unopened_folders = folders;
+  facts.notes.unopened_folder_paths = paths;
+  return facts;
+}
+
+BuildFacts WithLongNames(bool joliet, int64_t count, std::vector<std::string> paths) {
+  BuildFacts facts = Quiet();
+  facts.joliet = joliet;
+  facts.notes.long_names = count;
+  facts.notes.long_name_paths = paths;
+  return facts;
+}
+
+BuildFacts WithSpace(bool known, int64_t counted, int64_t free) {
+  BuildFacts facts = Quiet();
+  facts.counted_size = counted;
+  facts.free_space_known = known;
+  facts.free_space = free;
+  return facts;
+}
+
+BuildFacts WithLabel(const std::string& label) {
+  BuildFacts facts = Quiet();
+  facts.label = label;
+  return facts;
+}
+
+}  // namespace
+
+TEST(BuildChecks, EachCheckWithItsKindAndWords) {
+  struct Case {
+    const char* what;
+    BuildFacts facts;
+    // The one check expected, or none when kind is empty.
+    std::vector<CheckKind> kinds;
+    std::string text;
+    std::string details;  // "" when not looked at
+  };
+  const std::vector<std::string> paths = {"/d/a", "/d/b", "/d/c"};
+  const Case cases[] = {
+      {"nothing wrong", Quiet(), {}, "", ""},
+      {"label of 35 bytes", WithLabel(Times("L", 35)), {CheckKind::Refuse},
+       "The volume label is 35 bytes long; an ISO 9660 label holds at most 32.", ""},
+      {"17 letters of two bytes", WithLabel(Times("\xC3\xA9", 17)), {CheckKind::Refuse},
+       "The volume label is 34 bytes long; an ISO 9660 label holds at most 32.", ""},
+      {"32 bytes fit", WithLabel(Times("\xC3\xA9", 16)), {}, "", ""},
+      {"an empty label fits", WithLabel(""), {}, "", ""},
+      {"one huge file", WithHugeFiles(1), {CheckKind::AskYesCancel},
+       "Add UDF so that these files keep their full size?",
+       "The file \u201c/data/films/big.mkv\u201d (4.8 GB) is too large for ISO 9660.\n"
+       "Systems that read only the ISO 9660 or Joliet names will show it with a reduced size."},
+      {"three huge files", WithHugeFiles(3), {CheckKind::AskYesCancel},
+       "Add UDF so that these files keep their full size?",
+       "3 files are too large for ISO 9660; the largest is \u201c/data/films/big.mkv\u201d (4.8 GB).\n"
+       "Systems that read only the ISO 9660 or Joliet names will show them with a reduced size."},
+      {"files and a folder unreadable", WithUnreadable(12, 1, paths), {CheckKind::AskBuildAnyway},
+       "12 files and 1 folder can't be read and will be left out of the image:",
+       "/d/a\n/d/b\n/d/c\nand 10 more"},
+      {"one folder unreadable", WithUnreadable(0, 1, {"/d/x"}), {CheckKind::AskBuildAnyway},
+       "1 folder can't be read and will be left out of the image:", "/d/x"},
+      {"files only, more paths than are listed",
+       WithUnreadable(7, 0, {"1", "2", "3", "4", "5", "6", "7"}), {CheckKind::AskBuildAnyway},
+       "7 files can't be read and will be left out of the image:", "1\n2\n3\n4\n5\nand 2 more"},
+      {"long names with Joliet", WithLongNames(true, 3, paths), {CheckKind::AskBuildAnyway},
+       "3 names are longer than the 103 characters that Joliet holds; Windows will see them cut:",
+       "/d/a\n/d/b\n/d/c"},
+      {"one long name", WithLongNames(true, 1, {"/d/a"}), {CheckKind::AskBuildAnyway},
+       "1 name is longer than the 103 characters that Joliet holds; Windows will see it cut:", "/d/a"},
+      {"long names without Joliet", WithLongNames(false, 3, paths), {}, "", ""},
+      {"too little space", WithSpace(true, 4600000000, 2100000000), {CheckKind::AskBuildAnyway},
+       "The image needs about 4.6 GB; the drive that holds it has 2.1 GB free.", ""},
+      {"just enough space", WithSpace(true, 4600000000, 4600000000), {}, "", ""},
+      {"space unknown", WithSpace(false, 4600000000, 0), {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto checks = FailedChecks(c.facts);
+    ASSERT_EQ(checks.size(), c.kinds.size());
+    if (checks.empty()) continue;
+    EXPECT_EQ(checks[0].kind, c.kinds[0]);
+    EXPECT_EQ(checks[0].text, c.text);
+    if (!c.details.empty()) EXPECT_EQ(checks[0].details, c.details);
+    EXPECT_EQ(checks[0].argument, c.kinds[0] == CheckKind::AskYesCancel ? "-allow-limited-size" : "");
+  }
+}
+
+TEST(BuildChecks, AllAtOnceComeInTheirOrder) {
+  BuildFacts facts = WithSpace(true, 5000, 10);
+  facts.label = Times("x", 40);
+  facts.notes.big_files = 1;
+  facts.notes.unreadable_files = 1;
+  facts.notes.long_names = 1;
+  std::vector<CheckId> ids;
+  for (const auto& check : FailedChecks(facts)) ids.push_back(check.id);
+  EXPECT_EQ(ids, (std::vector<CheckId>{CheckId::LabelTooLong, CheckId::HugeFiles, CheckId::Unreadable,
+                                       CheckId::LongJolietNames, CheckId::LowFreeSpace}));
+}
+
+TEST(BuildChecks, WhereNobodyCanBeAsked) {
+  struct Case {
+    const char* what;
+    BuildFacts facts;
+    std::string job_refusal;  // command-line job: "" when it runs
+    std::string job_warning;  // part of what it says on standard error
+    std::string add_refusal;  // Add in jobs mode: part of the message, "" when added
+  };
+  const Case cases[] = {
+      {"nothing wrong", Quiet(), "", "", ""},
+      {"label too long", WithLabel(Times("\xC3\xA9", 17)),
+       "The volume label is 34 bytes long; an ISO 9660 label holds at most 32.", "",
+       "The volume label is 34 bytes long; an ISO 9660 label holds at most 32."},
+      {"huge file", WithHugeFiles(1),
+       "The file \u201c/data/films/big.mkv\u201d (4.8 GB) is too large for ISO 9660. A job can't be asked "
+       "whether to add UDF for it; build this folder from the window.",
+       "", "A script line can't answer the question whether to add UDF"},
+      {"unreadable entries: told after the build", WithUnreadable(2, 0, {"/d/a", "/d/b"}), "", "", ""},
+      {"long names: a warning", WithLongNames(true, 1, {"/d/long"}), "",
+       "1 name is longer than the 103 characters that Joliet holds; Windows will see it cut:\n/d/long\n", ""},
+      {"too little space", WithSpace(true, 4600000000, 2100000000),
+       "The image needs about 4.6 GB; the drive that holds it has 2.1 GB free.", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const JobVerdict verdict = CheckCommandLineJob(c.facts);
+    EXPECT_EQ(verdict.refusal, c.job_refusal);
+    EXPECT_EQ(verdict.warnings, c.job_warning);
+    const std::string add = CheckAddedJob(c.facts);
+    if (c.add_refusal.empty())
+      EXPECT_EQ(add, "");
+    else
+      EXPECT_NE(add.find(c.add_refusal), std::string::npos) << add;
+  }
+}
+
+TEST(BuildChecks, ReadableSizes) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0 bytes"},         {1, "1 byte"},           {999, "999 bytes"},
+      {1000, "1.0 kB"},       {1049, "1.0 kB"},        {999949, "999.9 kB"},
+      {999950, "1.0 MB"},     {2100000000, "2.1 GB"},  {4831838208, "4.8 GB"},
+      {INT64_MAX, "9.2 EB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(ReadableSize(bytes), text) << bytes;
+}
+
+// The limits are genisoimage's own: measured with -print-size, which walks the tree
+// and sizes the image without writing one.
+TEST(BuildChecks, LimitsAreThoseOfGenisoimage) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::string file_size;
+    std::string options;
+    std::string label;
+    bool accepted;
+  };
+  const std::string limit = std::to_string(kIsoFileSizeLimit);
+  const std::string below = std::to_string(kIsoFileSizeLimit - 1);
+  const Case cases[] = {
+      {"a file one byte under the limit", below, "", "L", true},
+      {"a file at the limit", limit, "", "L", false},
+      {"a file at the limit, with the argument of Yes", limit, kLimitedSizeArgument, "L", true},
+      {"a label of 32 bytes", "1", "", Times("\xC3\xA9", 16), true},
+      {"a label of 34 bytes", "1", "", Times("\xC3\xA9", 17), false},
+      {"a label of 34 bytes with a one-byte charset", "1", "-J -jcharset iso8859-1", Times("\xC3\xA9", 17),
+       false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string src = dir / ("src" + std::to_string(n++));
+    MakeDirs(src);
+    int status = 0;
+    const std::string out = Capture("truncate -s " + c.file_size + " " + src + "/f && mkisofs -quiet " + c.options +
+                                        " -print-size -V '" + c.label + "' " + src + " 2>&1",
+                                    &status);
+    EXPECT_EQ(WIFEXITED(status) && WEXITSTATUS(status) == 0, c.accepted) << out;
+  }
+}
+
+namespace {
+// A file system of a few megabytes, mounted for the life of the object.
+class SmallTmpfs {
+ public:
+  explicit SmallTmpfs(const std::string& path) : path_(path) {
+    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=2m") == 0;
+  }
+  ~SmallTmpfs() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+}  // namespace
+
+TEST(BuildChecks, FreeSpaceOfASmallTmpfs) {
+  TempDir dir;
+  MakeDirs(dir / "mnt");
+  SmallTmpfs tmpfs(dir / "mnt");
+  if (!tmpfs.mounted()) GTEST_SKIP() << "mounting a tmpfs was refused here; the check's arithmetic is tested above";
+  int64_t free = 0;
+  ASSERT_TRUE(FreeSpaceFor(dir / "mnt/out.iso", &free));
+  EXPECT_EQ(free, 2 * 1024 * 1024);
+  // A file that the build replaces gives its room back.
+  Capture("head -c 1048576 /dev/zero > " + dir / "mnt/out.iso");
+  int64_t with_old_image = 0;
+  ASSERT_TRUE(FreeSpaceFor(dir / "mnt/out.iso", &with_old_image));
+  EXPECT_EQ(with_old_image, 2 * 1024 * 1024);
+  int64_t beside_it = 0;
+  ASSERT_TRUE(FreeSpaceFor(dir / "mnt/other.iso", &beside_it));
+  EXPECT_EQ(beside_it, 1024 * 1024);
+  int64_t unknown = 0;
+  EXPECT_FALSE(FreeSpaceFor(dir / "mnt/no-such-folder/out.iso", &unknown));
+}
