@@ -42,10 +42,12 @@ TFormCharsetsInfo::TFormCharsetsInfo() {
     hide();
     return true;
   });
-  // Escape closes it as its close button does.
-  signal_key_press_event().connect([this](GdkEventKey* event) {
-    if (event->keyval != GDK_Escape) return false;
-    hide();
-    return true;
-  });
+  // Escape closes it as its close button does (before the text sees the key).
+  signal_key_press_event().connect(
+      [this](GdkEventKey* event) {
+        if (event->keyval != GDK_Escape) return false;
+        hide();
+        return true;
+      },
+      false);
 }
