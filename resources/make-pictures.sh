@@ -42,35 +42,64 @@ render_logo() {
 }
 
 # logo32.png is the credits strip's logo and, with the others, the window's icon and
-# the desktop icon at the hicolor theme's usual sizes.
+# the desktop icon at the hicolor theme's usual sizes. The strip's pictures come in
+# 1.5 and 2 times their size too (NAME@1.5x.png, NAME@2x.png), for finer screens.
 render_logo 16 pellion-16.png
 render_logo 32 logo32.png
 render_logo 48 pellion-48.png
 render_logo 64 pellion-64.png
 render_logo 128 pellion-128.png
+render_logo 48 logo32@1.5x.png
+render_logo 64 logo32@2x.png
 
-# A small rounded golden button with "Donate" on it, for the credits strip.
-convert -size 62x30 gradient:'#ffe7a0-#f5b52e' \
-    \( -size 62x30 xc:none -fill white -draw "roundrectangle 0,0 61,29 8,8" \) \
-    -alpha off -compose CopyOpacity -composite -compose Over \
-    -fill none -stroke '#c8891a' -strokewidth 1 -draw "roundrectangle 0.5,0.5 60.5,28.5 7.5,7.5" \
-    -stroke none -font DejaVu-Sans-Bold -pointsize 11 -gravity center \
-    -fill '#fff3cf' -annotate +0+1 'Donate' \
-    -fill '#1d3a6e' -annotate +0+0 'Donate' \
-    -strip PNG32:donate.png
+# scale_by FACTOR NUMBER: NUMBER * FACTOR as a plain decimal.
+scale_by() {
+    echo "$1 $2" | awk '{ printf "%g", $1 * $2 }'
+}
+
+# A small rounded golden button with "Donate" on it, for the credits strip, drawn
+# FACTOR times its 62 x 30 size.
+# render_donate FACTOR FILE
+render_donate() {
+    w=$(scale_by "$1" 62) h=$(scale_by "$1" 30)
+    far_x=$(scale_by "$1" 60.5) far_y=$(scale_by "$1" 28.5) edge=$(scale_by "$1" 0.5)
+    convert -size "${w}x${h}" gradient:'#ffe7a0-#f5b52e' \
+        \( -size "${w}x${h}" xc:none -fill white \
+           -draw "roundrectangle 0,0 $((w - 1)),$((h - 1)) $(scale_by "$1" 8),$(scale_by "$1" 8)" \) \
+        -alpha off -compose CopyOpacity -composite -compose Over \
+        -fill none -stroke '#c8891a' -strokewidth "$1" \
+        -draw "roundrectangle $edge,$edge $far_x,$far_y $(scale_by "$1" 7.5),$(scale_by "$1" 7.5)" \
+        -stroke none -font DejaVu-Sans-Bold -pointsize "$(scale_by "$1" 11)" -gravity center \
+        -fill '#fff3cf' -annotate "+0+$(scale_by "$1" 1)" 'Donate' \
+        -fill '#1d3a6e' -annotate +0+0 'Donate' \
+        -strip "PNG32:$2"
+}
+render_donate 1 donate.png
+render_donate 1.5 donate@1.5x.png
+render_donate 2 donate@2x.png
 
 # The buttons' pictures: 22 x 22, drawn on a 22-unit grid eight times larger and
 # averaged back down 8 x 8 pixels to one (a box filter, which keeps whole-pixel
 # outlines sharp where Lanczos would ring). Outlines are 1 unit wide and run along
 # half units so that they land on whole pixels. ImageMagick fills a shape up to and
 # including the pixel under its far edge, so the drawing is moved up and left by half
-# a big pixel to spread that extra pixel evenly over both sides.
+# a big pixel to spread that extra pixel evenly over both sides. For finer screens
+# each is drawn at 33 x 33 and 44 x 44 too (FILE@1.5x.png, FILE@2x.png).
 #
 # render_glyph FILE MVG
 render_glyph() {
-    convert -size 176x176 xc:none -draw "affine 8,0,0,8,-0.5,-0.5 $2" \
-        -filter Box -resize 22x22 \
-        -strip "PNG32:$1"
+    render_glyph_at 1 "$1" "$2"
+    render_glyph_at 1.5 "${1%.png}@1.5x.png" "$2"
+    render_glyph_at 2 "${1%.png}@2x.png" "$2"
+}
+
+# render_glyph_at FACTOR FILE MVG
+render_glyph_at() {
+    size=$(scale_by "$1" 22)
+    unit=$(scale_by "$1" 8)
+    convert -size "$((size * 8))x$((size * 8))" xc:none -draw "affine $unit,0,0,$unit,-0.5,-0.5 $3" \
+        -filter Box -resize "${size}x${size}" \
+        -strip "PNG32:$2"
 }
 
 # The logo's disc redrawn for these small pictures: the same colours, a 16-pixel disc

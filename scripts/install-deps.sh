@@ -9,7 +9,7 @@ PACKAGES="
 g++ cmake make pkg-config
 libgtkmm-2.4-dev libnotify-dev
 googletest libgtest-dev
-xvfb xauth x11-utils xdotool imagemagick procps
+xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick procps libgail-common
 genisoimage xorriso 7zip
 dbus notification-daemon
 xdg-utils git

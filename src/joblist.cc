@@ -2,11 +2,14 @@
 // The job list of the main window.
 #include <gdk/gdkkeysyms.h>
 
+#include "screenscale.h"
 #include "widgets.h"
 
 namespace {
 const char* const kHeaders[7] = {"Input", "Output", "Label", "Folders", "Files", "Size", "Charset"};
 const int kWidths[7] = {70, 70, 80, 66, 66, 66, 145};
+// The columns that take the width a wider window gives: the two paths.
+const bool kExpands[7] = {true, true, false, false, false, false, false};
 
 // Paths are bytes; the list shows them readably.
 Glib::ustring Shown(const std::string& bytes) { return Glib::filename_display_name(bytes); }
@@ -29,7 +32,8 @@ TJobList::TJobList() : store_(Gtk::ListStore::create(columns_)), view_(store_) {
     auto* column = Gtk::manage(new Gtk::TreeViewColumn(kHeaders[i], *renderer));
     column->add_attribute(renderer->property_text(), columns_.shown[i]);
     column->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
-    column->set_fixed_width(kWidths[i]);
+    column->set_fixed_width(Scaled(kWidths[i]));
+    column->set_expand(kExpands[i]);
     column->set_resizable(true);
     view_.append_column(*column);
     if (i == 0) input_renderer_ = renderer;
@@ -47,6 +51,31 @@ TJobList::TJobList() : store_(Gtk::ListStore::create(columns_)), view_(store_) {
     view_.set_cursor(path, *view_.get_column(0), true);
   });
   view_.signal_key_press_event().connect(sigc::mem_fun(*this, &TJobList::OnKeyPress), false);
+  // The columns are narrow for a path: the cell under the pointer shows its whole text.
+  view_.set_has_tooltip(true);
+  view_.signal_query_tooltip().connect(sigc::mem_fun(*this, &TJobList::OnQueryTooltip));
+}
+
+bool TJobList::OnQueryTooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+  Gtk::TreeModel::Path path;
+  Gtk::TreeViewColumn* column = nullptr;
+  if (keyboard) {
+    view_.get_cursor(path, column);
+  } else {
+    int bin_x = 0, bin_y = 0, cell_x = 0, cell_y = 0;
+    view_.convert_widget_to_bin_window_coords(x, y, bin_x, bin_y);
+    if (!view_.get_path_at_pos(bin_x, bin_y, path, column, cell_x, cell_y)) return false;
+  }
+  if (!column || path.empty()) return false;
+  int index = -1;
+  for (int i = 0; i < 7; ++i)
+    if (view_.get_column(i) == column) index = i;
+  if (index < 0) return false;
+  const Glib::ustring text = CellText(path[0], index);
+  if (text.empty()) return false;
+  tooltip->set_text(text);
+  view_.set_tooltip_cell(tooltip, &path, column, nullptr);
+  return true;
 }
 
 bool TJobList::OnKeyPress(GdkEventKey* event) {

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "unitcharsetinfo.h"
 
+#include <gdk/gdkkeysyms.h>
+
 #include "charsets.h"
+#include "screenscale.h"
 #include "widgets.h"
 
 TFormCharsetsInfo* FormCharsetsInfo = nullptr;
@@ -9,22 +12,25 @@ TFormCharsetsInfo* FormCharsetsInfo = nullptr;
 TFormCharsetsInfo::TFormCharsetsInfo() {
   FormCharsetsInfo = this;
   set_title("Charsets Info");
-  // The same small font as the main window: the text's lines are broken for it.
+  // The text's lines are broken by hand: a font a little smaller than the main
+  // window's keeps each of them on one line at the window's width.
   set_name("PellionCharsets");
-  gtk_rc_parse_string("style \"pellion-charsets\" { font_name = \"Sans 8\" }\n"
+  gtk_rc_parse_string("style \"pellion-charsets\" { font_name = \"Sans 7\" }\n"
                       "widget \"PellionCharsets*\" style \"pellion-charsets\"\n");
   // A tool window: close button only, fixed size, kept above the other windows but
   // never modal, so the main window stays usable beside it.
   set_type_hint(Gdk::WINDOW_TYPE_HINT_UTILITY);
   set_keep_above(true);
   set_resizable(false);
-  set_size_request(460, 307);
+  set_size_request(Scaled(460), Scaled(307));
   move(390, 162);
   if (auto logo = ResourcePicture("logo32.png")) set_icon(logo);
 
   MemoCharsetsInfo.set_editable(false);
   MemoCharsetsInfo.set_cursor_visible(false);
   MemoCharsetsInfo.set_wrap_mode(Gtk::WRAP_WORD);
+  MemoCharsetsInfo.set_left_margin(Scaled(2));
+  MemoCharsetsInfo.set_right_margin(Scaled(2));
   Scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
   Scroller.set_shadow_type(Gtk::SHADOW_IN);
   Scroller.add(MemoCharsetsInfo);
@@ -40,4 +46,12 @@ TFormCharsetsInfo::TFormCharsetsInfo() {
     hide();
     return true;
   });
+  // Escape closes it as its close button does (before the text sees the key).
+  signal_key_press_event().connect(
+      [this](GdkEventKey* event) {
+        if (event->keyval != GDK_Escape) return false;
+        hide();
+        return true;
+      },
+      false);
 }

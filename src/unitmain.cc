@@ -25,6 +25,7 @@
 #include "displaytext.h"
 #include "mkisofscommand.h"
 #include "outcomebox.h"
+#include "screenscale.h"
 #include "settingsfile.h"
 #include "sizeformat.h"
 #include "unitcharsetinfo.h"
@@ -39,6 +40,7 @@ const char* const kProgramTitle = "Pellion";
 const char* const kSettingsFileName = "PellionSettings.ini";
 const char* const kSection = "Settings";
 
+// The design at 96 dpi, in pixels; every size is Scaled() for the screen.
 // Band heights of the window, top to bottom.
 const int kPanelTopHeight = 98;
 const int kSettingsHeight = 48;
@@ -49,6 +51,7 @@ const int kStatusBarHeight = 25;
 const int kJobsLayoutHeight = 400;
 const int kMinWidth = 500;
 const int kDesignedWidth = 581;
+const int kDesignedHeight = 394;
 
 // Status bar texts that later read the counts back cut exactly these prefixes.
 const char* const kSubfoldersPrefix = "Subfolders : ";
@@ -229,22 +232,23 @@ void ShowErrorBox(const std::string& message) {
 
 TFormPellion::TFormPellion(const std::vector<std::string>& args)
     : PanelTop(3, 2),
-      BitBtnSelectFolder("Select Folder", "glyph-folder.png"),
-      BitBtnSelectOutput("Select Output", "glyph-output.png"),
-      LabelISOLabel("ISO Label :"),
+      // The mnemonics (Alt+letter) differ within the window, "A_bort" included.
+      BitBtnSelectFolder("Select _Folder", "glyph-folder.png"),
+      BitBtnSelectOutput("Select _Output", "glyph-output.png"),
+      LabelISOLabel("_ISO Label :", true),
       GroupBoxSettings("Settings"),
-      SettingsRow(false, 6),
-      CheckBoxHideMkisofs("Hide mkisofs"),
-      CheckBoxEnableJobs("Enable jobs"),
-      CheckBoxCloseWhenDone("Close when done"),
-      CheckBoxUseJoliet("Use Joliet"),
+      SettingsRow(false, Scaled(6)),
+      CheckBoxHideMkisofs("_Hide mkisofs", true),
+      CheckBoxEnableJobs("_Enable jobs", true),
+      CheckBoxCloseWhenDone("_Close when done", true),
+      CheckBoxUseJoliet("Use _Joliet", true),
       BitBtnCharsetInfo("", "glyph-info.png"),
       GroupBoxJobList("Job List"),
-      BitBtnAddJob("Add", "glyph-add.png"),
-      BitBtnRemoveJob("Remove", "glyph-remove.png"),
-      BitBtnClearAll("Clear all", "glyph-clear.png"),
-      PanelDown(false, 6),
-      BitBtnGenerateISOorBatch("Generate ISO", "glyph-generate.png", true),
+      BitBtnAddJob("_Add", "glyph-add.png"),
+      BitBtnRemoveJob("_Remove", "glyph-remove.png"),
+      BitBtnClearAll("C_lear all", "glyph-clear.png"),
+      PanelDown(false, Scaled(6)),
+      BitBtnGenerateISOorBatch("_Generate ISO", "glyph-generate.png", true),
       ImageDonate(DonatePicture, PELLION_DONATE_URL, "Please Donate ! :-)"),
       LabelMadeBy(MadeByText, PELLION_MADEBY_URL, PELLION_MADEBY_URL),
       LabelThx(ThxText, PELLION_THANKS_URL, PELLION_THANKS_URL),
@@ -255,13 +259,21 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
   CommandLineMode = JobParameters(args, &job_params_);
 
   // The window's bands are laid out for a small dialog font; the theme's bigger
-  // default would crowd the settings row.
+  // default would crowd the settings row. Its size in points grows with the screen's
+  // resolution, as the bands do.
   set_name("PellionMain");
-  gtk_rc_parse_string("style \"pellion-main\" { font_name = \"Sans 8\" }\n"
-                      "widget \"PellionMain*\" style \"pellion-main\"\n");
+  // A glyph button keeps its whole picture at the designed height, and a check box's
+  // box grows with its text.
+  const std::string style = "style \"pellion-main\" {\n"
+                            "  font_name = \"Sans 8\"\n"
+                            "  GtkButton::inner-border = { 1, 1, 0, 0 }\n"
+                            "  GtkCheckButton::indicator-size = " + std::to_string(Scaled(13)) + "\n"
+                            "}\n"
+                            "widget \"PellionMain*\" style \"pellion-main\"\n";
+  gtk_rc_parse_string(style.c_str());
   set_title("Pellion ver 3.1");
   move(390, 162);
-  set_default_size(kDesignedWidth, 394);
+  set_default_size(Scaled(kDesignedWidth), Scaled(kDesignedHeight));
   // One drawing at every size a desktop asks for: title bar, task list, switcher.
   std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons;
   for (const char* name : {"pellion-16.png", "logo32.png", "pellion-48.png", "pellion-64.png", "pellion-128.png"})
@@ -272,8 +284,9 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
   InitGroupBoxSettings();
   InitGroupBoxJobList();
   InitPanelDown();
-  ProgressBar.set_size_request(-1, kProgressHeight);
-  StatusBar.set_size_request(-1, kStatusBarHeight);
+  ProgressBar.set_size_request(-1, Scaled(kProgressHeight));
+  SetAccessibleName(ProgressBar, "Progress");
+  StatusBar.set_size_request(-1, Scaled(kStatusBarHeight));
   StatusBar.SetText(0, "Status : None");
   StatusBar.SetText(1, "Subfolders : 0");
   StatusBar.SetText(2, "Files : 0");
@@ -288,6 +301,9 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
   add(BandsBox);
   show_all_children();
   GroupBoxJobList.hide();
+  // The read-only folder field would take the first focus: the first thing to do is
+  // to pick a folder.
+  BitBtnSelectFolder.grab_focus();
 
   ConnectSignals();
   static bool error_box_installed = false;  // once per program, however many windows
@@ -304,17 +320,24 @@ TFormPellion::~TFormPellion() {
 }
 
 void TFormPellion::InitPanelTop() {
-  PanelTop.set_size_request(-1, kPanelTopHeight);
-  PanelTop.set_border_width(2);
-  PanelTop.set_col_spacings(6);
-  BitBtnSelectFolder.set_size_request(120, 32);
-  BitBtnSelectOutput.set_size_request(120, 32);
+  PanelTop.set_size_request(-1, Scaled(kPanelTopHeight));
+  PanelTop.set_border_width(Scaled(2));
+  PanelTop.set_col_spacings(Scaled(6));
+  BitBtnSelectFolder.set_size_request(Scaled(120), Scaled(32));
+  BitBtnSelectOutput.set_size_request(Scaled(120), Scaled(32));
+  // Read-only, yet selectable for copying.
   EditFolder.set_editable(false);
   EditOutput.set_editable(false);
+  SetAccessibleName(EditFolder, "Source folder");
+  SetAccessibleName(EditOutput, "Output file");
   EditISOLabel.set_text("ISO Label");
-  EditISOLabel.set_size_request(227, -1);
+  EditISOLabel.set_size_request(Scaled(227), -1);
+  SetAccessibleName(EditISOLabel, "ISO Label");
+  // Enter in the label starts the build, as the window's default button.
+  EditISOLabel.set_activates_default(true);
+  LabelISOLabel.set_mnemonic_widget(EditISOLabel);
   LabelISOLabel.set_alignment(0.0, 0.5);
-  LabelISOLabel.set_padding(7, 0);
+  LabelISOLabel.set_padding(Scaled(7), 0);
   auto* label_edit = Gtk::manage(new Gtk::Alignment(0.0, 0.5, 0.0, 0.0));
   label_edit->add(EditISOLabel);
   const auto fill = Gtk::FILL, grow = Gtk::FILL | Gtk::EXPAND;
@@ -329,7 +352,7 @@ void TFormPellion::InitPanelTop() {
 }
 
 void TFormPellion::InitGroupBoxSettings() {
-  GroupBoxSettings.set_size_request(-1, kSettingsHeight);
+  GroupBoxSettings.set_size_request(-1, Scaled(kSettingsHeight));
   CheckBoxHideMkisofs.set_active(true);
   CheckBoxUseJoliet.set_active(true);
   CheckBoxEnableJobs.set_tooltip_text("Generate a batch file that can create multiple ISO jobs at once");
@@ -337,9 +360,11 @@ void TFormPellion::InitGroupBoxSettings() {
   ComboBoxCharsets.SetItems(charsets::kItems, charsets::kCount);
   ComboBoxCharsets.SetItemIndex(charsets::kDesignedIndex);
   ComboBoxCharsets.set_tooltip_text("Select charset");
-  ComboBoxCharsets.set_size_request(48, -1);
+  ComboBoxCharsets.set_size_request(Scaled(48), -1);
   BitBtnCharsetInfo.set_tooltip_text("Charset info");
-  BitBtnCharsetInfo.set_size_request(32, 32);
+  SetAccessibleName(BitBtnCharsetInfo, "Charset info");
+  SetAccessibleDescription(BitBtnCharsetInfo, "Describes the charsets of the list");
+  BitBtnCharsetInfo.set_size_request(Scaled(32), Scaled(32));
   SettingsRow.set_border_width(0);
   SettingsRow.pack_start(CheckBoxHideMkisofs, Gtk::PACK_SHRINK);
   SettingsRow.pack_start(CheckBoxEnableJobs, Gtk::PACK_SHRINK);
@@ -355,40 +380,42 @@ void TFormPellion::InitGroupBoxSettings() {
 }
 
 void TFormPellion::InitGroupBoxJobList() {
-  GroupBoxJobList.set_size_request(-1, kJobListHeight);
-  ListViewJobs.set_size_request(-1, 60);
-  BitBtnAddJob.set_size_request(110, 30);
-  BitBtnRemoveJob.set_size_request(110, 30);
-  BitBtnClearAll.set_size_request(110, 30);
+  GroupBoxJobList.set_size_request(-1, Scaled(kJobListHeight));
+  ListViewJobs.set_size_request(-1, Scaled(60));
+  BitBtnAddJob.set_size_request(Scaled(110), Scaled(30));
+  BitBtnRemoveJob.set_size_request(Scaled(110), Scaled(30));
+  BitBtnClearAll.set_size_request(Scaled(110), Scaled(30));
   BitBtnAddJob.set_tooltip_text("Add current job into job-list");
   BitBtnRemoveJob.set_tooltip_text("Remove selected job from job-list");
   BitBtnClearAll.set_tooltip_text("Clear job-list");
   BitBtnAddJob.set_sensitive(false);
   BitBtnRemoveJob.set_sensitive(false);
   BitBtnClearAll.set_sensitive(false);
-  PanelJobList.set_size_request(-1, 36);
+  PanelJobList.set_size_request(-1, Scaled(36));
   PanelJobList.pack_start(BitBtnAddJob, Gtk::PACK_SHRINK);
   auto* middle = Gtk::manage(new Gtk::Alignment(0.5, 0.5, 0.0, 0.0));
   middle->add(BitBtnRemoveJob);
   PanelJobList.pack_start(*middle, Gtk::PACK_EXPAND_WIDGET);
   PanelJobList.pack_start(BitBtnClearAll, Gtk::PACK_SHRINK);
-  JobListBox.set_border_width(2);
+  JobListBox.set_border_width(Scaled(2));
   JobListBox.pack_start(ListViewJobs, Gtk::PACK_EXPAND_WIDGET);
   JobListBox.pack_start(PanelJobList, Gtk::PACK_SHRINK);
   GroupBoxJobList.add(JobListBox);
 }
 
 void TFormPellion::InitPanelDown() {
-  PanelDown.set_size_request(-1, kPanelDownHeight);
-  PanelDown.set_border_width(2);
-  if (auto picture = ResourcePicture("donate.png")) DonatePicture.set(picture);
-  if (auto picture = ResourcePicture("logo32.png")) LogoPicture.set(picture);
-  DonatePicture.set_size_request(65, 33);
-  LogoPicture.set_size_request(32, 32);
+  PanelDown.set_size_request(-1, Scaled(kPanelDownHeight));
+  PanelDown.set_border_width(Scaled(2));
+  if (auto picture = ScaledResourcePicture("donate.png")) DonatePicture.set(picture);
+  if (auto picture = ScaledResourcePicture("logo32.png")) LogoPicture.set(picture);
+  DonatePicture.set_size_request(Scaled(65), Scaled(33));
+  LogoPicture.set_size_request(Scaled(32), Scaled(32));
   // Bold, about 11 pixels high, in the theme's text colour.
-  MadeByText.set_markup("<span font_desc=\"Sans Bold 8\">Made by the Pellion developers (" +
+  // A size smaller than the window's: the credits share the band's width with the
+  // main button, whose caption must stay whole down to the window's narrowest.
+  MadeByText.set_markup("<span font_desc=\"Sans Bold 7\">By the Pellion team (" +
                         Glib::Markup::escape_text(HostOf(PELLION_MADEBY_URL)) + ")</span>");
-  ThxText.set_text("Thanks to Eric Youngdale for mkisofs");
+  ThxText.set_markup("<span font_desc=\"Sans 7\">Thanks to Eric Youngdale for mkisofs</span>");
   MadeByText.set_alignment(1.0, 0.5);
   ThxText.set_alignment(1.0, 0.5);
   auto* credits = Gtk::manage(new Gtk::VBox(false, 0));
@@ -400,12 +427,18 @@ void TFormPellion::InitPanelDown() {
   logo->add(ImageNorvane);
   PanelDown.pack_start(*donate, Gtk::PACK_SHRINK);
   auto* main_button = Gtk::manage(new Gtk::Alignment(0.0, 0.5, 1.0, 1.0));
-  main_button->set_padding(0, 0, 40, 0);
+  main_button->set_padding(0, 0, Scaled(40), 0);
   main_button->add(BitBtnGenerateISOorBatch);
   PanelDown.pack_start(*main_button, Gtk::PACK_EXPAND_WIDGET);
   PanelDown.pack_start(*credits, Gtk::PACK_SHRINK);
   PanelDown.pack_start(*logo, Gtk::PACK_SHRINK);
   BitBtnGenerateISOorBatch.set_sensitive(false);
+  BitBtnGenerateISOorBatch.set_can_default(true);
+  set_default(BitBtnGenerateISOorBatch);
+  SetAccessibleName(ImageDonate, "Donate");
+  SetAccessibleName(ImageNorvane, "Pellion's official page");
+  SetAccessibleName(LabelMadeBy, MadeByText.get_text());
+  SetAccessibleName(LabelThx, ThxText.get_text());
 }
 
 void TFormPellion::ConnectSignals() {
@@ -599,7 +632,9 @@ void TFormPellion::SetOutputPath(const std::string& path) {
 
 void TFormPellion::SetHeightLimits(int min_height, int max_height) {
   Gdk::Geometry geometry = {};
-  geometry.min_width = kMinWidth;
+  // Never so narrow that a caption is cut: a font wider than the design's, or a
+  // long web domain in the credits, widens the window instead.
+  geometry.min_width = std::max(Scaled(kMinWidth), size_request().width);
   geometry.min_height = min_height;
   geometry.max_width = G_MAXSHORT;
   geometry.max_height = max_height;
@@ -607,24 +642,25 @@ void TFormPellion::SetHeightLimits(int min_height, int max_height) {
 }
 
 int TFormPellion::CurrentWidth() {
-  int width = kDesignedWidth, height = 0;
+  int width = Scaled(kDesignedWidth), height = 0;
   if (get_realized()) get_size(width, height);
-  return std::max(width, kMinWidth);
+  return std::max(width, Scaled(kMinWidth));
 }
 
 void TFormPellion::ApplyCompactLayout() {
-  compact_height_ = kPanelTopHeight + kSettingsHeight + kPanelDownHeight + kProgressHeight +
-                    kStatusBarHeight + 4;
+  // Caption first: the window is made no narrower than its captions need.
+  BitBtnGenerateISOorBatch.SetCaption("_Generate ISO");
+  compact_height_ = Scaled(kPanelTopHeight) + Scaled(kSettingsHeight) + Scaled(kPanelDownHeight) +
+                    Scaled(kProgressHeight) + Scaled(kStatusBarHeight) + Scaled(4);
   SetHeightLimits(compact_height_, compact_height_);
   resize(CurrentWidth(), compact_height_);
-  BitBtnGenerateISOorBatch.SetCaption("Generate ISO");
   BitBtnGenerateISOorBatch.set_sensitive(!folder_path_.empty() && !output_path_.empty());
 }
 
 void TFormPellion::ApplyJobsLayout() {
-  SetHeightLimits(kJobsLayoutHeight, G_MAXSHORT);
-  resize(CurrentWidth(), kJobsLayoutHeight);
-  BitBtnGenerateISOorBatch.SetCaption("Generate Batch");
+  BitBtnGenerateISOorBatch.SetCaption("_Generate Batch");
+  SetHeightLimits(Scaled(kJobsLayoutHeight), G_MAXSHORT);
+  resize(CurrentWidth(), Scaled(kJobsLayoutHeight));
   BitBtnGenerateISOorBatch.set_sensitive(ListViewJobs.Count() > 0);
 }
 
@@ -689,7 +725,7 @@ void TFormPellion::ShowCounts(int64_t folders, int64_t files, int64_t size) {
 }
 
 void TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_text) {
-  BitBtnSelectFolder.SetCaption("Abort");
+  BitBtnSelectFolder.SetCaption("A_bort");
   BitBtnGenerateISOorBatch.set_sensitive(false);
   SetFolderPath(path);
   last_folder_ = path;
@@ -700,7 +736,7 @@ void TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_t
     if (Status == TStatus::Aborted) return;  // the abort request has set the panels
     ShowCounts(so_far.folders, so_far.files, so_far.size);
   });
-  BitBtnSelectFolder.SetCaption("Select folder");
+  BitBtnSelectFolder.SetCaption("Select _folder");
   BitBtnGenerateISOorBatch.set_sensitive(false);
   EditISOLabel.set_sensitive(false);
   if (Status == TStatus::Aborted) {
@@ -899,7 +935,7 @@ void TFormPellion::RunBuild() {
   }
   GroupBoxSettings.set_sensitive(false);
   PanelTop.set_sensitive(false);
-  BitBtnGenerateISOorBatch.SetCaption("Abort");
+  BitBtnGenerateISOorBatch.SetCaption("A_bort");
   BitBtnGenerateISOorBatch.set_sensitive(true);
   StatusBar.SetText(0, "Generating ISO...");
   ProgressBar.set_fraction(0.0);
@@ -935,7 +971,7 @@ void TFormPellion::RunBuild() {
   }
 
   StatusBar.SetText(0, OutcomeText(report.outcome));
-  BitBtnGenerateISOorBatch.SetCaption("Generate ISO");
+  BitBtnGenerateISOorBatch.SetCaption("_Generate ISO");
   SetStatus(TStatus::Idle);
   GroupBoxSettings.set_sensitive(true);
   PanelTop.set_sensitive(true);
@@ -1039,7 +1075,7 @@ void TFormPellion::FormActivate() {
     CheckBoxUseJoliet.set_active(true);
     ComboBoxCharsets.SetText(p[6]);
   }
-  BitBtnGenerateISOorBatch.SetCaption("Generate ISO");
+  BitBtnGenerateISOorBatch.SetCaption("_Generate ISO");
   BitBtnGenerateISOorBatchClick();
 }
 

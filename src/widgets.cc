@@ -1,13 +1,31 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "widgets.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <glib.h>
 
 #include "resources.h"
+#include "screenscale.h"
 
 namespace {
 // Width of the four status panels; the last one takes what is left.
 const int kPanelWidths[TStatusPanels::kPanels] = {120, 120, 120, 100};
+const int kGlyphSize = 22;
+
+// "_Generate ISO" reads "Generate ISO"; a doubled underscore is a plain one.
+Glib::ustring WithoutMnemonic(const Glib::ustring& caption) {
+  Glib::ustring plain;
+  for (auto it = caption.begin(); it != caption.end(); ++it) {
+    if (*it == '_') {
+      auto next = it;
+      if (++next == caption.end()) break;
+      if (*next != '_') continue;
+      it = next;
+    }
+    plain += *it;
+  }
+  return plain;
+}
 
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && g_ascii_strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
@@ -22,6 +40,26 @@ Glib::RefPtr<Gdk::Pixbuf> ResourcePicture(const char* name) {
                                        picture.width * 4);
 }
 
+Glib::RefPtr<Gdk::Pixbuf> ScaledResourcePicture(const char* name) {
+  const std::string file(name);
+  const auto dot = file.rfind('.');
+  const std::string stem = file.substr(0, dot), extension = dot == std::string::npos ? "" : file.substr(dot);
+  const double scale = ScreenScale();
+  for (const auto& [factor, suffix] : {std::pair<double, const char*>{2.0, "@2x"}, {1.5, "@1.5x"}}) {
+    if (scale < factor) continue;
+    if (auto picture = ResourcePicture((stem + suffix + extension).c_str())) return picture;
+  }
+  return ResourcePicture(name);
+}
+
+void SetAccessibleName(Gtk::Widget& widget, const Glib::ustring& name) {
+  atk_object_set_name(gtk_widget_get_accessible(widget.gobj()), name.c_str());
+}
+
+void SetAccessibleDescription(Gtk::Widget& widget, const Glib::ustring& description) {
+  atk_object_set_description(gtk_widget_get_accessible(widget.gobj()), description.c_str());
+}
+
 void OpenInBrowser(const std::string& address) {
   // gtk_show_uri asks GIO for the handler of the address's scheme; with no browser
   // installed it fails, and a click on the credits does nothing.
@@ -32,11 +70,11 @@ void OpenInBrowser(const std::string& address) {
 // ---- TGlyphButton ----
 
 TGlyphButton::TGlyphButton(const Glib::ustring& caption, const char* picture, bool bold)
-    : bold_(bold), box_(false, 4) {
+    : bold_(bold), box_(false, Scaled(4)) {
   // Pictures of our own: the theme's stock icons would load the whole icon theme at
   // start-up.
-  if (auto pixbuf = ResourcePicture(picture)) image_.set(pixbuf);
-  image_.set_size_request(22, 22);
+  if (auto pixbuf = ScaledResourcePicture(picture)) image_.set(pixbuf);
+  image_.set_size_request(Scaled(kGlyphSize), Scaled(kGlyphSize));
   box_.pack_start(image_, Gtk::PACK_SHRINK);
   if (!caption.empty()) box_.pack_start(label_, Gtk::PACK_SHRINK);
   // Centred like a plain button's caption.
@@ -47,24 +85,27 @@ TGlyphButton::TGlyphButton(const Glib::ustring& caption, const char* picture, bo
 }
 
 void TGlyphButton::SetCaption(const Glib::ustring& caption) {
-  caption_ = caption;
+  caption_ = WithoutMnemonic(caption);
   if (bold_)
-    label_.set_markup("<b>" + Glib::Markup::escape_text(caption) + "</b>");
+    label_.set_markup_with_mnemonic("<b>" + Glib::Markup::escape_text(caption) + "</b>");
   else
-    label_.set_text(caption);
+    label_.set_text_with_mnemonic(caption);
+  label_.set_mnemonic_widget(*this);
 }
 
 // ---- TStatusPanels ----
 
-TStatusPanels::TStatusPanels() : Gtk::HBox(false, 2) {
+TStatusPanels::TStatusPanels() : Gtk::HBox(false, Scaled(2)) {
   for (int i = 0; i < kPanels; ++i) {
     frames_[i].set_shadow_type(Gtk::SHADOW_IN);
     labels_[i].set_alignment(0.0, 0.5);
-    labels_[i].set_padding(3, 0);
+    labels_[i].set_padding(Scaled(3), 0);
     labels_[i].set_ellipsize(Pango::ELLIPSIZE_END);
+    // Its tooltip repeats the text: a screen reader reads the text once.
+    SetAccessibleDescription(labels_[i], "");
     frames_[i].add(labels_[i]);
     const bool last = i == kPanels - 1;
-    frames_[i].set_size_request(kPanelWidths[i], -1);
+    frames_[i].set_size_request(Scaled(kPanelWidths[i]), -1);
     pack_start(frames_[i], last ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
   }
 }
@@ -120,7 +161,11 @@ TLink::TLink(Gtk::Widget& content, const std::string& address, const Glib::ustri
     : address_(address) {
   add(content);
   set_tooltip_text(hint);
-  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
+  set_can_focus(true);
+  // Room for the focus mark around the content.
+  set_border_width(1);
+  atk_object_set_role(gtk_widget_get_accessible(GTK_WIDGET(gobj())), ATK_ROLE_LINK);
 }
 
 void TLink::on_realize() {
@@ -131,4 +176,28 @@ void TLink::on_realize() {
 bool TLink::on_button_release_event(GdkEventButton* event) {
   if (event->button == 1) clicked_.emit();
   return true;
+}
+
+bool TLink::on_key_press_event(GdkEventKey* event) {
+  switch (event->keyval) {
+    case GDK_Return:
+    case GDK_KP_Enter:
+    case GDK_ISO_Enter:
+    case GDK_space:
+    case GDK_KP_Space:
+      clicked_.emit();
+      return true;
+    default:
+      return Gtk::EventBox::on_key_press_event(event);
+  }
+}
+
+bool TLink::on_expose_event(GdkEventExpose* event) {
+  Gtk::EventBox::on_expose_event(event);
+  if (has_focus()) {
+    const Gtk::Allocation size = get_allocation();
+    get_style()->paint_focus(get_window(), get_state(), Gdk::Rectangle(&event->area), *this, "button", 0, 0,
+                             size.get_width(), size.get_height());
+  }
+  return false;
 }

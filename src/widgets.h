@@ -8,11 +8,13 @@
 
 #include "batchscript.h"
 
-// A button with a 22 x 22 picture left of its caption.
+// A button with a 22 x 22 picture left of its caption (larger on a finer screen).
 class TGlyphButton : public Gtk::Button {
  public:
   // picture: a file of the resources folder. An empty caption gives a picture-only button.
+  // An underscore in a caption marks its mnemonic: "_Add" answers Alt+A.
   TGlyphButton(const Glib::ustring& caption, const char* picture, bool bold = false);
+  // The caption as it reads, without the mnemonic mark.
   Glib::ustring Caption() const { return caption_; }
   void SetCaption(const Glib::ustring& caption);
 
@@ -61,6 +63,8 @@ class TCharsetCombo : public Gtk::ComboBoxText {
 };
 
 // A picture or a label that opens a web address when clicked, with a hand cursor.
+// It takes the keyboard focus too, shows it, and opens with Enter or Space; a screen
+// reader meets it as a link.
 class TLink : public Gtk::EventBox {
  public:
   TLink(Gtk::Widget& content, const std::string& address, const Glib::ustring& hint);
@@ -69,6 +73,8 @@ class TLink : public Gtk::EventBox {
 
  private:
   bool on_button_release_event(GdkEventButton* event) override;
+  bool on_key_press_event(GdkEventKey* event) override;
+  bool on_expose_event(GdkEventExpose* event) override;
   void on_realize() override;
   std::string address_;
   sigc::signal<void> clicked_;
@@ -79,6 +85,13 @@ void OpenInBrowser(const std::string& address);
 
 // A picture of the resources folder (empty when there is none of that name).
 Glib::RefPtr<Gdk::Pixbuf> ResourcePicture(const char* name);
+// The picture drawn for this screen's scale: "glyph-add@2x.png" or "glyph-add@1.5x.png"
+// where the screen is that much finer and the larger drawing exists, else name itself.
+Glib::RefPtr<Gdk::Pixbuf> ScaledResourcePicture(const char* name);
+
+// The name and description a screen reader gives widget.
+void SetAccessibleName(Gtk::Widget& widget, const Glib::ustring& name);
+void SetAccessibleDescription(Gtk::Widget& widget, const Glib::ustring& description);
 
 // The job list: a report view of seven columns, whole-row selection, rows in the
 // order they were added. Each row keeps the exact bytes of its job beside the texts
@@ -94,7 +107,7 @@ class TJobList : public Gtk::ScrolledWindow {
   void Append(const JobRecord& job);
   void Delete(int index);
   JobRecord Row(int index) const;
-  // The text a user sees in a cell (column 0 to 6).
+  // The text a user sees in a cell (column 0 to 6); its tooltip shows it whole.
   Glib::ustring CellText(int index, int column) const;
   Gtk::TreeView& view() { return view_; }
 
@@ -110,6 +123,7 @@ class TJobList : public Gtk::ScrolledWindow {
   Gtk::TreeModel::Row RowAt(int index) const;
   void OnInputEdited(const Glib::ustring& path, const Glib::ustring& text);
   bool OnKeyPress(GdkEventKey* event);
+  bool OnQueryTooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip);
 
   Columns columns_;
   Glib::RefPtr<Gtk::ListStore> store_;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Takes the screenshots of docs/ from the real window under a private Xvfb:
+// Takes the screenshots of docs/ from the real window under a private Xvfb, at 96 dpi
+// and, as a desktop set to larger text has it, at 144 dpi:
 //   screenshots <output folder>
 #include <gtkmm.h>
 #include <sys/stat.h>
@@ -22,15 +23,25 @@ using namespace testkit;
 
 namespace {
 std::string out_dir;
+std::string suffix;  // of the file names: "" at 96 dpi, "-144dpi" at 144
 
-void Shot(const std::string& name, int x, int y, int width, int height) {
+// A rectangle of the screen and a margin of 5 pixels around it.
+void ShotArea(const std::string& name, int x, int y, int width, int height) {
   Drain();
   Gdk::Display::get_default()->sync();
-  RunUntil([] { return false; }, 300);  // let the X server paint
-  const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
-                               std::to_string(y);
-  Capture("import -window root -crop " + geometry + " '" + out_dir + "/" + name + "'");
-  std::printf("%s/%s\n", out_dir.c_str(), name.c_str());
+  RunUntil([] { return false; }, 300);
+  const std::string geometry = std::to_string(width + 10) + "x" + std::to_string(height + 10) + "+" +
+                               std::to_string(x - 5) + "+" + std::to_string(y - 5);
+  const std::string file = out_dir + "/" + name + suffix + ".png";
+  Capture("import -window root -crop " + geometry + " +repage '" + file + "'");
+  std::printf("%s\n", file.c_str());
+}
+
+// The window and a margin around it.
+void Shot(const std::string& name, Gtk::Window& window) {
+  int x = 0, y = 0;
+  window.get_window()->get_origin(x, y);
+  ShotArea(name, x, y, window.get_window()->get_width(), window.get_window()->get_height());
 }
 
 void Choose(TFormPellion& form, const std::string& folder, const std::string& out_folder, const std::string& name) {
@@ -41,13 +52,32 @@ void Choose(TFormPellion& form, const std::string& folder, const std::string& ou
 }
 }  // namespace
 
+// Each resolution needs an X server and a toolkit of its own: the toolkit reads the
+// resolution once, at start.
+int ShotsAtEachResolution(char* self) {
+  for (const char* dpi : {"96", "144"}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execl("/proc/self/exe", self, out_dir.c_str(), dpi, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: screenshots <output folder>\n");
     return 2;
   }
   out_dir = argv[1];
-  XvfbGuard xvfb;
+  if (argc < 3) return ShotsAtEachResolution(argv[0]);
+  const int dpi = std::atoi(argv[2]);
+  if (dpi != 96) suffix = "-" + std::to_string(dpi) + "dpi";
+  XvfbGuard xvfb("1600x1200x24");
+  Capture("echo 'Xft.dpi: " + std::to_string(dpi) + "' | xrdb -merge");
   setenv("NO_AT_BRIDGE", "1", 0);
   TempDir home, work;
   setenv("HOME", home.path().c_str(), 1);
@@ -69,7 +99,7 @@ int main(int argc, char** argv) {
   ShowAndWaitMapped(form);
   Choose(form, "/usr/share/doc", work / "images", "documentation.iso");
   form.EditISOLabel.set_text("Documentation");
-  Shot("compact.png", 385, 157, 591, 249);
+  Shot("compact", form);
 
   // A question before the build, about a file too large for ISO 9660.
   form.SourceNotes.big_files = 1;
@@ -79,7 +109,7 @@ int main(int argc, char** argv) {
   question.Step("question.png", [](Gtk::Dialog& d, std::string&) {
     int x, y;
     d.get_window()->get_origin(x, y);
-    Shot("question.png", x, y, d.get_width(), d.get_height());
+    ShotArea("question", x, y, d.get_width(), d.get_height());
     return int(Gtk::RESPONSE_CANCEL);
   }).Arm();
   form.BitBtnGenerateISOorBatch.clicked();
@@ -89,7 +119,7 @@ int main(int argc, char** argv) {
   Glib::signal_timeout().connect(
       [&] {
         if (form.ProgressBar.get_fraction() < 0.3) return true;
-        Shot("building.png", 385, 157, 591, 249);
+        Shot("building", form);
         // The bar's text once two progress lines have come, 30 s apart.
         double now = 1797465600;
         TProgressShow show(form.ProgressBar, [&now] { return now; });
@@ -98,12 +128,12 @@ int main(int argc, char** argv) {
         show.Feed(" 42.00% done\n");
         form.ProgressBar.set_fraction(0.42);
         RunUntil([&] { return form.ProgressBar.get_text() != ""; });
-        Shot("progress.png", 385, 157, 591, 249);
+        Shot("progress", form);
         form.BitBtnGenerateISOorBatch.clicked();  // abort
         return false;
       },
       10);
-  form.BitBtnGenerateISOorBatch.clicked();
+  if (suffix.empty()) form.BitBtnGenerateISOorBatch.clicked();
 
   // A real failure, for the outcome box with its Details open: the real genisoimage
   // with a charset it does not know.
@@ -131,7 +161,7 @@ int main(int argc, char** argv) {
               });
               int x = 0, y = 0;
               d.get_window()->get_origin(x, y);
-              Shot("details.png", x, y, d.get_window()->get_width(), d.get_window()->get_height());
+              ShotArea("details", x, y, d.get_window()->get_width(), d.get_window()->get_height());
               return Gtk::RESPONSE_OK;
             })
       .Arm(20000);
@@ -147,11 +177,11 @@ int main(int argc, char** argv) {
     form.EditISOLabel.set_text(labels[i]);
     form.BitBtnAddJob.clicked();
   }
-  Shot("jobs.png", 385, 157, 591, 410);
+  Shot("jobs", form);
 
   form.BitBtnCharsetInfo.clicked();
   RunUntil([&] { return info.get_mapped(); });
-  Shot("charsets.png", 385, 157, 591, 410);
+  Shot("charsets", form);
   unlink(TFormPellion::SettingsPath().c_str());
   return 0;
 }

@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 // ---- display ----
 
-XvfbGuard::XvfbGuard() {
+XvfbGuard::XvfbGuard(const char* screen) {
   const char* display = std::getenv("DISPLAY");
   if (display && *display) return;
   int fds[2];
@@ -39,7 +39,7 @@ XvfbGuard::XvfbGuard() {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
     const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
            "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }

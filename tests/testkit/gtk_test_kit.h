@@ -19,7 +19,8 @@ namespace testkit {
 // Starts Xvfb on a free display (unless DISPLAY is set) and stops it on destruction.
 class XvfbGuard {
  public:
-  XvfbGuard();
+  // screen: width x height x depth of its one screen.
+  explicit XvfbGuard(const char* screen = "1024x768x24");
   ~XvfbGuard();
 
  private:

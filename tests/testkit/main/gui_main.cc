@@ -13,6 +13,9 @@
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   testkit::XvfbGuard xvfb;
+  // A screen resolution as a desktop sets it (Xft.dpi), read by the toolkit at start.
+  if (const char* dpi = std::getenv("PELLION_TEST_DPI"))
+    testkit::Capture("echo 'Xft.dpi: " + std::to_string(std::atoi(dpi)) + "' | xrdb -merge");
   setenv("NO_AT_BRIDGE", "1", 0);
   setenv("LANG", "C.UTF-8", 1);
   setenv("LC_ALL", "C.UTF-8", 1);
