@@ -128,14 +128,14 @@ void ToolLog::Add(const char* data, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     if (data[i] != '\n') continue;
     partial_.append(data + start, i + 1 - start);
-    AddLine(partial_, true);
+    AddLine(partial_);
     partial_.clear();
     start = i + 1;
   }
   partial_.append(data + start, size - start);
 }
 
-void ToolLog::AddLine(const std::string& line, bool) {
+void ToolLog::AddLine(const std::string& line) {
   const bool progress = line.find("% done") != std::string::npos;
   const bool over_cap = dropped_ > 0 || !recent_.empty() || kept_.size() + line.size() > cap_;
   std::string& into = over_cap ? recent_ : kept_;

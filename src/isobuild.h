@@ -67,7 +67,7 @@ class ToolLog {
   size_t LeftOutCount() const { return left_out_count_; }
 
  private:
-  void AddLine(const std::string& line, bool complete);
+  void AddLine(const std::string& line);
 
   size_t cap_;
   std::string kept_;     // the whole output up to the cap

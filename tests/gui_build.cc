@@ -359,9 +359,12 @@ TEST_F(BuildTest, EntriesTheToolLeavesOutAreToldAndListed) {
 }
 
 TEST_F(BuildTest, AnAbortThatComesAfterTheToolFinishedKeepsTheImage) {
-  StandIn(std::string(kFindOutput) + "echo image > \"$out\"; exit 0\n");
+  // The tool finishes once the test is ready for it.
+  StandIn(std::string(kFindOutput) + "while [ ! -e \"$GO\" ]; do sleep 0.01; done; echo image > \"$out\"; exit 0\n");
+  setenv("GO", (dir_ / "go").c_str(), 1);
   Choose(dir_ / "src", "disc");
   Build([&] {
+    WriteFile(dir_ / "go", "");
     // The worker has seen the end; the window has not yet: the click lands between.
     while (!form_->GetProcessDone()) usleep(1000);
     ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
