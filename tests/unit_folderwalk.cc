@@ -135,7 +135,8 @@ TEST(FolderWalk, NotesWhatTheBuildWillMeet) {
   const std::string r = root.path();
   MakeSparse(r + "/video.mkv", 6LL << 30);
   MakeSparse(r + "/exactly4g.bin", 4LL << 30);
-  MakeSparse(r + "/below.bin", (4LL << 30) - 1);
+  MakeSparse(r + "/limit.bin", 4294967295);        // genisoimage's first size too large
+  MakeSparse(r + "/below.bin", 4294967294);        // the largest it takes
   MakeSparse(r + "/.hidden-big", 7LL << 30);  // hidden: not counted, but in the image
   symlink((outside / "elsewhere.img").c_str(), (r + "/link.img").c_str());  // recorded as a link
   symlink((outside / "far").c_str(), (r + "/far-link").c_str());
@@ -148,8 +149,8 @@ TEST(FolderWalk, NotesWhatTheBuildWillMeet) {
   MakeDirs(r + "/" + std::string(110, 'D'));
   const Walked w = Walk(r);
 
-  EXPECT_EQ(w.counts.files, 3 + 1 + 5 + 1);  // links are followed: to a file and into a folder
-  EXPECT_EQ(w.notes.big_files, 3);
+  EXPECT_EQ(w.counts.files, 4 + 1 + 5 + 1);  // links are followed: to a file and into a folder
+  EXPECT_EQ(w.notes.big_files, 4);
   EXPECT_EQ(w.notes.largest_path, r + "/.hidden-big");
   EXPECT_EQ(w.notes.largest_size, 7LL << 30);
   EXPECT_EQ(w.notes.long_names, 4);
