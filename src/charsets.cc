@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "charsets.h"
 
+#include <glib.h>
 #include <langinfo.h>
 
 #include <cctype>
+#include <cstring>
 
 namespace charsets {
 
@@ -36,6 +38,13 @@ int IndexOfCodeset(const std::string& codeset) {
   for (int i = 0; i < kCount; ++i)
     if (!wanted.empty() && NameKey(kItems[i]) == wanted) return i;
   return kDesignedIndex;
+}
+
+int IndexOfItem(const std::string& name) {
+  for (int i = 0; i < kCount; ++i)
+    if (name.size() == std::strlen(kItems[i]) && g_ascii_strncasecmp(name.c_str(), kItems[i], name.size()) == 0)
+      return i;
+  return -1;
 }
 
 int LocaleIndex() {

@@ -14,6 +14,10 @@ constexpr int kDesignedIndex = 54;
 // ("iso8859-9 ", "KOI8-R "...): the blank is part of the item.
 extern const char* const kItems[kCount];
 
+// The item equal to name without regard to ASCII letter case, trailing blanks counting
+// as characters ("utf-8" finds "UTF-8", "iso8859-9" finds nothing); -1 for none.
+int IndexOfItem(const std::string& name);
+
 // The item that names codeset, a charset name as the C library gives it
 // (nl_langinfo(CODESET): "UTF-8", "ISO-8859-15", "KOI8-R"), or the index of "UTF-8"
 // when the list has no such item. Names match without regard to letter case, the

@@ -22,23 +22,11 @@ namespace {
 
 const char* const kSection = "Settings";
 
-bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The charset list's item that a job names, trailing blank included; "" for none, as
 // the list in the window then shows no text.
 std::string CharsetItem(const std::string& name) {
-  for (const char* item : charsets::kItems)
-    if (SameIgnoringAsciiCase(item, name)) return item;
-  return std::string();
+  const int index = charsets::IndexOfItem(name);
+  return index < 0 ? std::string() : charsets::kItems[index];
 }
 
 // The five values of the settings file, as the window loads them.

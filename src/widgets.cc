@@ -4,6 +4,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <glib.h>
 
+#include "charsets.h"
 #include "resources.h"
 #include "screenscale.h"
 
@@ -27,9 +28,6 @@ Glib::ustring WithoutMnemonic(const Glib::ustring& caption) {
   return plain;
 }
 
-bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && g_ascii_strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
 }  // namespace
 
 Glib::RefPtr<Gdk::Pixbuf> ResourcePicture(const char* name) {
@@ -141,19 +139,7 @@ void TCharsetCombo::SetItemIndex(int index) {
 
 std::string TCharsetCombo::Text() const { return ItemIndex() < 0 ? std::string() : std::string(get_active_text()); }
 
-void TCharsetCombo::SetText(const std::string& text) {
-  int found = -1, i = 0;
-  for (const auto& row : get_model()->children()) {
-    Glib::ustring item;
-    row.get_value(0, item);
-    if (EqualIgnoringAsciiCase(item, text)) {
-      found = i;
-      break;
-    }
-    ++i;
-  }
-  SetItemIndex(found);
-}
+void TCharsetCombo::SetText(const std::string& text) { SetItemIndex(charsets::IndexOfItem(text)); }
 
 // ---- TLink ----
 
