@@ -376,7 +376,9 @@ TEST_F(BuildTest, EntriesTheToolLeavesOutAreToldAndListed) {
 }
 
 TEST_F(BuildTest, AnAbortThatComesAfterTheToolFinishedKeepsTheImage) {
-  StandIn(std::string(kFindOutput) + "echo image > \"$out\"; exit 0\n");
+  // The pause lets the window see the build under way before the tool is done: the
+  // bar's first redraw alone can outlast a tool that ends at once.
+  StandIn(std::string(kFindOutput) + "sleep 0.2; echo image > \"$out\"; exit 0\n");
   Choose(dir_ / "src", "disc");
   Build([&] {
     // The worker has seen the end; the window has not yet: the click lands between.
