@@ -135,7 +135,7 @@ TEST(FolderWalk, NotesWhatTheBuildWillMeet) {
   const std::string r = root.path();
   MakeSparse(r + "/video.mkv", 6LL << 30);
   MakeSparse(r + "/exactly4g.bin", 4LL << 30);
-  MakeSparse(r + "/below.bin", (4LL << 30) - 1);
+  MakeSparse(r + "/below.bin", FolderNotes::kBigFileSize - 1);
   MakeSparse(r + "/.hidden-big", 7LL << 30);  // hidden: not counted, but in the image
   symlink((outside / "elsewhere.img").c_str(), (r + "/link.img").c_str());  // recorded as a link
   symlink((outside / "far").c_str(), (r + "/far-link").c_str());
