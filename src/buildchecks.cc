@@ -132,6 +132,17 @@ JobVerdict CheckCommandLineJob(const BuildFacts& facts) {
   return verdict;
 }
 
+BuildFacts JobFacts(const std::string& folder, const std::string& output, const std::string& label, bool joliet) {
+  BuildFacts facts;
+  facts.label = label;
+  facts.joliet = joliet;
+  FolderCounts counts;
+  WalkFolder(folder.empty() || folder.back() != '/' ? folder + "/" : folder, counts, &facts.notes, WalkHooks());
+  facts.counted_size = counts.size;
+  facts.free_space_known = FreeSpaceFor(output, &facts.free_space);
+  return facts;
+}
+
 std::string CheckAddedJob(const BuildFacts& facts) {
   for (const BuildCheck& check : FailedChecks(facts)) {
     if (check.id == CheckId::LabelTooLong) return check.text;

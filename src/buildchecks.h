@@ -56,6 +56,9 @@ struct JobVerdict {
 // Unreadable entries are not looked at here: the build's own output names what it
 // left out, after the build.
 JobVerdict CheckCommandLineJob(const BuildFacts& facts);
+// The facts of a command-line job, windowed or not. No count ran: a quick walk of
+// folder gives the notes and the size.
+BuildFacts JobFacts(const std::string& folder, const std::string& output, const std::string& label, bool joliet);
 
 // Add in jobs mode: the message that refuses the job, or "" when it may be added.
 // Only what makes the build fail is refused; a script line can't answer a question.

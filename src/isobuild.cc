@@ -53,13 +53,18 @@ std::string BuildCommandText(const MkisofsChoice& choice) {
   return CommandText("mkisofs", MkisofsArguments(physical));
 }
 
-std::string JobRefusal(const MkisofsChoice& choice) {
+JobVerdict CheckJob(const MkisofsChoice& choice) {
+  JobVerdict verdict;
   struct stat st;
-  if (stat(choice.output.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !IsDiscImage(choice.output))
-    return "\xE2\x80\x9C" + BaseName(choice.output) +
-           "\xE2\x80\x9D exists and is not a disc image; the job leaves it as it is. Name an output "
-           "that is new or an image.";
-  return std::string();
+  if (stat(choice.output.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !IsDiscImage(choice.output)) {
+    verdict.refusal = "\xE2\x80\x9C" + BaseName(choice.output) +
+                      "\xE2\x80\x9D exists and is not a disc image; the job leaves it as it is. Name an output "
+                      "that is new or an image.";
+    return verdict;
+  }
+  verdict = CheckCommandLineJob(JobFacts(choice.folder, choice.output, choice.label, choice.joliet));
+  if (!verdict.warnings.empty()) verdict.warnings = "Pellion: " + verdict.warnings;
+  return verdict;
 }
 
 AbortWake::AbortWake() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -217,6 +222,7 @@ void MkisofsRun::Run(const std::string& command, const std::function<bool()>& ab
 
 void MkisofsRun::TakeChunk(const char* data, size_t size, const std::function<void(int)>& progress) {
   Log.Add(data, size);
+  if (Output) Output(std::string(data, size));
   const int value = std::atoi(ParseProgress(std::string(data, size)).c_str());
   if (value >= 0) progress(value);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "buildchecks.h"
 #include "mkisofscommand.h"
 
 // ---- before the run ----
@@ -26,10 +27,11 @@ std::string PhysicalFolder(const std::string& folder);
 // the path as the user gave it.
 std::string BuildCommandText(const MkisofsChoice& choice);
 
-// Why a job that nobody watches must not start, or "" when it may. Refuses an output
-// that exists and is not a disc image: a script can't be asked whether to replace it.
-// Further checks before a build belong here too.
-std::string JobRefusal(const MkisofsChoice& choice);
+// What a job that nobody watches is told before mkisofs runs: why it must not start
+// ("" when it may), and warnings for standard error, each line "Pellion: ". Refuses an
+// output that exists and is not a disc image (a script can't be asked whether to
+// replace it), then what the checks before a build find would fail.
+JobVerdict CheckJob(const MkisofsChoice& choice);
 
 // Asks a running build to stop. Request() only writes to a descriptor, so it may be
 // called from any thread and from a signal handler.
@@ -99,6 +101,11 @@ class MkisofsRun {
            const std::function<void(int)>& progress);
   // Wakes the loop so that it looks at abort_requested now.
   const AbortWake& Wake() const { return wake_; }
+
+  // Set before Run: gets every chunk as it was read, before progress sees it, on the
+  // thread that runs. For readers of more than the percentage: the time left may be
+  // in a chunk that carries none.
+  std::function<void(const std::string& chunk)> Output;
 
   bool Started = false;     // the child could be started
   bool Aborted = false;     // an abort ended the child while it ran

@@ -123,10 +123,11 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
   choice.charset = choice.joliet ? CharsetItem(params[6]) : std::string();
 
   BuildReport report;
-  const std::string refusal = JobRefusal(choice);
-  if (!refusal.empty()) {
+  const JobVerdict verdict = CheckJob(choice);
+  std::cerr << verdict.warnings;
+  if (!verdict.refusal.empty()) {
     report.outcome = BuildOutcome::Failed;
-    report.sentence = refusal;
+    report.sentence = verdict.refusal;
   } else {
     const OutputGuard output(choice.output);
     // The line is redrawn in place, for a person watching; a log gets none of it.

@@ -25,6 +25,7 @@
 #include "displaytext.h"
 #include "mkisofscommand.h"
 #include "outcomebox.h"
+#include "progressshow.h"
 #include "screenscale.h"
 #include "settingsfile.h"
 #include "sizeformat.h"
@@ -927,10 +928,31 @@ void TFormPellion::BitBtnGenerateISOorBatchClick() {
   }
 }
 
+namespace {
+NoticeOutcome NoticeOf(BuildOutcome outcome) {
+  switch (outcome) {
+    case BuildOutcome::Generated: return NoticeOutcome::Built;
+    case BuildOutcome::GeneratedWithWarnings: return NoticeOutcome::BuiltWithEntriesLeftOut;
+    case BuildOutcome::Failed: return NoticeOutcome::Failed;
+    case BuildOutcome::Aborted: return NoticeOutcome::Aborted;
+  }
+  return NoticeOutcome::Failed;
+}
+}  // namespace
+
 void TFormPellion::RunBuild() {
-  std::vector<std::string> extra_args;
-  if (!ConfirmBuild(&extra_args)) {
-    if (CommandLineMode) hide();
+  MkisofsChoice choice;
+  choice.joliet = CheckBoxUseJoliet.get_active();
+  choice.charset = ComboBoxCharsets.Text();
+  choice.label = CommandLineMode ? job_params_[2] : std::string(EditISOLabel.get_text());
+  choice.output = output_path_;
+  choice.folder = folder_path_;
+  // A job has nobody to ask: what the window would ask about, it refuses or says.
+  JobVerdict verdict;
+  if (CommandLineMode) {
+    verdict = CheckJob(choice);
+    std::cerr << verdict.warnings;
+  } else if (!ConfirmBuild(&choice.leading)) {
     return;
   }
   GroupBoxSettings.set_sensitive(false);
@@ -939,25 +961,17 @@ void TFormPellion::RunBuild() {
   BitBtnGenerateISOorBatch.set_sensitive(true);
   StatusBar.SetText(0, "Generating ISO...");
   ProgressBar.set_fraction(0.0);
-
-  MkisofsChoice choice;
-  choice.joliet = CheckBoxUseJoliet.get_active();
-  choice.charset = ComboBoxCharsets.Text();
-  choice.label = CommandLineMode ? job_params_[2] : std::string(EditISOLabel.get_text());
-  choice.output = output_path_;
-  choice.folder = folder_path_;
-  choice.leading = extra_args;
   const OutputGuard output(output_path_);
 
   BuildReport report;
-  // A job has nobody to ask: what the window would ask about, it refuses.
-  const std::string refusal = CommandLineMode ? JobRefusal(choice) : std::string();
-  if (!refusal.empty()) {
+  if (!verdict.refusal.empty()) {
     report.outcome = BuildOutcome::Failed;
-    report.sentence = refusal;
+    report.sentence = verdict.refusal;
   } else {
     SetProcessDone(false);
+    TProgressShow progress(ProgressBar);
     ProcessThread = std::make_unique<TThreadProcess>(BuildCommandText(choice), CheckBoxHideMkisofs.get_active());
+    ProcessThread->Build.Output = [&progress](const std::string& chunk) { progress.Feed(chunk); };
     ProcessThread->Start();
     // A signal that came before the worker existed had nothing to wake.
     if (signal_number_ != 0) BitBtnGenerateISOorBatchClick();
@@ -979,6 +993,7 @@ void TFormPellion::RunBuild() {
   ProcessThread.reset();
   output.Settle(report.outcome);
   exit_code_ = ExitStatus(report.outcome);
+  SignalEndOfBuild(NoticeOf(report.outcome));
 
   // Nobody may be there to answer a box: a job, a closing window, a signal.
   const bool unattended = CommandLineMode || close_requested_ || signal_number_ != 0;
@@ -997,27 +1012,16 @@ void TFormPellion::RunBuild() {
 
 BuildFacts TFormPellion::GatherBuildFacts() {
   BuildFacts facts;
-  facts.label = CommandLineMode ? job_params_[2] : std::string(EditISOLabel.get_text());
+  facts.label = EditISOLabel.get_text();
   facts.joliet = CheckBoxUseJoliet.get_active();
   facts.notes = SourceNotes;
-  // A job's line carries the size counted when it was added.
-  facts.counted_size = CommandLineMode ? std::strtoll(job_params_[5].c_str(), nullptr, 10) : SourceSize;
+  facts.counted_size = SourceSize;
   facts.free_space_known = !output_path_.empty() && FreeSpaceFor(output_path_, &facts.free_space);
   return facts;
 }
 
 bool TFormPellion::ConfirmBuild(std::vector<std::string>* extra_args) {
-  const BuildFacts facts = GatherBuildFacts();
-  if (CommandLineMode) {
-    // Nobody can be asked: what would fail ends the job, the rest is said.
-    const JobVerdict verdict = CheckCommandLineJob(facts);
-    std::cerr << verdict.warnings;
-    if (verdict.refusal.empty()) return true;
-    std::cerr << "Pellion: " << verdict.refusal << "\n";
-    exit_code_ = 1;
-    return false;
-  }
-  for (const BuildCheck& check : FailedChecks(facts)) {
+  for (const BuildCheck& check : FailedChecks(GatherBuildFacts())) {
     if (!AskCheck(*this, check)) return false;
     if (!check.argument.empty()) extra_args->push_back(check.argument);
   }

@@ -93,9 +93,9 @@ class TFormPellion : public Gtk::Window {
   void LabelMadeByClick();
   void LabelThxClick();
 
-  // Puts the checks that fail to the user before a build, in their order; in
-  // command-line job mode says on standard error why a job can't run. True when the
-  // build may start, with what the answers add to the mkisofs arguments in extra_args.
+  // Puts the checks that fail to the user before a build, in their order. True when
+  // the build may start, with what the answers add to the mkisofs arguments in
+  // extra_args. (A command-line job is checked by CheckJob: nobody can be asked.)
   bool ConfirmBuild(std::vector<std::string>* extra_args);
   // False, after saying why, when a job that would fail must not join the list.
   bool JobMayBeAdded();

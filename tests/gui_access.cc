@@ -157,9 +157,11 @@ TEST_F(AccessTest, EnterInTheLabelFieldStartsTheBuildAndAltBAbortsIt) {
   sigc::connection c = Glib::signal_timeout().connect(
       [&] {
         if (form_->BitBtnGenerateISOorBatch.Caption() != "Abort") return true;
+        // Again until the button has taken it: on a loaded machine a press that comes
+        // on the heels of Enter's, while the build is just starting, can go missing.
         Alt(*form_, GDK_b);
         aborted_by_key = true;
-        return false;
+        return true;
       },
       10);
   form_->EditISOLabel.grab_focus();

@@ -183,19 +183,25 @@ TEST_F(BuildTest, ArgumentListReachesMkisofsExactly) {
 }
 
 TEST_F(BuildTest, ProgressFollowsTheToolAndEndsWithTheSummary) {
-  // Output in small pieces, a figure cut between two writes, and the summary written
-  // just before the tool ends.
+  // A note and a pause before the first figure; progress lines 1.5 s apart, so
+  // that the time left can be told; then output in small pieces, a figure cut between
+  // two writes, and the summary written just before the tool ends.
   StandIn(
+      "echo 'I: -input-charset not specified, using utf-8'; sleep 0.5\n"
       "for p in ' 12.34' ' 47.01' ' 88.90'; do printf '%s%% done, estimate finish Thu Dec 17 02:48:17 2026\\n' \"$p\"; "
-      "sleep 0.1; done\n"
+      "sleep 1.5; done\n"
       "printf ' 9'; sleep 0.1; printf '5.10%% done\\n'\n"
       "printf 'Total translation table size: 0\\n14833 extents written (28 MB)\\n'\n");
   Choose(dir_ / "src", "disc");
   std::vector<int> seen;
+  std::vector<std::string> texts;  // the bar's texts, in order; "(pulse)" while it pulses
   sigc::connection watch = Glib::signal_timeout().connect(
       [&] {
         const int p = static_cast<int>(std::lround(form_->ProgressBar.get_fraction() * 100));
         if (seen.empty() || seen.back() != p) seen.push_back(p);
+        const bool pulsing = GTK_PROGRESS(form_->ProgressBar.gobj())->activity_mode;
+        const std::string text = pulsing ? "(pulse)" : form_->ProgressBar.get_text();
+        if (texts.empty() || texts.back() != text) texts.push_back(text);
         return true;
       },
       5);
@@ -205,6 +211,17 @@ TEST_F(BuildTest, ProgressFollowsTheToolAndEndsWithTheSummary) {
   EXPECT_DOUBLE_EQ(form_->ProgressBar.get_fraction(), 1.0);
   EXPECT_NE(std::find(seen.begin(), seen.end(), 47), seen.end());
   EXPECT_NE(std::find(seen.begin(), seen.end(), 88), seen.end());
+
+  std::string shown;
+  for (const auto& t : texts) shown += "[" + t + "] ";
+  const auto at = [&](const std::string& text) { return std::find(texts.begin(), texts.end(), text); };
+  EXPECT_LT(at("(pulse)"), at("12 %")) << shown;
+  // Two lines give the rate: about 35 % a second, well under a minute to go.
+  EXPECT_LT(at("12 %"), at("47 % \u2014 less than a minute left")) << shown;
+  EXPECT_NE(at("47 % \u2014 less than a minute left"), texts.end()) << shown;
+  // Once it is over there is no time left to tell.
+  EXPECT_EQ(form_->ProgressBar.get_text(), "100 %");
+  EXPECT_FALSE(GTK_PROGRESS(form_->ProgressBar.gobj())->activity_mode);
 }
 
 TEST_F(BuildTest, FailuresAreReportedAndTheirHalfImagesRemoved) {

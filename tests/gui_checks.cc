@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "gtk_test_kit.h"
 #include "pellion_fixture.h"
@@ -232,29 +233,55 @@ TEST_F(ChecksTest, AFileOver4GiBAskedAboutAndKeptWholeInTheUdfTree) {
   unlink(Iso().c_str());
 }
 
-// A job from a script line: nobody to ask, so it ends before mkisofs runs.
-TEST_F(ChecksTest, AJobThatWouldFailEndsWithTheReason) {
+// A job from a script line, with and without a display: nobody to ask, so what would
+// fail ends it before mkisofs runs, and long names are only said. A stand-in mkisofs
+// records each run; the outputs go to a small tmpfs.
+TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
   ASSERT_EQ(Capture("cp '" PELLION_BINARY "' '" + (dir_ / "Pellion") + "' && echo ok"), "ok\n");
+  MakeDirs(dir_ / "bin");
+  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\necho ran >> '" + (dir_ / "ran") + "'\n");
+  chmod((dir_ / "bin/mkisofs").c_str(), 0755);
+  MakeDirs(dir_ / "big");
+  ASSERT_EQ(Capture("truncate -s 4608M '" + (dir_ / "big/big.bin") + "' && echo ok"), "ok\n");
+  MakeDirs(dir_ / "wide");
+  WriteFile(dir_ / "wide/three-megabytes.bin", std::string(3000000, 'x'));
+  const std::string long_name = dir_ / ("long/" + std::string(104, 'n'));
+  MakeDirs(dir_ / "long");
+  WriteFile(long_name, "x");
+  mounted_ = mount("tmpfs", (dir_ / "out").c_str(), "tmpfs", 0, "size=2m") == 0;
+
   struct Case {
     const char* what;
+    std::string folder;
     std::string label;
-    std::string size;
-    std::string reason;
+    int status;
+    std::string said;
   };
   const Case cases[] = {
-      {"label too long", kSeventeenAccents, "5", kLabelRefusal},
-      {"the size on the line does not fit the drive", "L", "999999999999999999",
-       "The image needs about 1.0 EB; the drive that holds it has "},
+      {"label too long", dir_ / "src", kSeventeenAccents, 1, std::string("Pellion: ") + kLabelRefusal + "\n"},
+      {"a file of 4 GiB", dir_ / "big", "L", 1,
+       "Pellion: The file \u201c" + dir_ / "big/big.bin" +
+           "\u201d (4.8 GB) is too large for ISO 9660. A job can't be asked whether to add UDF for it; build this "
+           "folder from the window.\n"},
+      {"too little room", dir_ / "wide", "L", 1,
+       "Pellion: The image needs about 3.0 MB; the drive that holds it has 2.1 MB free.\n"},
+      {"a name too long for Joliet: said, and built", dir_ / "long", "L", 0,
+       "Pellion: 1 name is longer than the 103 characters that Joliet holds; Windows will see it cut:\n" +
+           long_name + "\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const pid_t pid = Spawn(dir_ / "Pellion",
-                            {"Pellion", dir_ / "src", Iso(), c.label, " 0", "1", c.size, "UTF-8"}, dir_ / "log");
-    const int status = WaitForExit(pid, 60000);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    const std::string log = ReadFile(dir_ / "log");
-    EXPECT_NE(log.find("Pellion: " + c.reason), std::string::npos) << log;
-    EXPECT_FALSE(Exists(Iso()));
+    if (!mounted_ && c.folder == dir_ / "wide") continue;  // mounting a tmpfs was refused here
+    for (const bool headless : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (headless ? ", no display" : ", in the window"));
+      unlink((dir_ / "ran").c_str());
+      std::vector<std::string> argv = {"env", "PATH=" + dir_ / "bin:" + std::getenv("PATH")};
+      if (headless) argv.insert(argv.begin() + 1, {"-u", "DISPLAY"});
+      argv.insert(argv.end(), {dir_ / "Pellion", c.folder, Iso(), c.label, " 0", "1", "5", "UTF-8"});
+      const int status = WaitForExit(Spawn("/usr/bin/env", argv, dir_ / "log"), 60000);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+      EXPECT_EQ(ReadFile(dir_ / "log"), c.said);
+      EXPECT_EQ(Exists(dir_ / "ran"), c.status == 0);
+    }
   }
 }
 
@@ -265,7 +292,10 @@ TEST_F(ChecksTest, TheEndOfABuildCallsAWindowWithoutFocus) {
   OpenWindow();
   Choose();
   ASSERT_FALSE(form_->property_is_active().get_value());  // no window manager gives it the focus
-  form_->SignalEndOfBuild(NoticeOutcome::Built);
+  ASSERT_FALSE(form_->get_urgency_hint());
+  DialogScript none;
+  ClickAnswering(form_->BitBtnGenerateISOorBatch, none, 60000);
+  EXPECT_EQ(Status(0), "ISO Generated");
   EXPECT_TRUE(form_->get_urgency_hint());
   GdkEventFocus focus = {};
   focus.type = GDK_FOCUS_CHANGE;

@@ -86,19 +86,20 @@ TEST_F(UnattendedTest, AFailingJobSaysWhyAndExitsOne) {
   struct Case {
     const char* what;
     std::vector<std::string> job;
-    const char* reason;
+    std::vector<const char*> reasons;
   };
   const Case cases[] = {
-      {"a label over 32 bytes", Job("job.iso", std::string(33, 'L')), "Volume ID string too long"},
-      {"a charset mkisofs doesn't know", Job("job.iso", "L", "MuleLao-1"), "Unknown charset"},
+      {"a label over 32 bytes, refused before mkisofs runs", Job("job.iso", std::string(33, 'L')),
+       {"Pellion: The volume label is 33 bytes long; an ISO 9660 label holds at most 32.\n"}},
+      {"a charset mkisofs doesn't know", Job("job.iso", "L", "MuleLao-1"),
+       {"Pellion: mkisofs failed with exit status", "Unknown charset"}},
   };
   for (const auto& c : cases) {
     for (const bool headless : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (headless ? ", no display" : ", in the window"));
       const int status = Run(c.job, headless);
       EXPECT_TRUE(ExitedWith(status, 1)) << status << Log();
-      EXPECT_NE(Log().find("Pellion: mkisofs failed with exit status"), std::string::npos) << Log();
-      EXPECT_NE(Log().find(c.reason), std::string::npos) << Log();
+      for (const char* reason : c.reasons) EXPECT_NE(Log().find(reason), std::string::npos) << Log();
       EXPECT_FALSE(Exists(dir_ / "out/job.iso"));
     }
   }

@@ -87,9 +87,12 @@ int main(int argc, char** argv) {
   SetGuiThread();
   g_main_context_acquire(nullptr);
 
-  // A stand-in mkisofs that stops a third of the way, so the build can be seen running.
+  // A stand-in mkisofs that stops short of half way, so the build can be seen running;
+  // its two progress lines give the rate: a quarter of a percent in half a second.
   MakeDirs(work / "bin");
-  WriteFile(work / "bin/mkisofs", "#!/bin/sh\necho ' 37.12% done, estimate finish Thu Dec 17 12:00:00 2026'\nexec sleep 60\n");
+  WriteFile(work / "bin/mkisofs",
+            "#!/bin/sh\necho ' 41.75% done, estimate finish Thu Dec 17 12:00:00 2026'\nsleep 0.5\n"
+            "echo ' 42.00% done, estimate finish Thu Dec 17 12:00:00 2026'\nexec sleep 60\n");
   chmod((work / "bin/mkisofs").c_str(), 0755);
   MakeDirs(work / "images");
   WriteFile(TFormPellion::SettingsPath(), "[Settings]\nEnableJobs=0\nCloseWhenDone=0\nCharsetIndex=54\n");
@@ -116,18 +119,14 @@ int main(int argc, char** argv) {
   form.SourceNotes = FolderNotes();
 
   setenv("PATH", (work / "bin:" + std::getenv("PATH")).c_str(), 1);
+  bool building_shot = false;
   Glib::signal_timeout().connect(
       [&] {
-        if (form.ProgressBar.get_fraction() < 0.3) return true;
-        Shot("building", form);
-        // The bar's text once two progress lines have come, 30 s apart.
-        double now = 1797465600;
-        TProgressShow show(form.ProgressBar, [&now] { return now; });
-        show.Feed(" 30.00% done\n");
-        now += 30;
-        show.Feed(" 42.00% done\n");
-        form.ProgressBar.set_fraction(0.42);
-        RunUntil([&] { return form.ProgressBar.get_text() != ""; });
+        if (form.ProgressBar.get_text().empty()) return true;
+        if (!building_shot) Shot("building", form);
+        building_shot = true;
+        // The second line has come and the text has caught up: the time left shows.
+        if (form.ProgressBar.get_text().find("left") == std::string::npos) return true;
         Shot("progress", form);
         form.BitBtnGenerateISOorBatch.clicked();  // abort
         return false;
