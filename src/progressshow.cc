@@ -4,15 +4,17 @@
 #include <glib.h>
 
 namespace {
-// Often enough for a pulse that looks alive; the text itself changes once a second.
-constexpr int kTickMs = 100;
+// Often enough for a pulse that looks alive, and no more: every pulse repaints the
+// bar, and a silent mkisofs may leave it pulsing for minutes. The text itself changes
+// once a second.
+constexpr int kTickMs = 200;
 }  // namespace
 
 double TProgressShow::WallClock() { return static_cast<double>(g_get_real_time()) / 1e6; }
 
 TProgressShow::TProgressShow(Gtk::ProgressBar& bar, Clock clock) : bar_(bar), clock_(std::move(clock)) {
   bar_.set_text("");
-  bar_.set_pulse_step(0.05);
+  bar_.set_pulse_step(0.1);
   timer_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &TProgressShow::Tick), kTickMs);
 }
 
