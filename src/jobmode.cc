@@ -9,18 +9,14 @@
 #include <cstdio>
 #include <iostream>
 
-#include <glibmm/miscutils.h>
-#include <glib/gstdio.h>
-
 #include "batchscript.h"
 #include "charsets.h"
 #include "isobuild.h"
-#include "settingsfile.h"
+#include "settingsvalues.h"
 #include "unitmain.h"
 
 namespace {
 
-const char* const kSection = "Settings";
 
 // The charset list's item that a job names, trailing blank included; "" for none, as
 // the list in the window then shows no text.
@@ -29,48 +25,25 @@ std::string CharsetItem(const std::string& name) {
   return index < 0 ? std::string() : charsets::kItems[index];
 }
 
-// The five values of the settings file, as the window loads them.
-struct JobSettings {
-  bool hide_mkisofs = true;
-  bool enable_jobs = true;
-  bool close_when_done = true;
-  // Without a choice of the user's, the charset of the user's locale, as in the window.
-  int charset_index = charsets::LocaleIndex();
-};
-
-JobSettings ReadSettings(const std::string& path) {
-  JobSettings settings;
+SettingsValues ReadSettings(const std::string& path) {
   try {
-    const IniFile ini(path);
-    settings.hide_mkisofs = ini.ReadBool(kSection, "Hidemkisofs", true);
-    settings.enable_jobs = ini.ReadBool(kSection, "EnableJobs", true);
-    settings.close_when_done = ini.ReadBool(kSection, "CloseWhenDone", true);
-    // An index outside the list leaves the list where it was designed to start.
-    const int index = ini.ReadInteger(kSection, "CharsetIndex", settings.charset_index);
-    if (index >= -1 && index < charsets::kCount) settings.charset_index = index;
+    return ReadSettingsValues(path, charsets::LocaleIndex());
   } catch (const std::exception& e) {
     std::cerr << "Pellion: " << e.what() << "; the job runs with the settings it could read\n";
     // As the window starts when it has read nothing.
-    settings = JobSettings();
-    settings.enable_jobs = false;
-    settings.close_when_done = false;
+    SettingsValues designed;
+    designed.enable_jobs = false;
+    designed.close_when_done = false;
+    designed.charset_index = charsets::LocaleIndex();
+    return designed;
   }
-  return settings;
 }
 
 // What the end of a job writes: its own Use Joliet, everything else as it was loaded.
-void WriteSettings(const std::string& path, const JobSettings& settings, bool use_joliet) {
+void WriteSettings(const std::string& path, SettingsValues settings, bool use_joliet) {
+  settings.use_joliet = use_joliet;
   try {
-    // The configuration folder may be new.
-    const std::string folder = Glib::path_get_dirname(path);
-    g_mkdir_with_parents(folder.c_str(), 0700);
-    IniFile ini(path);
-    ini.WriteBool(kSection, "Hidemkisofs", settings.hide_mkisofs);
-    ini.WriteBool(kSection, "EnableJobs", settings.enable_jobs);
-    ini.WriteBool(kSection, "CloseWhenDone", settings.close_when_done);
-    ini.WriteBool(kSection, "UseJoliet", use_joliet);
-    ini.WriteInteger(kSection, "CharsetIndex", settings.charset_index);
-    ini.UpdateFile();
+    WriteSettingsValues(path, settings);
   } catch (const std::exception& e) {
     std::cerr << "Pellion: " << e.what() << "; the settings were not saved\n";
   }
@@ -113,7 +86,7 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
 
   const std::string settings_path = TFormPellion::SettingsPath();
-  const JobSettings settings = ReadSettings(settings_path);
+  const SettingsValues settings = ReadSettings(settings_path);
 
   MkisofsChoice choice;
   choice.folder = params[0];

@@ -27,7 +27,7 @@
 #include "outcomebox.h"
 #include "progressshow.h"
 #include "screenscale.h"
-#include "settingsfile.h"
+#include "settingsvalues.h"
 #include "sizeformat.h"
 #include "unitcharsetinfo.h"
 
@@ -39,7 +39,6 @@ namespace {
 
 const char* const kProgramTitle = "Pellion";
 const char* const kSettingsFileName = "PellionSettings.ini";
-const char* const kSection = "Settings";
 
 // The design at 96 dpi, in pixels; every size is Scaled() for the screen.
 // Band heights of the window, top to bottom.
@@ -557,28 +556,25 @@ void TFormPellion::SignalReceived(int signal_number) {
 }
 
 void TFormPellion::LoadSettings(const std::string& path) {
-  const IniFile ini(path);
-  CheckBoxHideMkisofs.set_active(ini.ReadBool(kSection, "Hidemkisofs", true));
-  CheckBoxEnableJobs.set_active(ini.ReadBool(kSection, "EnableJobs", true));
-  CheckBoxCloseWhenDone.set_active(ini.ReadBool(kSection, "CloseWhenDone", true));
-  CheckBoxUseJoliet.set_active(ini.ReadBool(kSection, "UseJoliet", true));
   // Without a choice of the user's, Joliet names are read in the charset the user's
   // file names are written in; any other default garbles every non-ASCII name.
-  const int locale_index = charsets::LocaleIndex();
-  ComboBoxCharsets.SetItemIndex(locale_index);
-  ComboBoxCharsets.SetItemIndex(ini.ReadInteger(kSection, "CharsetIndex", locale_index));
+  const SettingsValues values = ReadSettingsValues(path, charsets::LocaleIndex());
+  CheckBoxHideMkisofs.set_active(values.hide_mkisofs);
+  CheckBoxEnableJobs.set_active(values.enable_jobs);
+  CheckBoxCloseWhenDone.set_active(values.close_when_done);
+  CheckBoxUseJoliet.set_active(values.use_joliet);
+  ComboBoxCharsets.SetItemIndex(values.charset_index);
   SelectedCharsetIndex = ComboBoxCharsets.ItemIndex();
 }
 
 void TFormPellion::SaveSettings(const std::string& path) {
-  g_mkdir_with_parents(DirName(path).c_str(), 0700);  // the configuration folder may be new
-  IniFile ini(path);
-  ini.WriteBool(kSection, "Hidemkisofs", CheckBoxHideMkisofs.get_active());
-  ini.WriteBool(kSection, "EnableJobs", CheckBoxEnableJobs.get_active());
-  ini.WriteBool(kSection, "CloseWhenDone", CheckBoxCloseWhenDone.get_active());
-  ini.WriteBool(kSection, "UseJoliet", CheckBoxUseJoliet.get_active());
-  ini.WriteInteger(kSection, "CharsetIndex", SelectedCharsetIndex);
-  ini.UpdateFile();
+  SettingsValues values;
+  values.hide_mkisofs = CheckBoxHideMkisofs.get_active();
+  values.enable_jobs = CheckBoxEnableJobs.get_active();
+  values.close_when_done = CheckBoxCloseWhenDone.get_active();
+  values.use_joliet = CheckBoxUseJoliet.get_active();
+  values.charset_index = SelectedCharsetIndex;
+  WriteSettingsValues(path, values);
 }
 
 bool TFormPellion::OnDeleteEvent(GdkEventAny*) {

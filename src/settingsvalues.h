@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The five choices of the main window that survive a restart, as the settings file
+// holds them. The window and the job without a display read and write them alike.
+#pragma once
+
+#include <string>
+
+struct SettingsValues {
+  bool hide_mkisofs = true;
+  bool enable_jobs = true;
+  bool close_when_done = true;
+  bool use_joliet = true;
+  int charset_index = -1;  // an item of the charset list; -1 for none
+};
+
+// Reads the file; a missing file or key gives the defaults above. Where the file
+// names no CharsetIndex that the list holds, the index is default_charset. Throws
+// FileError when the file exists but can't be read.
+SettingsValues ReadSettingsValues(const std::string& path, int default_charset);
+
+// Writes the five values into the file and keeps everything else in it. Creates the
+// folder that holds the file when it is missing (a configuration folder may be new).
+// Throws FileError.
+void WriteSettingsValues(const std::string& path, const SettingsValues& values);
