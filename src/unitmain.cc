@@ -1001,7 +1001,7 @@ void TFormPellion::RunBuild() {
     ShowOutcomeBox(*this, Gtk::MESSAGE_WARNING, report.sentence, report.tool_lines, report.whole_log);
   }
 
-  if (CheckBoxCloseWhenDone.get_active() || CommandLineMode || close_requested_ || signal_number_ != 0) hide();
+  if (CheckBoxCloseWhenDone.get_active() || unattended) hide();
 }
 
 // ---- checks before a build ----
