@@ -15,6 +15,8 @@
 
 #include "gtk_test_kit.h"
 #include "guicall.h"
+#include "paths.h"
+#include "settingsvalues.h"
 #include "unitmain.h"
 
 namespace bench {
@@ -72,7 +74,7 @@ class GuiSession {
 // Writes the window's settings file (next to this program) and opens the window,
 // shown and mapped. Compact layout, no closing when a build is done.
 inline std::unique_ptr<TFormPellion> OpenCompactWindow() {
-  testkit::WriteFile(TFormPellion::SettingsPath(), "[Settings]\nEnableJobs=0\nCloseWhenDone=0\n");
+  testkit::WriteFile(SettingsFilePath(), "[Settings]\nEnableJobs=0\nCloseWhenDone=0\n");
   auto form = std::make_unique<TFormPellion>(std::vector<std::string>{});
   if (!testkit::ShowAndWaitMapped(*form)) Fail("the main window did not map");
   testkit::Drain();

@@ -3,19 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "isobuild.h"
-
-// Reads one chunk of mkisofs output (1 to 64 bytes, cut wherever a read ended) and
-// tells the percentage it carries: "100" when it holds "Total", else the integer part
-// (one or two digits, leading zero kept) of the figure before the first "%", else "-1".
-std::string ParseProgress(const std::string& chunk);
-
-// What a run of the tool said, for a failure message: its first and last lines
-// without the progress lines, joined by "..." where output was left out between them.
-std::string ToolMessages(const std::string& head, const std::string& tail, uint64_t total_bytes);
+#include "progresstext.h"  // ParseProgress: the worker's reading of each chunk
 
 class TThreadProcess {
  public:
@@ -36,6 +29,10 @@ class TThreadProcess {
 
   // The run and how it ended, read by the GUI thread once ProcessDone is set.
   MkisofsRun Build;
+
+  // Set before Start: reads each chunk of the tool's output on the worker thread and
+  // tells the percentage it carries (-1 for none). By default only the percentage.
+  std::function<int(const std::string& chunk)> ReadChunk = ProgressPercent;
 
  private:
   void Execute();

@@ -5,6 +5,7 @@
 
 #include "buildchecks.h"
 #include "displaytext.h"
+#include "paths.h"
 
 EndOfBuildSignals SignalsForEndOfBuild(bool command_line_job, bool window_active, bool window_closes) {
   EndOfBuildSignals signals;
@@ -33,8 +34,7 @@ std::string NoticeSummary(NoticeOutcome outcome) {
 }
 
 std::string NoticeBody(const std::string& image_path, int64_t image_size) {
-  const auto slash = image_path.rfind('/');
-  std::string body = DisplayText(slash == std::string::npos ? image_path : image_path.substr(slash + 1));
+  std::string body = DisplayText(BaseName(image_path));
   if (image_size >= 0) body += " (" + ReadableSize(image_size) + ")";
   return body;
 }

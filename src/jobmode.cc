@@ -12,8 +12,9 @@
 #include "batchscript.h"
 #include "charsets.h"
 #include "isobuild.h"
+#include "progresstext.h"
 #include "settingsvalues.h"
-#include "unitmain.h"
+#include "paths.h"
 
 namespace {
 
@@ -60,11 +61,6 @@ void OnEndSignal(int signal_number) {
   errno = saved;
 }
 
-std::string BaseName(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 bool JobParameters(const std::vector<std::string>& args, std::vector<std::string>* params) {
@@ -85,7 +81,7 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
   sigemptyset(&action.sa_mask);
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
 
-  const std::string settings_path = TFormPellion::SettingsPath();
+  const std::string settings_path = SettingsFilePath();
   const SettingsValues settings = ReadSettings(settings_path);
 
   MkisofsChoice choice;
@@ -114,7 +110,10 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
       std::fflush(stderr);
     };
     progress(0);
-    run.Run(BuildCommandText(choice), [] { return g_signal_number != 0; }, progress);
+    run.Run(BuildCommandText(choice), [] { return g_signal_number != 0; }, [&](const std::string& chunk) {
+      const int percent = ProgressPercent(chunk);
+      if (percent >= 0) progress(percent);
+    });
     if (terminal) std::fputs("\n", stderr);
     report = JudgeRun(run);
     output.Settle(report.outcome);

@@ -30,10 +30,10 @@ TProgressShow::~TProgressShow() {
   bar_.set_text(text.substr(0, text.find(" \u2014 ")));
 }
 
-void TProgressShow::Feed(const std::string& chunk) {
+int TProgressShow::Feed(const std::string& chunk) {
   const double now = clock_();
   std::lock_guard<std::mutex> guard(lock_);
-  progress_.Feed(chunk, now);
+  return progress_.Feed(chunk, now);
 }
 
 bool TProgressShow::Tick() {

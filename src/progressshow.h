@@ -25,9 +25,10 @@ class TProgressShow {
   TProgressShow(const TProgressShow&) = delete;
   TProgressShow& operator=(const TProgressShow&) = delete;
 
-  // Takes a piece of the tool's output as it was read. Any thread may call it; the
-  // bar's position stays the business of whoever sets it from the same pieces.
-  void Feed(const std::string& chunk);
+  // Takes a piece of the tool's output as it was read and tells the percentage it
+  // carries (-1 for none). Any thread may call it; the bar's position stays the
+  // business of whoever sets it from that percentage.
+  int Feed(const std::string& chunk);
 
  private:
   bool Tick();  // GUI thread, ten times a second

@@ -24,6 +24,7 @@
 #include "jobmode.h"
 #include "displaytext.h"
 #include "mkisofscommand.h"
+#include "paths.h"
 #include "outcomebox.h"
 #include "progressshow.h"
 #include "screenscale.h"
@@ -38,7 +39,6 @@ bool CommandLineMode = false;
 namespace {
 
 const char* const kProgramTitle = "Pellion";
-const char* const kSettingsFileName = "PellionSettings.ini";
 
 // The design at 96 dpi, in pixels; every size is Scaled() for the screen.
 // Band heights of the window, top to bottom.
@@ -67,25 +67,6 @@ void HandlePendingEvents() {
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 }
 
-std::string RealPath(const std::string& path) {
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (!resolved) return std::string();
-  std::string result(resolved);
-  std::free(resolved);
-  return result;
-}
-
-bool PathExists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-std::string DirName(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string HomeFolder() { return Glib::get_home_dir(); }
 
 // "example.org" of "https://example.org/page".
@@ -93,29 +74,6 @@ std::string HostOf(const std::string& address) {
   const auto start = address.find("://");
   const auto from = start == std::string::npos ? 0 : start + 3;
   return address.substr(from, address.find('/', from) - from);
-}
-
-// Appends extension (".iso", ".sh") to a confirmed name that has none, unless
-// something of exactly that name exists.
-std::string WithDefaultExtension(const std::string& path, const char* extension) {
-  const auto slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const auto dot = name.rfind('.');
-  const bool has_extension = dot != std::string::npos && dot != 0;
-  if (has_extension || PathExists(path)) return path;
-  return path + extension;
-}
-
-// The path a save dialog confirmed: the name as chosen, in the physical folder that
-// holds it, so that a folder reached through a link is seen for what it is.
-std::string PhysicalSavePath(const std::string& chosen) {
-  if (PathExists(chosen)) {
-    const std::string resolved = RealPath(chosen);
-    if (!resolved.empty()) return resolved;
-  }
-  const std::string folder = RealPath(DirName(chosen));
-  if (folder.empty()) return chosen;
-  return (folder == "/" ? folder : folder + "/") + chosen.substr(chosen.rfind('/') + 1);
 }
 
 void ShowMessage(Gtk::Window& parent, const Glib::ustring& text) {
@@ -157,7 +115,7 @@ std::string AskSaveName(Gtk::Window& parent, const char* title, const char* patt
   dialog.set_do_overwrite_confirmation(false);
   if (!remembered.empty()) {
     OpenIn(dialog, DirName(remembered));
-    dialog.set_current_name(Glib::filename_display_name(remembered.substr(remembered.rfind('/') + 1)));
+    dialog.set_current_name(Glib::filename_display_name(BaseName(remembered)));
   } else {
     OpenIn(dialog, start);
   }
@@ -477,28 +435,9 @@ void TFormPellion::ConnectSignals() {
 
 // ---- start-up and shutdown ----
 
-std::string TFormPellion::ExecutableDir() {
-  const std::string exe = RealPath("/proc/self/exe");
-  if (exe.empty()) return std::string();
-  return exe.substr(0, exe.rfind('/') + 1);
-}
-
-std::string TFormPellion::SettingsPath() {
-  // Next to the program, as long as it can be kept there (a copy in a folder of the
-  // user's own). An installed program lives in a folder its users may not write:
-  // then the file goes to the user's configuration folder.
-  const std::string dir = ExecutableDir();
-  const std::string beside = dir + kSettingsFileName;
-  const auto writable = [](const std::string& path) {
-    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-  };
-  if (dir.empty() || writable(dir) || writable(beside)) return beside;
-  return Glib::build_filename(Glib::get_user_config_dir(), "pellion", kSettingsFileName);
-}
-
 void TFormPellion::FormCreate() {
   try {
-    LoadSettings(SettingsPath());
+    LoadSettings(SettingsFilePath());
   } catch (const std::exception& e) {
     ShowErrorBox(CommandLineMode ? std::string(e.what()) + "; the job runs with the settings it could read"
                                  : std::string(e.what()));
@@ -511,7 +450,7 @@ void TFormPellion::FormDestroy() {
   for (guint source : signal_sources_) g_source_remove(source);
   signal_sources_.clear();
   try {
-    SaveSettings(SettingsPath());
+    SaveSettings(SettingsFilePath());
   } catch (const std::exception& e) {
     ShowErrorBox(CommandLineMode ? std::string(e.what()) + "; the settings were not saved" : std::string(e.what()));
   }
@@ -888,7 +827,7 @@ void TFormPellion::BitBtnSelectOutputClick() {
   }
   // An old image is rebuilt without a word; any other file would be lost to the build.
   if (PathExists(output) && !IsDirectory(output) && !IsDiscImage(output)) {
-    const std::string name = output.substr(output.rfind('/') + 1);
+    const std::string name = BaseName(output);
     Gtk::MessageDialog question(*this, "\u201C" + DisplayText(name) + "\u201D exists and is not a disc image. Replace it?",
                                 false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
     question.set_title(kProgramTitle);
@@ -967,7 +906,7 @@ void TFormPellion::RunBuild() {
     SetProcessDone(false);
     TProgressShow progress(ProgressBar);
     ProcessThread = std::make_unique<TThreadProcess>(BuildCommandText(choice), CheckBoxHideMkisofs.get_active());
-    ProcessThread->Build.Output = [&progress](const std::string& chunk) { progress.Feed(chunk); };
+    ProcessThread->ReadChunk = [&progress](const std::string& chunk) { return progress.Feed(chunk); };
     ProcessThread->Start();
     // A signal that came before the worker existed had nothing to wake.
     if (signal_number_ != 0) BitBtnGenerateISOorBatchClick();

@@ -67,9 +67,7 @@ class TFormPellion : public Gtk::Window {
   void CatchEndSignals();
   void SignalReceived(int signal_number);
   // Path of the settings file, next to the executable.
-  static std::string SettingsPath();
   // The folder of the running executable, ending with "/"; "" when unknown.
-  static std::string ExecutableDir();
 
   // Handlers, named after their control and event.
   void FormCreate();

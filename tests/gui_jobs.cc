@@ -218,7 +218,7 @@ TEST_F(JobsTest, AnInputCellEditedToALinkBuildsTheFolderBehindIt) {
   const std::string script = ReadFile(dir_ / "jobs.sh");
   EXPECT_NE(script.find("\" \"" + (dir_ / "link") + "\" \""), std::string::npos) << script;
 
-  const std::string pellion = TFormPellion::ExecutableDir() + "Pellion";
+  const std::string pellion = ExecutableDir() + "Pellion";
   ASSERT_EQ(Capture("cp '" PELLION_BINARY "' '" + pellion + "' && echo ok"), "ok\n");
   int status = 0;
   const std::string log = Capture("/bin/sh '" + (dir_ / "jobs.sh") + "' 2>&1", &status);
@@ -236,7 +236,7 @@ TEST_F(JobsTest, ScriptIsWrittenAppendedAndMadeExecutable) {
   form_->EditISOLabel.set_text("a \"$b\" `c` \\d");
   ASSERT_TRUE(UserClick(form_->BitBtnAddJob));
 
-  const std::string exe = TFormPellion::ExecutableDir() + "Pellion";
+  const std::string exe = ExecutableDir() + "Pellion";
   const std::string line1 = "\"" + exe + "\" \"" + (dir_ / "src") + "\" \"" + (dir_ / "out/x.iso") + "\" \"My Disc\" 7 42 512 \"UTF-8\"";
   const std::string line2 = "\"" + exe + "\" \"" + (dir_ / "src") + "\" \"" + (dir_ / "out/x.iso") +
                             "\" \"a \\\"\\$b\\\" \\`c\\` \\\\d\" 7 42 512 \"None\"";
@@ -298,7 +298,7 @@ TEST_F(JobsTest, ScriptThatCannotBeWrittenStopsAtTheErrorBox) {
 // starts Pellion, which builds its image unattended and ends.
 TEST_F(JobsTest, YesRunsTheScriptAndEveryJobBuildsItsImage) {
   // The script starts "Pellion" beside the running program: put the real one there.
-  const std::string pellion = TFormPellion::ExecutableDir() + "Pellion";
+  const std::string pellion = ExecutableDir() + "Pellion";
   ASSERT_EQ(Capture("cp '" PELLION_BINARY "' '" + pellion + "' && echo ok"), "ok\n");
   MakeDirs(dir_ / "second folder/it's");
   WriteFile(dir_ / "second folder/it's/file é.txt", "b");

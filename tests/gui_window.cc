@@ -329,7 +329,7 @@ TEST(StartUp, FirstStartSavesTheCharsetOfTheLocale) {
 // Installed in a folder its user can't write, the program keeps its settings in the
 // user's configuration folder.
 TEST_F(WindowTest, SettingsGoToTheConfigFolderWhenTheProgramsFolderIsReadOnly) {
-  const std::string dir = TFormPellion::ExecutableDir();
+  const std::string dir = ExecutableDir();
   const std::string config = Glib::build_filename(Glib::get_user_config_dir(), "pellion", "PellionSettings.ini");
   unlink(SettingsPath().c_str());
   unlink(config.c_str());

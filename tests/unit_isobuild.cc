@@ -116,7 +116,7 @@ TEST_F(RunTest, AnAbortAfterTheToolEndedByItselfKeepsItsImage) {
   StandIn("echo image > \"$MARK.iso\"; (sleep 3) & echo done; echo $$ > \"$MARK\"; exit 0\n");
   const OutputGuard output(dir_ / "mark.iso");
   MkisofsRun run;
-  run.Run("mkisofs", OnceWritten(dir_ / "mark", 100), [](int) {});
+  run.Run("mkisofs", OnceWritten(dir_ / "mark", 100), [](const std::string&) {});
   EXPECT_FALSE(run.Aborted);
   EXPECT_TRUE(WIFEXITED(run.WaitStatus) && WEXITSTATUS(run.WaitStatus) == 0);
   const BuildReport report = JudgeRun(run);
@@ -129,7 +129,7 @@ TEST_F(RunTest, AToolThatClosedItsOutputIsStillEndedByAnAbort) {
   StandIn("exec >/dev/null 2>&1; echo $$ > \"$MARK\"; exec sleep 30\n");
   MkisofsRun run;
   const auto start = std::chrono::steady_clock::now();
-  run.Run("mkisofs", OnceWritten(dir_ / "mark", 200), [](int) {});
+  run.Run("mkisofs", OnceWritten(dir_ / "mark", 200), [](const std::string&) {});
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_TRUE(run.Aborted);
   EXPECT_TRUE(Gone(PidIn(dir_ / "mark")));
@@ -141,7 +141,7 @@ TEST_F(RunTest, AnAbortEndsEverythingTheToolStarted) {
   StandIn("sh -c 'trap \"\" TERM; echo $$ > \"$MARK.helper\"; exec sleep 30' &\n"
           "while [ ! -s \"$MARK.helper\" ]; do sleep 0.01; done; echo $$ > \"$MARK\"; exec sleep 30\n");
   MkisofsRun run;
-  run.Run("mkisofs", OnceWritten(dir_ / "mark"), [](int) {});
+  run.Run("mkisofs", OnceWritten(dir_ / "mark"), [](const std::string&) {});
   EXPECT_TRUE(run.Aborted);
   EXPECT_TRUE(Gone(PidIn(dir_ / "mark")));
   const pid_t helper = PidIn(dir_ / "mark.helper");
@@ -158,7 +158,7 @@ TEST_F(RunTest, AnAbortFromAnotherThreadEndsASilentTool) {
     requested = true;
     run.Wake().Request();
   });
-  run.Run("mkisofs", [&] { return requested.load(); }, [](int) {});
+  run.Run("mkisofs", [&] { return requested.load(); }, [](const std::string&) {});
   clicker.join();
   EXPECT_TRUE(run.Aborted);
   EXPECT_TRUE(Gone(PidIn(dir_ / "mark")));
@@ -184,7 +184,7 @@ TEST_F(RunTest, EntriesTheRealToolCannotReadMakeTheThirdOutcome) {
   choice.output = dir_ / "out/disc.iso";
   choice.folder = dir_ / "src";
   MkisofsRun run;
-  run.Run(BuildCommandText(choice), [] { return false; }, [](int) {});
+  run.Run(BuildCommandText(choice), [] { return false; }, [](const std::string&) {});
   const BuildReport report = JudgeRun(run);
   chmod((dir_ / "src/closed").c_str(), 0755);
   EXPECT_EQ(report.outcome, BuildOutcome::GeneratedWithWarnings) << report.whole_log;
@@ -209,7 +209,7 @@ TEST_F(RunTest, TheToolGetsThePhysicalFolder) {
   choice.output = dir_ / "o.iso";
   choice.folder = dir_ / "link/folder";
   MkisofsRun run;
-  run.Run(BuildCommandText(choice), [] { return false; }, [](int) {});
+  run.Run(BuildCommandText(choice), [] { return false; }, [](const std::string&) {});
   char* physical = realpath((dir_ / "real/folder").c_str(), nullptr);
   EXPECT_EQ(ReadFile(dir_ / "mark"), "-l\n-r\n-V\nL\n-o\n" + dir_ / "o.iso\n" + physical + "\n");
   free(physical);

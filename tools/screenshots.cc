@@ -14,6 +14,7 @@
 #include "gtk_test_kit.h"
 #include "ThreadProcess.h"
 #include "guicall.h"
+#include "settingsvalues.h"
 #include "outcomebox.h"
 #include "progressshow.h"
 #include "unitcharsetinfo.h"
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
             "echo ' 42.00% done, estimate finish Thu Dec 17 12:00:00 2026'\nexec sleep 60\n");
   chmod((work / "bin/mkisofs").c_str(), 0755);
   MakeDirs(work / "images");
-  WriteFile(TFormPellion::SettingsPath(), "[Settings]\nEnableJobs=0\nCloseWhenDone=0\nCharsetIndex=54\n");
+  WriteFile(SettingsFilePath(), "[Settings]\nEnableJobs=0\nCloseWhenDone=0\nCharsetIndex=54\n");
 
   TFormPellion form({});
   TFormCharsetsInfo info;
@@ -181,6 +182,6 @@ int main(int argc, char** argv) {
   form.BitBtnCharsetInfo.clicked();
   RunUntil([&] { return info.get_mapped(); });
   Shot("charsets", form);
-  unlink(TFormPellion::SettingsPath().c_str());
+  unlink(SettingsFilePath().c_str());
   return 0;
 }

@@ -12,6 +12,8 @@
 
 #include "gtk_test_kit.h"
 #include "unitcharsetinfo.h"
+#include "paths.h"
+#include "settingsvalues.h"
 #include "unitmain.h"
 
 namespace testkit {
@@ -37,7 +39,7 @@ class PellionTest : public ::testing::Test {
 
   std::string Status(int panel) { return form_->StatusBar.Text(panel); }
 
-  static std::string SettingsPath() { return TFormPellion::SettingsPath(); }
+  static std::string SettingsPath() { return SettingsFilePath(); }
 
   std::unique_ptr<TFormPellion> form_;
   std::unique_ptr<TFormCharsetsInfo> info_;

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "paths.h"
+
 const char* const kLimitedSizeArgument = "-allow-limited-size";
 
 namespace {
@@ -155,9 +157,7 @@ std::string CheckAddedJob(const BuildFacts& facts) {
 }
 
 bool FreeSpaceFor(const std::string& output, int64_t* free_bytes) {
-  const auto slash = output.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : output.substr(0, slash);
+  const std::string folder = DirName(output);
   struct statvfs fs;
   if (statvfs(folder.c_str(), &fs) != 0) return false;
   int64_t free = static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);

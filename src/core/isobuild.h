@@ -91,21 +91,18 @@ bool AnnouncesLeftOutEntry(const std::string& line);
 // ---- the run ----
 
 // One run of mkisofs: starts the child, reads its output in chunks of at most 64
-// bytes, finds the progress in each, ends the child and what it started when asked.
+// bytes and hands each on, ends the child and what it started when asked.
 class MkisofsRun {
  public:
+  using ChunkReader = std::function<void(const std::string& chunk)>;
   // abort_requested: looked at once per turn of the read loop, and at once when the
   //   wake descriptor is written.
-  // progress: called with every percentage found.
+  // read_chunk: gets every chunk as it was read, on the thread that runs; the reader
+  //   finds the percentage in it (ProgressPercent) and whatever else it needs.
   void Run(const std::string& command, const std::function<bool()>& abort_requested,
-           const std::function<void(int)>& progress);
+           const ChunkReader& read_chunk);
   // Wakes the loop so that it looks at abort_requested now.
   const AbortWake& Wake() const { return wake_; }
-
-  // Set before Run: gets every chunk as it was read, before progress sees it, on the
-  // thread that runs. For readers of more than the percentage: the time left may be
-  // in a chunk that carries none.
-  std::function<void(const std::string& chunk)> Output;
 
   bool Started = false;     // the child could be started
   bool Aborted = false;     // an abort ended the child while it ran
@@ -114,7 +111,7 @@ class MkisofsRun {
   ToolLog Log;
 
  private:
-  void TakeChunk(const char* data, size_t size, const std::function<void(int)>& progress);
+  void TakeChunk(const char* data, size_t size, const ChunkReader& read_chunk);
   AbortWake wake_;
 };
 
@@ -132,6 +129,10 @@ struct BuildReport {
 };
 
 BuildReport JudgeRun(const MkisofsRun& run);
+
+// What a run of the tool said, for a failure message: its first and last lines
+// without the progress lines, joined by "..." where output was left out between them.
+std::string ToolMessages(const std::string& head, const std::string& tail, uint64_t total_bytes);
 
 // "ISO Generated", "ISO Generated with warnings", "ISO Failed", "ISO Aborted".
 const char* OutcomeText(BuildOutcome outcome);

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "paths.h"
+
 namespace {
 
 // Blanks and control characters, the characters a hand-edited file may carry at
@@ -79,30 +81,6 @@ std::string ReadWholeFile(const std::string& path) {
   return content;
 }
 
-// A settings file reached through a symbolic link is rewritten at the link's target,
-// so that the link itself survives the rename.
-// A link whose target does not exist yet leads to where the file is to be created.
-std::string ResolveTarget(const std::string& path) {
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (resolved != nullptr) {
-    std::string target(resolved);
-    free(resolved);
-    return target;
-  }
-  std::string target = path;
-  for (int hops = 0; hops < 40; ++hops) {  // the system's own bound on a chain of links
-    struct stat st;
-    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
-    std::string next(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
-    const ssize_t n = readlink(target.c_str(), &next[0], next.size());
-    if (n < 0) return target;
-    next.resize(static_cast<size_t>(n));
-    const size_t slash = target.rfind('/');
-    if (next.empty() || next[0] != '/') next = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + next;
-    target = next;
-  }
-  return target;
-}
 
 mode_t NewFileMode() {
   // umask() can only be read by setting it; settings are written from the GUI
@@ -245,7 +223,9 @@ std::string IniFile::Text() const {
 }
 
 void IniFile::UpdateFile() const {
-  const std::string target = ResolveTarget(path_);
+  // A settings file reached through a symbolic link is rewritten at the link's
+  // target, so that the link itself survives the rename.
+  const std::string target = FinalTarget(path_);
   // Refuse a file the system would not let us write, before anything is replaced:
   // the rename below only needs the folder to be writable. open() rather than
   // access(), because open() judges by the effective rights of this process.

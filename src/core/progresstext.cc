@@ -6,7 +6,26 @@
 #include <cstring>
 #include <ctime>
 
-#include "ThreadProcess.h"
+namespace {
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+std::string ParseProgress(const std::string& chunk) {
+  if (chunk.find("Total") != std::string::npos) return "100";
+  const size_t percent = chunk.find('%');
+  if (percent == std::string::npos) return "-1";
+  const size_t window_start = percent > 5 ? percent - 5 : 0;
+  const std::string window = chunk.substr(window_start, percent - window_start);
+  const size_t dot = window.find('.');
+  if (dot == std::string::npos || dot < 2) return "-1";
+  const char first = window[dot - 2];
+  const char second = window[dot - 1];
+  if (!IsDigit(second)) return "-1";
+  if (IsDigit(first)) return std::string{first, second};
+  return std::string(1, second);
+}
+
+int ProgressPercent(const std::string& chunk) { return std::atoi(ParseProgress(chunk).c_str()); }
 
 namespace {
 // A progress line of genisoimage: " 12.37% done, estimate finish Thu Dec 17 05:50:13 2026".
@@ -27,8 +46,8 @@ bool DoneFigure(const std::string& line, double* figure) {
 }
 }  // namespace
 
-void TProgressText::Feed(const std::string& chunk, double now) {
-  const int value = std::atoi(ParseProgress(chunk).c_str());
+int TProgressText::Feed(const std::string& chunk, double now) {
+  const int value = ProgressPercent(chunk);
   if (value >= 0) percent_ = value;
   partial_line_ += chunk;
   size_t start = 0;
@@ -49,6 +68,7 @@ void TProgressText::Feed(const std::string& chunk, double now) {
   partial_line_.erase(0, start);
   // A tool that prints no line ends must not make this grow without end.
   if (partial_line_.size() > 4096) partial_line_.erase(0, partial_line_.size() - 4096);
+  return value;
 }
 
 const std::string& TProgressText::Text(double now) {

@@ -1,15 +1,29 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "settingsvalues.h"
 
+#include <fcntl.h>
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
+#include <unistd.h>
 
 #include "charsets.h"
+#include "paths.h"
 #include "settingsfile.h"
 
 namespace {
 const char* const kSection = "Settings";
+const char* const kSettingsFileName = "PellionSettings.ini";
 }  // namespace
+
+std::string SettingsFilePath() {
+  const std::string dir = ExecutableDir();
+  const std::string beside = dir + kSettingsFileName;
+  const auto writable = [](const std::string& path) {
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+  };
+  if (dir.empty() || writable(dir) || writable(beside)) return beside;
+  return Glib::build_filename(Glib::get_user_config_dir(), "pellion", kSettingsFileName);
+}
 
 SettingsValues ReadSettingsValues(const std::string& path, int default_charset) {
   const IniFile ini(path);
@@ -25,7 +39,7 @@ SettingsValues ReadSettingsValues(const std::string& path, int default_charset) 
 }
 
 void WriteSettingsValues(const std::string& path, const SettingsValues& values) {
-  g_mkdir_with_parents(Glib::path_get_dirname(path).c_str(), 0700);
+  g_mkdir_with_parents(DirName(path).c_str(), 0700);
   IniFile ini(path);
   ini.WriteBool(kSection, "Hidemkisofs", values.hide_mkisofs);
   ini.WriteBool(kSection, "EnableJobs", values.enable_jobs);

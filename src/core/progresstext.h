@@ -6,12 +6,20 @@
 
 #include <string>
 
+// Reads one chunk of mkisofs output (1 to 64 bytes, cut wherever a read ended) and
+// tells the percentage it carries: "100" when it holds "Total", else the integer part
+// (one or two digits, leading zero kept) of the figure before the first "%", else "-1".
+std::string ParseProgress(const std::string& chunk);
+// The same as a number: -1 when the chunk carries none.
+int ProgressPercent(const std::string& chunk);
+
 class TProgressText {
  public:
   // Takes one piece of the tool's output, as it was read (cut anywhere), at time now
   // in seconds since the epoch. The percentage is read from the piece as the bar reads
-  // it; "estimate finish" dates are read from whole lines.
-  void Feed(const std::string& chunk, double now);
+  // it; "estimate finish" dates are read from whole lines. Returns the percentage
+  // the piece carries, -1 for none, so that the reader finds it only once.
+  int Feed(const std::string& chunk, double now);
   // True until the first percentage: the bar pulses meanwhile.
   bool Pulsing() const { return percent_ < 0; }
   // The bar's text at time now: "" while pulsing. It changes at most once a second,

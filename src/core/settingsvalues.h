@@ -13,6 +13,11 @@ struct SettingsValues {
   int charset_index = -1;  // an item of the charset list; -1 for none
 };
 
+// "PellionSettings.ini" next to the program, as long as it can be kept there (a copy
+// in a folder of the user's own). An installed program lives in a folder its users
+// may not write: then the file goes to the user's configuration folder.
+std::string SettingsFilePath();
+
 // Reads the file; a missing file or key gives the defaults above. Where the file
 // names no CharsetIndex that the list holds, the index is default_charset. Throws
 // FileError when the file exists but can't be read.

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <utility>
 
-#include "ThreadProcess.h"
 #include "childprocess.h"
 #include "discimage.h"
+#include "paths.h"
 
 namespace {
 // Reads are this small so that the progress follows mkisofs line by line.
@@ -23,16 +23,13 @@ constexpr int kAbortCheckMs = 500;
 // How much of the child's output is kept for the short failure message.
 constexpr size_t kTailBytes = 2048;
 constexpr size_t kHeadBytes = 1024;
+// How many lines of each end a failure message shows.
+constexpr int kHeadLines = 4;
 constexpr int kTailLines = 8;
 // A list of left-out entries longer than this is counted, not kept.
 constexpr size_t kLeftOutKept = 100000;
 // How many of them a message shows.
 constexpr size_t kLeftOutShown = 10;
-
-std::string BaseName(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string Entries(size_t count) { return std::to_string(count) + (count == 1 ? " entry" : " entries"); }
 }  // namespace
@@ -40,11 +37,8 @@ std::string Entries(size_t count) { return std::to_string(count) + (count == 1 ?
 // ---- before the run ----
 
 std::string PhysicalFolder(const std::string& folder) {
-  char* resolved = realpath(folder.c_str(), nullptr);
-  if (!resolved) return folder;
-  std::string physical(resolved);
-  std::free(resolved);
-  return physical;
+  const std::string physical = RealPath(folder);
+  return physical.empty() ? folder : physical;
 }
 
 std::string BuildCommandText(const MkisofsChoice& choice) {
@@ -177,7 +171,7 @@ std::string ToolLog::Whole() const {
 // ---- the run ----
 
 void MkisofsRun::Run(const std::string& command, const std::function<bool()>& abort_requested,
-                     const std::function<void(int)>& progress) {
+                     const ChunkReader& read_chunk) {
   ChildProcess child;
   if (!child.Start(SplitCommandText(command), &Failure)) return;
   Started = true;
@@ -197,7 +191,7 @@ void MkisofsRun::Run(const std::string& command, const std::function<bool()>& ab
     if (Aborted) {
       // Only what already waits in the pipe is taken: nothing writes to it any more.
       for (ssize_t n; (n = child.ReadAvailable(buffer, sizeof buffer)) > 0;)
-        TakeChunk(buffer, static_cast<size_t>(n), progress);
+        TakeChunk(buffer, static_cast<size_t>(n), read_chunk);
       break;
     }
     if (!child.OutputOpen() && child.Ended()) break;
@@ -206,28 +200,62 @@ void MkisofsRun::Run(const std::string& command, const std::function<bool()>& ab
     if (events.woken) wake_.Clear();
     if (events.output) {
       const ssize_t n = child.ReadAvailable(buffer, sizeof buffer);
-      if (n > 0) TakeChunk(buffer, static_cast<size_t>(n), progress);
+      if (n > 0) TakeChunk(buffer, static_cast<size_t>(n), read_chunk);
       continue;  // the child's end is seen once its output has been read
     }
     if (events.ended && child.OutputOpen()) {
       // Something the tool started keeps the output open after the tool has gone:
       // take what waits now, and read no further.
       for (ssize_t n; (n = child.ReadAvailable(buffer, sizeof buffer)) > 0;)
-        TakeChunk(buffer, static_cast<size_t>(n), progress);
+        TakeChunk(buffer, static_cast<size_t>(n), read_chunk);
       child.CloseOutput();
     }
   }
   WaitStatus = child.Wait();
 }
 
-void MkisofsRun::TakeChunk(const char* data, size_t size, const std::function<void(int)>& progress) {
+void MkisofsRun::TakeChunk(const char* data, size_t size, const ChunkReader& read_chunk) {
   Log.Add(data, size);
-  if (Output) Output(std::string(data, size));
-  const int value = std::atoi(ParseProgress(std::string(data, size)).c_str());
-  if (value >= 0) progress(value);
+  read_chunk(std::string(data, size));
 }
 
 // ---- the outcome ----
+
+namespace {
+// The lines of text worth showing: no progress lines, no empty lines.
+std::vector<std::string> MessageLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    if (line.find_first_not_of(" \t\r") != std::string::npos && line.find("% done") == std::string::npos)
+      lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines, size_t from, size_t to) {
+  std::string text;
+  for (size_t i = from; i < to && i < lines.size(); ++i) text += lines[i] + "\n";
+  return text;
+}
+}  // namespace
+
+std::string ToolMessages(const std::string& head, const std::string& tail, uint64_t total_bytes) {
+  // Short output is all in the head; a long one tells its reason at the start (an
+  // unknown option or charset) or at the end (a full disk), so show both ends.
+  if (total_bytes <= head.size()) {
+    const auto lines = MessageLines(head);
+    if (lines.size() <= static_cast<size_t>(kHeadLines + kTailLines)) return Joined(lines, 0, lines.size());
+    return Joined(lines, 0, kHeadLines) + "...\n" + Joined(lines, lines.size() - kTailLines, lines.size());
+  }
+  auto first = MessageLines(head);
+  if (!first.empty() && head.back() != '\n') first.pop_back();  // cut inside a line
+  return Joined(first, 0, kHeadLines) + "...\n" + Joined(MessageLines(tail), 0, kTailLines);
+}
 
 namespace {
 // One sentence telling why a run that was not aborted did not make the image, or ""
