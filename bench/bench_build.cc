@@ -161,7 +161,7 @@ void MeasureBuilds(TFormPellion& form, int rounds) {
   const double window = Median(window_ms), alone = Median(alone_ms);
   std::printf("(a) tree of %d files x %lld MB = %.2f GB, image %.2f GB; %d rounds, alternating\n", kTreeFiles,
               static_cast<long long>(kTreeFileBytes >> 20), kTreeFiles * double(kTreeFileBytes) / 1e9,
-              st.st_size / 1e9, rounds);
+              static_cast<double>(st.st_size) / 1e9, rounds);
   std::printf("    through the window: median %7.1f ms (min %7.1f, max %7.1f)\n", window, Min(window_ms),
               Max(window_ms));
   std::printf("    mkisofs alone:      median %7.1f ms (min %7.1f, max %7.1f)\n", alone, Min(alone_ms), Max(alone_ms));
@@ -233,7 +233,7 @@ void MeasureAbort(TFormPellion& form, const std::string& pid_file) {
   std::printf("abort median ms: %.1f\nabort max ms: %.1f\n", Median(gone_ms), Max(gone_ms));
 }
 
-double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
 void MeasureIdleCpu(TFormPellion& form, const std::string& pid_file) {
   rusage before = {}, after = {};

@@ -146,7 +146,7 @@ class PumpGapWatch {
   static double ThreadCpuMs() {
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
   }
   static void Seen(Clock::time_point now) {
     if (!watching_) return;
@@ -214,13 +214,14 @@ struct Way {
 double CpuMs() {
   rusage usage;
   getrusage(RUSAGE_SELF, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 double Percentile(std::vector<double> values, double fraction) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
-  return values[static_cast<size_t>(fraction * (values.size() - 1))];
+  return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
 }
 
 }  // namespace
@@ -241,9 +242,9 @@ int main(int argc, char** argv) {
   if (form->GetStatus() != TStatus::Idle) Fail("the window is not idle");
 
   Way ways[] = {
-      {"(a) ScanFolder, as the window", &WindowScan, {}, {}},
-      {"(b) ScanFolder, no notes", &ScanWithoutNotes, {}, {}},
-      {"(c) bare walk, no pump", &BareWalk, {}, {}},
+      {"(a) ScanFolder, as the window", &WindowScan, {}, {}, {}},
+      {"(b) ScanFolder, no notes", &ScanWithoutNotes, {}, {}, {}},
+      {"(c) bare walk, no pump", &BareWalk, {}, {}, {}},
   };
   BareWalk(tree.path());  // warms the cache; not measured
 
@@ -294,8 +295,8 @@ int main(int argc, char** argv) {
               " cold %zu, median %.1f ms, 99.9%% %.1f ms, max %.1f ms (target max <= 10)\n",
               warm_gaps.size(), Median(warm_gaps), Percentile(warm_gaps, 0.999), Max(warm_gaps), cold_gaps.size(),
               Median(cold_gaps), Percentile(cold_gaps, 0.999), Max(cold_gaps));
-  auto over = [](const std::vector<double>& gaps) {
-    return std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 10; });
+  auto over = [](const std::vector<double>& of) {
+    return std::count_if(of.begin(), of.end(), [](double g) { return g > 10; });
   };
   std::printf("gaps over 10 ms: warm %zd, cold %zd; processor time of this thread in a gap: warm max %.1f ms,"
               " cold max %.1f ms\n",

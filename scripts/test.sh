@@ -11,5 +11,5 @@ cmake --build build -j"$(nproc)"
 
 # The tests that run a worker thread, once more under ThreadSanitizer.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLION_TSAN=ON
-cmake --build build-tsan -j"$(nproc)" --target gui_build unit_childprocess unit_isobuild gui_progressshow
-(cd build-tsan && ctest --output-on-failure -R '^(gui_build|unit_childprocess|unit_isobuild|gui_progressshow)$')
+cmake --build build-tsan -j"$(nproc)" --target thread_tests
+(cd build-tsan && ctest --output-on-failure -L threads)

@@ -2,13 +2,14 @@
 #include "checkdialog.h"
 
 #include "displaytext.h"
+#include "usage.h"
 
 bool AskCheck(Gtk::Window& parent, const BuildCheck& check) {
   const Gtk::MessageType type = check.kind == CheckKind::Refuse         ? Gtk::MESSAGE_ERROR
                                 : check.kind == CheckKind::AskYesCancel ? Gtk::MESSAGE_QUESTION
                                                                         : Gtk::MESSAGE_WARNING;
   Gtk::MessageDialog box(parent, DisplayText(check.text), false, type, Gtk::BUTTONS_NONE, true);
-  box.set_title("Pellion");
+  box.set_title(kProgramTitle);
   if (!check.details.empty()) box.set_secondary_text(DisplayText(check.details));
   switch (check.kind) {
     case CheckKind::Refuse:

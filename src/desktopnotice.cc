@@ -6,6 +6,8 @@
 #include "buildchecks.h"
 #include "displaytext.h"
 #include "paths.h"
+#include "sizeformat.h"
+#include "usage.h"
 
 EndOfBuildSignals SignalsForEndOfBuild(bool command_line_job, bool window_active, bool window_closes) {
   EndOfBuildSignals signals;
@@ -19,15 +21,15 @@ EndOfBuildSignals SignalsForEndOfBuild(bool command_line_job, bool window_active
   return signals;
 }
 
-std::string NoticeSummary(NoticeOutcome outcome) {
+std::string NoticeSummary(BuildOutcome outcome) {
   switch (outcome) {
-    case NoticeOutcome::Built:
+    case BuildOutcome::Generated:
       return "Image built";
-    case NoticeOutcome::BuiltWithEntriesLeftOut:
+    case BuildOutcome::GeneratedWithWarnings:
       return "Image built with entries left out";
-    case NoticeOutcome::Failed:
+    case BuildOutcome::Failed:
       return "Image not built: mkisofs failed";
-    case NoticeOutcome::Aborted:
+    case BuildOutcome::Aborted:
       return "Image build aborted";
   }
   return std::string();
@@ -39,11 +41,11 @@ std::string NoticeBody(const std::string& image_path, int64_t image_size) {
   return body;
 }
 
-bool NotifyBuildEnd(NoticeOutcome outcome, const std::string& image_path, int64_t image_size) {
-  if (!notify_is_initted() && !notify_init("Pellion")) return false;
+bool NotifyBuildEnd(BuildOutcome outcome, const std::string& image_path, int64_t image_size) {
+  if (!notify_is_initted() && !notify_init(kProgramTitle)) return false;
   NotifyNotification* notice =
       notify_notification_new(NoticeSummary(outcome).c_str(), NoticeBody(image_path, image_size).c_str(), "pellion");
-  notify_notification_set_urgency(notice, outcome == NoticeOutcome::Built ? NOTIFY_URGENCY_NORMAL
+  notify_notification_set_urgency(notice, outcome == BuildOutcome::Generated ? NOTIFY_URGENCY_NORMAL
                                                                           : NOTIFY_URGENCY_CRITICAL);
   // A desktop without a notification service is no error of the build.
   GError* error = nullptr;

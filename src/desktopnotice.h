@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-enum class NoticeOutcome { Built, BuiltWithEntriesLeftOut, Failed, Aborted };
+#include "isobuild.h"  // BuildOutcome
 
 // How the end of a build is brought to the user's eye, besides the window itself.
 struct EndOfBuildSignals {
@@ -21,8 +21,8 @@ EndOfBuildSignals SignalsForEndOfBuild(bool command_line_job, bool window_active
 // Shows a notification with the outcome, the image's name and, when image_size is 0
 // or more, its size. Returns whether the desktop took it; without a notification
 // service nothing is shown and nothing is said.
-bool NotifyBuildEnd(NoticeOutcome outcome, const std::string& image_path, int64_t image_size);
+bool NotifyBuildEnd(BuildOutcome outcome, const std::string& image_path, int64_t image_size);
 
 // The notification's title and body, as NotifyBuildEnd sends them.
-std::string NoticeSummary(NoticeOutcome outcome);
+std::string NoticeSummary(BuildOutcome outcome);
 std::string NoticeBody(const std::string& image_path, int64_t image_size);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The job list of the main window.
+#include "joblist.h"
+
 #include <gdk/gdkkeysyms.h>
 
 #include "screenscale.h"
-#include "widgets.h"
 
 namespace {
 const char* const kHeaders[7] = {"Input", "Output", "Label", "Folders", "Files", "Size", "Charset"};

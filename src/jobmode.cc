@@ -95,8 +95,7 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
   const JobVerdict verdict = CheckJob(choice);
   std::cerr << verdict.warnings;
   if (!verdict.refusal.empty()) {
-    report.outcome = BuildOutcome::Failed;
-    report.sentence = verdict.refusal;
+    report = RefusedJob(verdict.refusal);
   } else {
     const OutputGuard output(choice.output);
     // The line is redrawn in place, for a person watching; a log gets none of it.
@@ -122,5 +121,5 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
 
   WriteSettings(settings_path, settings, choice.joliet);
   g_wake = nullptr;
-  return g_signal_number != 0 ? 128 + g_signal_number : ExitStatus(report.outcome);
+  return ProgramExitStatus(report.outcome, g_signal_number);
 }

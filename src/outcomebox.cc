@@ -8,25 +8,18 @@
 
 #include "displaytext.h"
 #include "settingsfile.h"
+#include "usage.h"
 
 namespace {
-
-const char* const kTitle = "Pellion";
 
 // Writes bytes to path as they are, replacing what was there. Throws FileError.
 void WriteLog(const std::string& path, const std::string& bytes) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw FileError(FileErrorText("open", path, errno));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      close(fd);
-      throw FileError(FileErrorText("write", path, error));
-    }
-    done += static_cast<size_t>(n);
+  if (!WriteAll(fd, bytes)) {
+    const int error = errno;
+    close(fd);
+    throw FileError(FileErrorText("write", path, error));
   }
   // A full disk or a network file system may report a lost write only here.
   if (close(fd) != 0) throw FileError(FileErrorText("write", path, errno));
@@ -49,7 +42,7 @@ void SaveLog(Gtk::Window& parent, const std::string& log) {
     WriteLog(path, log);
   } catch (const FileError& error) {
     Gtk::MessageDialog box(parent, DisplayText(error.what()), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
-    box.set_title(kTitle);
+    box.set_title(kProgramTitle);
     box.set_secondary_text("The log was not saved.");
     box.run();
   }
@@ -60,7 +53,7 @@ void SaveLog(Gtk::Window& parent, const std::string& log) {
 void ShowOutcomeBox(Gtk::Window& parent, Gtk::MessageType type, const std::string& sentence,
                     const std::string& tool_lines, const std::string& whole_log) {
   Gtk::MessageDialog box(parent, DisplayText(sentence), false, type, Gtk::BUTTONS_OK, true);
-  box.set_title(kTitle);
+  box.set_title(kProgramTitle);
   box.set_secondary_text(DisplayText(tool_lines));
 
   // The first and last lines tell why at a glance; the whole say of the tool is one

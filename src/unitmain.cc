@@ -20,6 +20,7 @@
 #include "charsets.h"
 #include "checkdialog.h"
 #include "discimage.h"
+#include "droppeditems.h"
 #include "isobuild.h"
 #include "jobmode.h"
 #include "displaytext.h"
@@ -31,6 +32,7 @@
 #include "settingsvalues.h"
 #include "sizeformat.h"
 #include "unitcharsetinfo.h"
+#include "usage.h"
 
 TFormPellion* FormPellion = nullptr;
 int SelectedCharsetIndex = charsets::kDesignedIndex;
@@ -38,7 +40,6 @@ bool CommandLineMode = false;
 
 namespace {
 
-const char* const kProgramTitle = "Pellion";
 
 // The design at 96 dpi, in pixels; every size is Scaled() for the screen.
 // Band heights of the window, top to bottom.
@@ -68,13 +69,6 @@ void HandlePendingEvents() {
 }
 
 std::string HomeFolder() { return Glib::get_home_dir(); }
-
-// "example.org" of "https://example.org/page".
-std::string HostOf(const std::string& address) {
-  const auto start = address.find("://");
-  const auto from = start == std::string::npos ? 0 : start + 3;
-  return address.substr(from, address.find('/', from) - from);
-}
 
 void ShowMessage(Gtk::Window& parent, const Glib::ustring& text) {
   Gtk::MessageDialog box(parent, text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
@@ -161,8 +155,7 @@ bool IsDirectory(const std::string& path) {
 }
 
 bool IsOutputInsideFolder(const std::string& output, const std::string& folder) {
-  const auto slash = output.rfind('/');
-  std::string holder = slash == std::string::npos ? std::string() : output.substr(0, slash == 0 ? 1 : slash);
+  std::string holder = output.find('/') == std::string::npos ? std::string() : DirName(output);
   std::string source = folder;
   if (holder.empty() || holder.back() != '/') holder += '/';
   if (source.empty() || source.back() != '/') source += '/';
@@ -246,9 +239,7 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
   SetAccessibleName(ProgressBar, "Progress");
   StatusBar.set_size_request(-1, Scaled(kStatusBarHeight));
   StatusBar.SetText(0, "Status : None");
-  StatusBar.SetText(1, "Subfolders : 0");
-  StatusBar.SetText(2, "Files : 0");
-  StatusBar.SetText(3, "Size (b) : 0");
+  ShowCounts(0, 0, 0);
 
   BandsBox.pack_start(PanelTop, Gtk::PACK_SHRINK);
   BandsBox.pack_start(GroupBoxSettings, Gtk::PACK_SHRINK);
@@ -649,9 +640,7 @@ void TFormPellion::SelectionReset() {
 void TFormPellion::AbortRequest() {
   Status = TStatus::Aborted;
   StatusBar.SetText(0, "Operation aborted");
-  StatusBar.SetText(1, "Subfolders : 0");
-  StatusBar.SetText(2, "Files : 0");
-  StatusBar.SetText(3, "Size (b) : 0");
+  ShowCounts(0, 0, 0);
 }
 
 void TFormPellion::ShowCounts(int64_t folders, int64_t files, int64_t size) {
@@ -676,9 +665,7 @@ void TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_t
   BitBtnGenerateISOorBatch.set_sensitive(false);
   EditISOLabel.set_sensitive(false);
   if (Status == TStatus::Aborted) {
-    StatusBar.SetText(1, "Subfolders : 0");
-    StatusBar.SetText(2, "Files : 0");
-    StatusBar.SetText(3, "Size (b) : 0");
+    ShowCounts(0, 0, 0);
     BitBtnSelectOutput.set_sensitive(false);
     StatusBar.SetText(0, "Operation aborted");
   } else {
@@ -734,60 +721,6 @@ void TFormPellion::FormDropFiles(const std::vector<std::string>& items) {
     return;
   }
   RunScan(items[0], "Calc folder size...");
-}
-
-namespace {
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string PercentDecoded(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-// A "file" URI of this machine becomes its path; anything else stays as it came.
-std::string DroppedItem(const std::string& line) {
-  // A raw NUL is no part of any path, like an encoded one: the line stays as it came.
-  if (line.compare(0, 5, "file:") != 0 || line.find('\0') != std::string::npos) return line;
-  std::string rest = line.substr(5);
-  if (rest.compare(0, 2, "//") == 0) {
-    const auto slash = rest.find('/', 2);
-    if (slash == std::string::npos) return line;
-    const std::string host = rest.substr(2, slash - 2);
-    if (!host.empty() && host != "localhost") return line;
-    rest = rest.substr(slash);
-  }
-  if (rest.empty() || rest[0] != '/') return line;
-  const std::string path = PercentDecoded(rest);
-  // A "%00" would cut the path short wherever it is used.
-  return path.find('\0') == std::string::npos ? path : line;
-}
-}  // namespace
-
-std::vector<std::string> DroppedItems(const std::string& data) {
-  std::vector<std::string> items;
-  size_t start = 0;
-  while (start <= data.size()) {
-    size_t end = data.find('\n', start);
-    if (end == std::string::npos) end = data.size();
-    std::string line = data.substr(start, end - start);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\0')) line.pop_back();
-    if (!line.empty() && line[0] != '#') items.push_back(DroppedItem(line));
-    start = end + 1;
-  }
-  return items;
 }
 
 void TFormPellion::OnDragDataReceived(const Glib::RefPtr<Gdk::DragContext>& context, int, int,
@@ -863,18 +796,6 @@ void TFormPellion::BitBtnGenerateISOorBatchClick() {
   }
 }
 
-namespace {
-NoticeOutcome NoticeOf(BuildOutcome outcome) {
-  switch (outcome) {
-    case BuildOutcome::Generated: return NoticeOutcome::Built;
-    case BuildOutcome::GeneratedWithWarnings: return NoticeOutcome::BuiltWithEntriesLeftOut;
-    case BuildOutcome::Failed: return NoticeOutcome::Failed;
-    case BuildOutcome::Aborted: return NoticeOutcome::Aborted;
-  }
-  return NoticeOutcome::Failed;
-}
-}  // namespace
-
 void TFormPellion::RunBuild() {
   MkisofsChoice choice;
   choice.joliet = CheckBoxUseJoliet.get_active();
@@ -900,8 +821,7 @@ void TFormPellion::RunBuild() {
 
   BuildReport report;
   if (!verdict.refusal.empty()) {
-    report.outcome = BuildOutcome::Failed;
-    report.sentence = verdict.refusal;
+    report = RefusedJob(verdict.refusal);
   } else {
     SetProcessDone(false);
     TProgressShow progress(ProgressBar);
@@ -927,8 +847,8 @@ void TFormPellion::RunBuild() {
   BitBtnGenerateISOorBatch.set_sensitive(true);
   ProcessThread.reset();
   output.Settle(report.outcome);
-  exit_code_ = ExitStatus(report.outcome);
-  SignalEndOfBuild(NoticeOf(report.outcome));
+  outcome_ = report.outcome;
+  SignalEndOfBuild(report.outcome);
 
   // Nobody may be there to answer a box: a job, a closing window, a signal.
   const bool unattended = CommandLineMode || close_requested_ || signal_number_ != 0;
@@ -970,11 +890,11 @@ bool TFormPellion::JobMayBeAdded() {
   return false;
 }
 
-void TFormPellion::SignalEndOfBuild(NoticeOutcome outcome) {
+void TFormPellion::SignalEndOfBuild(BuildOutcome outcome) {
   const bool closes = CheckBoxCloseWhenDone.get_active() || close_requested_;
   const EndOfBuildSignals signals = SignalsForEndOfBuild(CommandLineMode, property_is_active().get_value(), closes);
   if (signals.notify) {
-    const bool built = outcome == NoticeOutcome::Built || outcome == NoticeOutcome::BuiltWithEntriesLeftOut;
+    const bool built = outcome == BuildOutcome::Generated || outcome == BuildOutcome::GeneratedWithWarnings;
     struct stat st;
     const bool sized = built && stat(output_path_.c_str(), &st) == 0;
     NotifyBuildEnd(outcome, output_path_, sized ? static_cast<int64_t>(st.st_size) : -1);
@@ -1076,32 +996,6 @@ void TFormPellion::ListViewJobsDeletion() {
 }
 
 // ---- batch script ----
-
-namespace {
-// Runs the script as system() would: /bin/sh -c with the quoted path, waiting with
-// interrupt and quit ignored.
-void RunScript(const std::string& path) {
-  const std::string command = Glib::shell_quote(path);
-  struct sigaction ignore = {}, old_int = {}, old_quit = {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGINT, &ignore, &old_int);
-  sigaction(SIGQUIT, &ignore, &old_quit);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  if (pid > 0) {
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
-}
-}  // namespace
 
 void TFormPellion::WriteBatch() {
   // Choosing an existing script appends to it: nothing is replaced, nothing to confirm.

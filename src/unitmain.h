@@ -15,6 +15,7 @@
 #include "buildchecks.h"
 #include "desktopnotice.h"
 #include "folderwalk.h"
+#include "joblist.h"
 #include "widgets.h"
 
 // State of the current long operation. Only Idle and Aborted are ever stored.
@@ -42,9 +43,6 @@ bool IsDirectory(const std::string& path);
 // True when the folder that will hold output is folder or lies below it (byte for byte).
 bool IsOutputInsideFolder(const std::string& output, const std::string& folder);
 
-// The items of a drop: one per line; a "file" URI of this machine becomes its
-// percent-decoded path, any other line stays as it came.
-std::vector<std::string> DroppedItems(const std::string& data);
 
 // Shows the common error box (OK / Abort) for an error that escaped a handler.
 // Abort ends the program at once.
@@ -61,7 +59,7 @@ class TFormPellion : public Gtk::Window {
   const FolderNotes& ScanNotes() const { return SourceNotes; }
   // Exit status of the program: 128 + n when ended by signal n, else that of the
   // last build: 0 built, 1 failed, 2 aborted, 3 built with entries left out.
-  int ExitCode() const { return signal_number_ != 0 ? 128 + signal_number_ : exit_code_; }
+  int ExitCode() const { return ProgramExitStatus(outcome_, signal_number_); }
   // SIGINT, SIGTERM and SIGHUP abort a build and close the window, as the close
   // button does. The program's entry calls it once.
   void CatchEndSignals();
@@ -101,7 +99,7 @@ class TFormPellion : public Gtk::Window {
   BuildFacts GatherBuildFacts();
   // At the end of a build, before Close when done hides the window: tells a user who
   // is not looking (a notification, and the urgency hint on a window that stays).
-  void SignalEndOfBuild(NoticeOutcome outcome);
+  void SignalEndOfBuild(BuildOutcome outcome);
 
   void LoadSettings(const std::string& path);
   void SaveSettings(const std::string& path);
@@ -198,7 +196,7 @@ class TFormPellion : public Gtk::Window {
   std::vector<std::string> job_params_;
   bool activated_ = false;
   bool close_requested_ = false;  // the window was closed while a scan or build ran
-  int exit_code_ = 0;
+  BuildOutcome outcome_ = BuildOutcome::Generated;  // of the last build
   int signal_number_ = 0;  // the first of the signals that end the program
   std::vector<guint> signal_sources_;
   int compact_height_ = 0;

@@ -88,7 +88,9 @@ class BuildTest : public PellionTest {
         1);
     ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
     c.disconnect();
-    if (during) EXPECT_TRUE(ran) << "the build ended before the test could act";
+    if (during) {
+      EXPECT_TRUE(ran) << "the build ended before the test could act";
+    }
   }
 
   std::string Iso() { return dir_ / "out/disc.iso"; }

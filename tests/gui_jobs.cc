@@ -23,18 +23,6 @@ void MakeCountedTree(const std::string& root) {
   WriteFile(root + "/last", std::string(20, 'y'));
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
-
 }  // namespace
 
 class JobsTest : public PellionTest {

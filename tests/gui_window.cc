@@ -152,7 +152,9 @@ TEST_F(WindowTest, SettingsFileEdgeCases) {
     EXPECT_EQ(form_->CheckBoxUseJoliet.get_active(), c.joliet);
     EXPECT_EQ(form_->ComboBoxCharsets.ItemIndex(), c.index);
     EXPECT_EQ(SelectedCharsetIndex, c.index);
-    if (c.index < 0) EXPECT_EQ(form_->ComboBoxCharsets.Text(), "");
+    if (c.index < 0) {
+      EXPECT_EQ(form_->ComboBoxCharsets.Text(), "");
+    }
     c.change(*form_);
     EXPECT_EQ(CloseAndReadSettings(), c.saved);
   }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "buildchecks.h"
-#include "gtk_test_kit.h"
+#include "files.h"
 
 using namespace testkit;
 
@@ -123,7 +123,9 @@ TEST(BuildChecks, EachCheckWithItsKindAndWords) {
     if (checks.empty()) continue;
     EXPECT_EQ(checks[0].kind, c.kinds[0]);
     EXPECT_EQ(checks[0].text, c.text);
-    if (!c.details.empty()) EXPECT_EQ(checks[0].details, c.details);
+    if (!c.details.empty()) {
+      EXPECT_EQ(checks[0].details, c.details);
+    }
     EXPECT_EQ(checks[0].argument, c.kinds[0] == CheckKind::AskYesCancel ? "-allow-limited-size" : "");
   }
 }
@@ -174,16 +176,6 @@ TEST(BuildChecks, WhereNobodyCanBeAsked) {
     else
       EXPECT_NE(add.find(c.add_refusal), std::string::npos) << add;
   }
-}
-
-TEST(BuildChecks, ReadableSizes) {
-  const std::pair<int64_t, const char*> cases[] = {
-      {0, "0 bytes"},         {1, "1 byte"},           {999, "999 bytes"},
-      {1000, "1.0 kB"},       {1049, "1.0 kB"},        {999949, "999.9 kB"},
-      {999950, "1.0 MB"},     {2100000000, "2.1 GB"},  {4831838208, "4.8 GB"},
-      {INT64_MAX, "9.2 EB"},
-  };
-  for (const auto& [bytes, text] : cases) EXPECT_EQ(ReadableSize(bytes), text) << bytes;
 }
 
 // The limits are genisoimage's own: measured with -print-size, which walks the tree

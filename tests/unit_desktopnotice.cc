@@ -34,10 +34,10 @@ TEST(DesktopNotice, WhenTheEndOfABuildCallsForAttention) {
 }
 
 TEST(DesktopNotice, SaysTheOutcomeTheImageAndItsSize) {
-  EXPECT_EQ(NoticeSummary(NoticeOutcome::Built), "Image built");
-  EXPECT_EQ(NoticeSummary(NoticeOutcome::BuiltWithEntriesLeftOut), "Image built with entries left out");
-  EXPECT_EQ(NoticeSummary(NoticeOutcome::Failed), "Image not built: mkisofs failed");
-  EXPECT_EQ(NoticeSummary(NoticeOutcome::Aborted), "Image build aborted");
+  EXPECT_EQ(NoticeSummary(BuildOutcome::Generated), "Image built");
+  EXPECT_EQ(NoticeSummary(BuildOutcome::GeneratedWithWarnings), "Image built with entries left out");
+  EXPECT_EQ(NoticeSummary(BuildOutcome::Failed), "Image not built: mkisofs failed");
+  EXPECT_EQ(NoticeSummary(BuildOutcome::Aborted), "Image build aborted");
   EXPECT_EQ(NoticeBody("/home/u/disc.iso", 4831838208), "disc.iso (4.8 GB)");
   EXPECT_EQ(NoticeBody("/home/u/disc.iso", -1), "disc.iso");
   EXPECT_EQ(NoticeBody("/home/u/caf\xE9.iso", 10), "caf\\xE9.iso (10 bytes)");  // a Latin-1 name

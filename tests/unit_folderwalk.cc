@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "folderwalk.h"
-#include "gtk_test_kit.h"
+#include "files.h"
 #include "privileges.h"
 
 using namespace testkit;

@@ -18,7 +18,7 @@
 #include <chrono>
 #include <thread>
 
-#include "gtk_test_kit.h"
+#include "files.h"
 
 using namespace testkit;
 
@@ -110,6 +110,29 @@ TEST(ToolLog, KeepsTheWholeOutputWithItsProgressFoldedAndCapped) {
   EXPECT_EQ(capped.LeftOutCount(), 200u);  // every one is counted
 }
 
+TEST(ToolMessages, ShowsBothEndsOfWhatTheToolSaidWithoutProgressLines) {
+  const std::string progress = " 12.34% done, estimate finish Thu Dec 17 02:48:17 2026\n";
+  struct Case {
+    const char* what;
+    std::string head, tail;
+    uint64_t total;
+    std::string expected;
+  };
+  std::string long_head = "Unknown charset\nKnown charsets are:\n";
+  for (int i = 0; i < 60; ++i) long_head += "cp" + std::to_string(i) + "\n";
+  const Case cases[] = {
+      {"short output, all of it", "I: note\n" + progress + "genisoimage: Volume ID string too long\n", "", 0,
+       "I: note\ngenisoimage: Volume ID string too long\n"},
+      {"long output: its first lines and its last ones", long_head.substr(0, 1024), "cp58\ncp59\nRun \"iconv -l\"\n",
+       long_head.size() + 100, "Unknown charset\nKnown charsets are:\ncp0\ncp1\n...\ncp58\ncp59\nRun \"iconv -l\"\n"},
+      {"nothing said", "", "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    const uint64_t total = c.total ? c.total : c.head.size();
+    EXPECT_EQ(ToolMessages(c.head, c.tail, total), c.expected) << c.what;
+  }
+}
+
 TEST_F(RunTest, AnAbortAfterTheToolEndedByItselfKeepsItsImage) {
   // The tool finishes its image and exits 0; the abort comes after that, while
   // something it started still holds the output open.
@@ -146,7 +169,7 @@ TEST_F(RunTest, AnAbortEndsEverythingTheToolStarted) {
   EXPECT_TRUE(Gone(PidIn(dir_ / "mark")));
   const pid_t helper = PidIn(dir_ / "mark.helper");
   // The helper is not our child: it is gone once init has collected it.
-  EXPECT_TRUE(RunUntil([&] { return Gone(helper) || Capture("ps -o stat= -p " + std::to_string(helper)).find('Z') == 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return Gone(helper) || Capture("ps -o stat= -p " + std::to_string(helper)).find('Z') == 0; }));
 }
 
 TEST_F(RunTest, AnAbortFromAnotherThreadEndsASilentTool) {

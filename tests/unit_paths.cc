@@ -1,71 +1,64 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Pure rules of the folder choice: where an output may go, how drops turn into
-// paths, how counts are written.
+// Paths as the program resolves and completes them, on real links in a temporary
+// folder.
+#include "paths.h"
+
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
-#include "sizeformat.h"
-#include "unitmain.h"
+#include "files.h"
 
-TEST(IsOutputInsideFolder, ComparesTheHoldingFolderByteForByte) {
-  struct Case {
-    const char* output;
-    const char* folder;
-    bool inside;
+using namespace testkit;
+
+TEST(Paths, SplitAndJoined) {
+  const struct {
+    const char* path;
+    const char* dir;
+    const char* base;
+  } cases[] = {
+      {"/a/b.iso", "/a", "b.iso"}, {"/b", "/", "b"}, {"b", ".", "b"}, {"/a/b/", "/a/b", ""},
   };
-  const Case cases[] = {
-      {"/home/u/data/x.iso", "/home/u/data", true},
-      {"/home/u/data/sub/x.iso", "/home/u/data", true},
-      {"/home/u/data/x.iso", "/home/u/data/", true},
-      {"/home/u/x.iso", "/home/u/data", false},
-      {"/home/u/database/x.iso", "/home/u/data", false},
-      {"/home/u/Data/x.iso", "/home/u/data", false},
-      {"/x.iso", "/", true},
-      {"/home/u/x.iso", "/", true},
-      {"/home/u/data", "/home/u/data", false},  // the folder's own name as the file: beside it
-      {"/home/u/caf\xe9/x.iso", "/home/u/caf\xe9", true},
-      {"/home/u/caf\xc3\xa9/x.iso", "/home/u/caf\xe9", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(IsOutputInsideFolder(c.output, c.folder), c.inside) << c.output << " in " << c.folder;
+  for (const auto& c : cases) {
+    EXPECT_EQ(DirName(c.path), c.dir) << c.path;
+    EXPECT_EQ(BaseName(c.path), c.base) << c.path;
+  }
+  EXPECT_EQ(JoinPath("/", "x"), "/x");
+  EXPECT_EQ(JoinPath("/a", "x"), "/a/x");
+  EXPECT_EQ(HiddenTemplateBeside("/a/b.iso"), "/a/.b.iso.XXXXXX");
+  EXPECT_EQ(HostOf("https://www.example.org/pellion/"), "www.example.org");
 }
 
-TEST(DroppedItems, FileUrisOfThisMachineBecomePathsOthersStayRaw) {
-  struct Case {
-    std::string data;
-    std::vector<std::string> items;
-  };
-  const Case cases[] = {
-      {"file:///home/u/My%20Dir\r\n", {"/home/u/My Dir"}},
-      {"file://localhost/tmp/a\r\n", {"/tmp/a"}},
-      {"file:/tmp/a\n", {"/tmp/a"}},
-      {"file://otherhost/tmp/a\r\n", {"file://otherhost/tmp/a"}},
-      {"http://example.org/x\r\n", {"http://example.org/x"}},
-      {"/plain/path", {"/plain/path"}},
-      {"file:///tmp/caf%E9\r\n", {"/tmp/caf\xe9"}},
-      {"file:///tmp/100%\r\n", {"/tmp/100%"}},
-      {"file:///tmp%00/etc\r\n", {"file:///tmp%00/etc"}},
-      {std::string("file:///tmp\0/etc\r\n", 18), {std::string("file:///tmp\0/etc", 16)}},
-      {std::string("/tmp\0/etc", 9), {std::string("/tmp\0/etc", 9)}},
-      {std::string("file:///tmp\r\n\0", 14), {"/tmp"}},  // the NUL that ends a selection
-      {"# comment\r\nfile:///a\r\n\r\nfile:///b\r\n", {"/a", "/b"}},
-      {"\r\n", {}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DroppedItems(c.data), c.items) << c.data;
+// A file written through a link is written where the chain of links ends, also when
+// nothing is there yet; the links stay.
+TEST(Paths, FinalTargetFollowsEveryLinkEvenToNothing) {
+  TempDir dir;
+  MakeDirs(dir / "real");
+  WriteFile(dir / "real/old.iso", "x");
+  ASSERT_EQ(symlink("real/old.iso", (dir / "to-old").c_str()), 0);
+  ASSERT_EQ(symlink("real/new.iso", (dir / "to-new").c_str()), 0);           // dangling
+  ASSERT_EQ(symlink((dir / "to-new").c_str(), (dir / "to-to-new").c_str()), 0);  // a chain
+  ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
+
+  EXPECT_EQ(FinalTarget(dir / "to-old"), dir / "real/old.iso");
+  EXPECT_EQ(FinalTarget(dir / "to-new"), dir / "real/new.iso");
+  EXPECT_EQ(FinalTarget(dir / "to-to-new"), dir / "real/new.iso");
+  EXPECT_EQ(FinalTarget(dir / "real/none.iso"), dir / "real/none.iso");
+  EXPECT_EQ(FinalTarget(dir / "loop"), dir / "loop");  // ends, and names the loop
 }
 
-TEST(IsDirectory, APathWithANulIsNoFolder) {
-  EXPECT_TRUE(IsDirectory("/tmp"));
-  EXPECT_FALSE(IsDirectory(std::string("/tmp\0/x", 7)));
-}
+TEST(Paths, ConfirmedNamesGetAnExtensionAndTheirPhysicalFolder) {
+  TempDir dir;
+  MakeDirs(dir / "real");
+  WriteFile(dir / "real/plain", "x");
+  ASSERT_EQ(symlink("real", (dir / "link").c_str()), 0);
+  EXPECT_EQ(WithDefaultExtension(dir / "disc", ".iso"), dir / "disc.iso");
+  EXPECT_EQ(WithDefaultExtension(dir / "disc.img", ".iso"), dir / "disc.img");
+  EXPECT_EQ(WithDefaultExtension(dir / ".hidden", ".iso"), dir / ".hidden.iso");
+  EXPECT_EQ(WithDefaultExtension(dir / "real/plain", ".iso"), dir / "real/plain");  // exists as named
 
-TEST(FormatSize, PlainBelowTenToTheFifteenExponentFromThere) {
-  const std::pair<int64_t, const char*> cases[] = {
-      {0, "0"},
-      {512, "512"},
-      {6442450944LL, "6442450944"},
-      {999999999999999LL, "999999999999999"},
-      {1000000000000000LL, "1E15"},
-      {2500000000000000LL, "2.5E15"},
-      {1234567890123456789LL, "1.23456789012346E18"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(FormatSize(c.first), c.second);
+  const std::string real = RealPath(dir.path());
+  EXPECT_EQ(PhysicalSavePath(dir / "link/new.iso"), real + "/real/new.iso");
+  EXPECT_EQ(PhysicalSavePath(dir / "link/plain"), real + "/real/plain");
+  EXPECT_EQ(PhysicalSavePath("/no/such/folder/x.iso"), "/no/such/folder/x.iso");
 }

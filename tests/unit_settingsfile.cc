@@ -141,8 +141,8 @@ TEST_P(SettingsReadTest, GivesExpectedValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsReadTest, ::testing::ValuesIn(kReadCases),
-                         [](const ::testing::TestParamInfo<ReadCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<ReadCase>& param_info) {
+                           return std::string(param_info.param.name);
                          });
 
 TEST_F(SettingsFileTest, MissingFileReadsAsEmptyAndIsCreatedWithSixLines) {

@@ -3,43 +3,16 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include <glibmm/shell.h>
+
 #include "settingsfile.h"
-
-const char* const kJobPlaceholders[7] = {"cinput", "coutput", "clabel", "cfolders",
-                                         "cfiles", "csize",   "ccharset"};
-
-std::string JobRefusal(const JobRecord& job) {
-  struct Value {
-    std::string text;
-    const char* needs;  // "a volume label"
-    const char* name;   // "volume label"
-  };
-  // The folders cell reaches the started program without its leading blank.
-  const std::string folders = job.folders.substr(std::min(job.folders.find_first_not_of(' '), job.folders.size()));
-  const Value values[7] = {
-      {job.input, "a source folder", "source folder"},   {job.output, "an output file", "output file"},
-      {job.label, "a volume label", "volume label"},     {folders, "a sub-folder count", "sub-folder count"},
-      {job.files, "a file count", "file count"},         {job.size, "a size", "size"},
-      {job.charset, "a charset", "charset"},
-  };
-  for (int i = 0; i < 7; ++i) {
-    const Value& v = values[i];
-    if (v.text.empty()) {
-      std::string refusal = std::string("A job needs ") + v.needs + ": a line without one does not run on its own.";
-      if (i == 6) refusal += " Pick a charset, or turn Use Joliet off.";
-      return refusal;
-    }
-    if (v.text == kJobPlaceholders[i])
-      return std::string("A job's ") + v.name + " can't be \"" + kJobPlaceholders[i] +
-             "\": a line with that word does not run on its own.";
-  }
-  return std::string();
-}
 
 std::string ShellDoubleQuote(const std::string& text) {
   std::string quoted = "\"";
@@ -62,22 +35,6 @@ std::string ScriptLine(const std::string& exe_dir, const JobRecord& job) {
 }
 
 namespace {
-
-void WriteAll(int fd, const std::string& path, const std::string& text) {
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      close(fd);
-      throw FileError(FileErrorText("write", path, err));
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-}
 
 // Opens path for appending. A new file is made executable as the umask allows; *created
 // tells which it was.
@@ -119,7 +76,11 @@ void WriteScript(const std::string& path, const std::string& exe_dir,
   // A hand-written last line without its line feed would swallow the first job.
   std::string text = EndsInsideALine(fd) ? "\n" : "";
   for (const JobRecord& job : jobs) text += ScriptLine(exe_dir, job) + "\n";
-  WriteAll(fd, path, text);
+  if (!WriteAll(fd, text)) {
+    const int error = errno;
+    close(fd);
+    throw FileError(FileErrorText("write", path, error));
+  }
   struct stat st;
   const bool known = fstat(fd, &st) == 0;
 
@@ -134,4 +95,26 @@ void WriteScript(const std::string& path, const std::string& exe_dir,
     const mode_t executable = mode | ((mode & 0444) >> 2);
     if (executable != mode) chmod(path.c_str(), executable);
   }
+}
+
+void RunScript(const std::string& path) {
+  const std::string command = Glib::shell_quote(path);
+  struct sigaction ignore = {}, old_int = {}, old_quit = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid > 0) {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
 }

@@ -5,20 +5,7 @@
 #include <string>
 #include <vector>
 
-// The seven texts of one job, in the order of the job list's columns. The folders
-// cell keeps its leading blank.
-struct JobRecord {
-  std::string input, output, label, folders, files, size, charset;
-};
-
-// The placeholder words of the seven job values, in record order: a value equal to its
-// word (or empty) marks a script line that was never filled in, and such a line builds
-// nothing.
-extern const char* const kJobPlaceholders[7];
-
-// Why a job could not run from a script line: one sentence naming the value that is
-// empty or equal to its placeholder word, or "" when every value is usable.
-std::string JobRefusal(const JobRecord& job);
+#include "jobrecord.h"
 
 // text between double quotes, with a backslash before every  "  \  $  and  `  in it.
 std::string ShellDoubleQuote(const std::string& text);
@@ -35,3 +22,7 @@ std::string ScriptLine(const std::string& exe_dir, const JobRecord& job);
 // or closed.
 void WriteScript(const std::string& path, const std::string& exe_dir,
                  const std::vector<JobRecord>& jobs);
+
+// Runs the script as system() would: /bin/sh -c with the quoted path, waiting for it
+// with interrupt and quit ignored, as a shell ignores them while a child runs.
+void RunScript(const std::string& path);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "paths.h"
+#include "sizeformat.h"
 
 const char* const kLimitedSizeArgument = "-allow-limited-size";
 
@@ -166,19 +167,4 @@ bool FreeSpaceFor(const std::string& output, int64_t* free_bytes) {
   if (stat(output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) free += static_cast<int64_t>(st.st_blocks) * 512;
   *free_bytes = free;
   return true;
-}
-
-std::string ReadableSize(int64_t bytes) {
-  if (bytes < 1000) return Counted(bytes, "byte", "bytes");
-  const char* const units[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
-  double value = static_cast<double>(bytes) / 1000.0;
-  size_t unit = 0;
-  // Rounding to one decimal must not give "1000.0 MB".
-  while (value >= 999.95 && unit + 1 < sizeof units / sizeof units[0]) {
-    value /= 1000.0;
-    ++unit;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-  return text;
 }

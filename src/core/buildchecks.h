@@ -69,5 +69,3 @@ std::string CheckAddedJob(const BuildFacts& facts);
 // False when the file system can't be asked.
 bool FreeSpaceFor(const std::string& output, int64_t* free_bytes);
 
-// A size for people: "512 bytes", "4.6 GB" (powers of 1000, one decimal).
-std::string ReadableSize(int64_t bytes);

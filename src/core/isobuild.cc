@@ -322,6 +322,17 @@ int ExitStatus(BuildOutcome outcome) {
   return 1;
 }
 
+int ProgramExitStatus(BuildOutcome outcome, int signal_number) {
+  return signal_number != 0 ? 128 + signal_number : ExitStatus(outcome);
+}
+
+BuildReport RefusedJob(const std::string& refusal) {
+  BuildReport report;
+  report.outcome = BuildOutcome::Failed;
+  report.sentence = refusal;
+  return report;
+}
+
 std::string JobReport(const BuildReport& report) {
   switch (report.outcome) {
     case BuildOutcome::Generated: return std::string();

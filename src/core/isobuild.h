@@ -138,6 +138,12 @@ std::string ToolMessages(const std::string& head, const std::string& tail, uint6
 const char* OutcomeText(BuildOutcome outcome);
 // 0 built, 1 failed, 2 aborted, 3 built with entries left out.
 int ExitStatus(BuildOutcome outcome);
+// The program's exit status once it has done its work: 128 + n when signal n ended
+// it (as a shell reports a child ended by a signal), else ExitStatus(outcome).
+int ProgramExitStatus(BuildOutcome outcome, int signal_number);
+// A job that its checks refused ends as a failed build whose sentence is the refusal:
+// mkisofs never ran.
+BuildReport RefusedJob(const std::string& refusal);
 // What a job that runs without a watcher writes to standard error; "" when built.
 std::string JobReport(const BuildReport& report);
 

@@ -57,6 +57,18 @@ std::string FinalTarget(const std::string& path) {
   return target;
 }
 
+std::string HiddenTemplateBeside(const std::string& path) {
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  return folder + "." + BaseName(path) + ".XXXXXX";
+}
+
+std::string HostOf(const std::string& address) {
+  const auto start = address.find("://");
+  const auto from = start == std::string::npos ? 0 : start + 3;
+  return address.substr(from, address.find('/', from) - from);
+}
+
 std::string ExecutableDir() {
   const std::string exe = RealPath("/proc/self/exe");
   if (exe.empty()) return std::string();

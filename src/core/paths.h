@@ -22,6 +22,13 @@ std::string RealPath(const std::string& path);
 // given when it is no link.
 std::string FinalTarget(const std::string& path);
 
+// A mkstemp() template for a hidden file in the folder of path: "dir/.name.XXXXXX".
+// A file written there can be renamed over path: both are on one file system.
+std::string HiddenTemplateBeside(const std::string& path);
+
+// "example.org" of "https://example.org/page".
+std::string HostOf(const std::string& address);
+
 // The folder of the running program, with a final slash; "" when it can't be found.
 std::string ExecutableDir();
 

@@ -90,6 +90,13 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+
+[[noreturn]] void ThrowWriteError(const std::string& path, int error) {
+  throw FileError(FileErrorText("write", path, error));
+}
+
+}  // namespace
+
 bool WriteAll(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
@@ -102,12 +109,6 @@ bool WriteAll(int fd, const std::string& text) {
   }
   return true;
 }
-
-[[noreturn]] void ThrowWriteError(const std::string& path, int error) {
-  throw FileError(FileErrorText("write", path, error));
-}
-
-}  // namespace
 
 std::string FileErrorText(const std::string& what, const std::string& path, int errno_value) {
   return "Cannot " + what + " file \"" + path + "\": " + std::strerror(errno_value);
@@ -241,10 +242,7 @@ void IniFile::UpdateFile() const {
     ThrowWriteError(path_, errno);
   }
 
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp_path = folder + "." + name + ".XXXXXX";
+  std::string temp_path = HiddenTemplateBeside(target);
   const int fd = mkostemp(&temp_path[0], O_CLOEXEC);
   if (fd < 0) ThrowWriteError(path_, errno);
 

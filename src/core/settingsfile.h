@@ -18,6 +18,10 @@ class FileError : public std::runtime_error {
 // for example  Cannot write file "/x/PellionSettings.ini": Permission denied
 std::string FileErrorText(const std::string& what, const std::string& path, int errno_value);
 
+// Writes all of text to fd, going on after interrupted and short writes; false with
+// errno set when the system refuses.
+bool WriteAll(int fd, const std::string& text);
+
 class IniFile {
  public:
   // Reads the whole file. A missing file reads as empty; a file that exists but

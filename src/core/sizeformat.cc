@@ -18,3 +18,18 @@ std::string FormatSize(int64_t bytes) {
   if (mantissa.back() == '.') mantissa.pop_back();
   return mantissa + "E" + std::to_string(exponent);
 }
+
+std::string ReadableSize(int64_t bytes) {
+  if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  const char* const units[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+  double value = static_cast<double>(bytes) / 1000.0;
+  size_t unit = 0;
+  // Rounding to one decimal must not give "1000.0 MB".
+  while (value >= 999.95 && unit + 1 < sizeof units / sizeof units[0]) {
+    value /= 1000.0;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+  return text;
+}

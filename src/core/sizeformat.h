@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// How counts are written into the status bar.
+// How counts and sizes are written: into the status bar, and for people.
 #pragma once
 
 #include <cstdint>
@@ -11,3 +11,6 @@ std::string FormatCount(int64_t n);
 // A byte count: plain decimal below 10^15, from there on the exponent form with at
 // most 15 significant digits and no trailing zeros: 1E15, 2.5E15, 1.23456789012346E18.
 std::string FormatSize(int64_t bytes);
+
+// A size for people: "512 bytes", "4.6 GB" (powers of 1000, one decimal).
+std::string ReadableSize(int64_t bytes);

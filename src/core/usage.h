@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// The program's name, as its windows, boxes and notifications are titled.
+inline constexpr const char* kProgramTitle = "Pellion";
+
 // The text to print on standard output when the one argument asks for help
 // ("--help", "-h") or the version ("--version", "-V"); nothing otherwise, and the
 // program starts as usual.

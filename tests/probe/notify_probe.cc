@@ -14,10 +14,10 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: notify_probe OUTCOME IMAGE SIZE\n");
     return 2;
   }
-  NoticeOutcome outcome = NoticeOutcome::Built;
-  if (std::strcmp(argv[1], "left-out") == 0) outcome = NoticeOutcome::BuiltWithEntriesLeftOut;
-  if (std::strcmp(argv[1], "failed") == 0) outcome = NoticeOutcome::Failed;
-  if (std::strcmp(argv[1], "aborted") == 0) outcome = NoticeOutcome::Aborted;
+  BuildOutcome outcome = BuildOutcome::Generated;
+  if (std::strcmp(argv[1], "left-out") == 0) outcome = BuildOutcome::GeneratedWithWarnings;
+  if (std::strcmp(argv[1], "failed") == 0) outcome = BuildOutcome::Failed;
+  if (std::strcmp(argv[1], "aborted") == 0) outcome = BuildOutcome::Aborted;
   const bool shown = NotifyBuildEnd(outcome, argv[2], std::atoll(argv[3]));
   std::printf("%s\n", shown ? "shown" : "not shown");
   return 0;

@@ -101,51 +101,6 @@ void ParkPointer() {
 
 // ---- files ----
 
-TempDir::TempDir() {
-  char tmpl[] = "/tmp/pellion-test.XXXXXX";
-  const char* made = mkdtemp(tmpl);
-  if (!made) std::abort();
-  path_ = made;
-  chmod(path_.c_str(), 0755);
-}
-
-TempDir::~TempDir() {
-  // Give back rights a test took away, then remove everything.
-  Capture("chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'");
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-  if (!out) ADD_FAILURE() << "cannot write " << path;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void MakeDirs(const std::string& path) { g_mkdir_with_parents(path.c_str(), 0755); }
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-std::string Capture(const std::string& command, int* status) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int st = pclose(p);
-  if (status) *status = st;
-  return out;
-}
-
 // ---- dialogs ----
 
 namespace {

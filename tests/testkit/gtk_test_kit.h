@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "files.h"  // temporary folders and small file helpers
+
 namespace testkit {
 
 // Starts Xvfb on a free display (unless DISPLAY is set) and stops it on destruction.
@@ -39,27 +41,6 @@ bool UserClick(Gtk::Button& button);
 unsigned long XidOf(Gtk::Window& window);
 // Moves the pointer to the corner of the screen, away from every window.
 void ParkPointer();
-
-// A temporary folder, removed with everything in it at the end of its life.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-// Small file helpers for building trees.
-void WriteFile(const std::string& path, const std::string& content);
-std::string ReadFile(const std::string& path);
-void MakeDirs(const std::string& path);
-bool Exists(const std::string& path);
-
-// Runs a shell command and returns its standard output; *status gets its wait status.
-std::string Capture(const std::string& command, int* status = nullptr);
 
 // Answers the modal dialogs that code under test opens, in order.
 class DialogScript {

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Real files for tests that need no display: temporary folders, small trees, and
+// shell commands whose output is read back.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace testkit {
+
+// A temporary folder, removed with everything in it at the end of its life.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Small file helpers for building trees.
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+void MakeDirs(const std::string& path);
+bool Exists(const std::string& path);
+
+// Runs a shell command and returns its standard output; *status gets its wait status.
+std::string Capture(const std::string& command, int* status = nullptr);
+
+// Looks at done() every few milliseconds until it holds or the deadline passes, for
+// tests without a main loop; returns done().
+bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 5000);
+
+}  // namespace testkit
