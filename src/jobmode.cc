@@ -12,6 +12,7 @@
 #include "batchscript.h"
 #include "charsets.h"
 #include "isobuild.h"
+#include "isotool.h"
 #include "progresstext.h"
 #include "settingsvalues.h"
 #include "paths.h"
@@ -92,11 +93,21 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
   choice.charset = choice.joliet ? CharsetItem(params[6]) : std::string();
 
   BuildReport report;
-  const JobVerdict verdict = CheckJob(choice);
+  const IsoTool tool = CurrentIsoTool();
+  std::string tool_notes;
+  const JobVerdict verdict = CheckJob(tool, &choice, &tool_notes);
   std::cerr << verdict.warnings;
+  if (!tool.Found()) {
+    // Nothing is built and nothing written, the settings neither.
+    std::cerr << JobReport(RefusedJob(verdict.refusal));
+    g_wake = nullptr;
+    return ProgramExitStatus(BuildOutcome::Failed, g_signal_number);
+  }
   if (!verdict.refusal.empty()) {
     report = RefusedJob(verdict.refusal);
   } else {
+    run.Preface = tool_notes;
+    run.LeftOutByName = LeftOutByName(choice);
     const OutputGuard output(choice.output);
     // The line is redrawn in place, for a person watching; a log gets none of it.
     const bool terminal = isatty(STDERR_FILENO) == 1;

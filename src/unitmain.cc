@@ -22,6 +22,7 @@
 #include "discimage.h"
 #include "droppeditems.h"
 #include "isobuild.h"
+#include "isotool.h"
 #include "jobmode.h"
 #include "displaytext.h"
 #include "mkisofscommand.h"
@@ -803,13 +804,21 @@ void TFormPellion::RunBuild() {
   choice.label = CommandLineMode ? job_params_[2] : std::string(EditISOLabel.get_text());
   choice.output = output_path_;
   choice.folder = folder_path_;
+  // Asked here and not at start: the start must not wait for it.
+  const IsoTool tool = CurrentIsoTool();
   // A job has nobody to ask: what the window would ask about, it refuses or says.
   JobVerdict verdict;
+  std::string tool_notes;
   if (CommandLineMode) {
-    verdict = CheckJob(choice);
+    verdict = CheckJob(tool, &choice, &tool_notes);
     std::cerr << verdict.warnings;
-  } else if (!ConfirmBuild(&choice.leading)) {
+  } else if (!tool.Found()) {
+    ShowErrorBox(kNoIsoToolMessage);
     return;
+  } else if (!ConfirmBuild(tool, &choice)) {
+    return;
+  } else {
+    tool_notes = ToolNotes(tool, choice, SourceNotes);
   }
   GroupBoxSettings.set_sensitive(false);
   PanelTop.set_sensitive(false);
@@ -826,6 +835,8 @@ void TFormPellion::RunBuild() {
     SetProcessDone(false);
     TProgressShow progress(ProgressBar);
     ProcessThread = std::make_unique<TThreadProcess>(BuildCommandText(choice), CheckBoxHideMkisofs.get_active());
+    ProcessThread->Build.Preface = tool_notes;
+    ProcessThread->Build.LeftOutByName = LeftOutByName(choice);
     ProcessThread->ReadChunk = [&progress](const std::string& chunk) { return progress.Feed(chunk); };
     ProcessThread->Start();
     // A signal that came before the worker existed had nothing to wake.
@@ -875,16 +886,24 @@ BuildFacts TFormPellion::GatherBuildFacts() {
   return facts;
 }
 
-bool TFormPellion::ConfirmBuild(std::vector<std::string>* extra_args) {
-  for (const BuildCheck& check : FailedChecks(GatherBuildFacts())) {
+bool TFormPellion::ConfirmBuild(const IsoTool& tool, MkisofsChoice* choice) {
+  BuildFacts facts = GatherBuildFacts();
+  facts.tool = tool.kind;
+  bool leave_out_unreadable = false;
+  for (const BuildCheck& check : FailedChecks(facts)) {
     if (!AskCheck(*this, check)) return false;
-    if (!check.argument.empty()) extra_args->push_back(check.argument);
+    if (!check.argument.empty()) choice->leading.push_back(check.argument);
+    if (check.id == CheckId::Unreadable) leave_out_unreadable = true;
   }
+  FitToTool(tool, SourceNotes, leave_out_unreadable, choice);
   return true;
 }
 
 bool TFormPellion::JobMayBeAdded() {
-  const std::string refusal = CheckAddedJob(GatherBuildFacts());
+  BuildFacts facts = GatherBuildFacts();
+  // The script runs here, with the tool found here.
+  facts.tool = CurrentIsoTool().kind;
+  const std::string refusal = CheckAddedJob(facts);
   if (refusal.empty()) return true;
   ShowMessage(*this, DisplayText(refusal));
   return false;

@@ -92,7 +92,7 @@ class TFormPellion : public Gtk::Window {
   // Puts the checks that fail to the user before a build, in their order. True when
   // the build may start, with what the answers add to the mkisofs arguments in
   // extra_args. (A command-line job is checked by CheckJob: nobody can be asked.)
-  bool ConfirmBuild(std::vector<std::string>* extra_args);
+  bool ConfirmBuild(const IsoTool& tool, MkisofsChoice* choice);
   // False, after saying why, when a job that would fail must not join the list.
   bool JobMayBeAdded();
   // What the checks look at, from the window and the last count.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "gtk_test_kit.h"
+#include "privileges.h"
 #include "pellion_fixture.h"
 #include "x11_windows.h"
 
@@ -55,9 +56,11 @@ class BuildTest : public PellionTest {
     PellionTest::TearDown();
   }
 
-  // Puts a stand-in mkisofs first on the search path.
+  // Puts a stand-in mkisofs first on the search path. Asked its version, it answers
+  // as the real tool does.
   void StandIn(const std::string& body, mode_t mode = 0755) {
-    WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\n" + body);
+    WriteFile(dir_ / "bin/mkisofs",
+              "#!/bin/sh\n[ \"$1\" = -version ] && exec '" + RealMkisofs() + "' -version\n" + body);
     chmod((dir_ / "bin/mkisofs").c_str(), mode);
     setenv("PATH", (dir_ / "bin:" + saved_path_).c_str(), 1);
   }
@@ -167,11 +170,13 @@ TEST_F(BuildTest, ArgumentListReachesMkisofsExactly) {
     std::vector<std::string> args;
   };
   const std::string out = Iso(), src = dir_ / "src";
+  // xorrisofs refuses -jcharset and takes the charset this way.
+  const std::string charset = WithXorrisofs() ? "-input-charset" : "-jcharset";
   const Case cases[] = {
       {"Joliet with a trailing-blank charset", true, 21, "My 'Disc' \"2\"",
-       {"-J", "-joliet-long", "-jcharset", "KOI8-R ", "-l", "-r", "-V", "My 'Disc' \"2\"", "-o", out, src}},
+       {"-J", "-joliet-long", charset, "KOI8-R ", "-l", "-r", "-V", "My 'Disc' \"2\"", "-o", out, src}},
       {"no Joliet", false, 21, "L", {"-l", "-r", "-V", "L", "-o", out, src}},
-      {"empty label", true, 54, "", {"-J", "-joliet-long", "-jcharset", "UTF-8", "-l", "-r", "-V", "", "-o", out, src}},
+      {"empty label", true, 54, "", {"-J", "-joliet-long", charset, "UTF-8", "-l", "-r", "-V", "", "-o", out, src}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -237,14 +242,12 @@ TEST_F(BuildTest, FailuresAreReportedAndTheirHalfImagesRemoved) {
   const Case cases[] = {
       {"charset the tool doesn't know (real tool)",
        [&] { form_->ComboBoxCharsets.SetItemIndex(18); },  // MuleLao-1
-       "L", "Unknown charset", false},
+       "L", WithXorrisofs() ? "Cannot assume as local character set: 'MuleLao-1'" : "Unknown charset", false},
       {"half an image, then an error",
        [&] { StandIn(std::string(kFindOutput) + "echo partial > \"$out\"; echo 'genisoimage: No space left on device' >&2; exit 5\n"); },
        "L", "exit status 5", false},
       {"an error that touched nothing", [&] { StandIn("echo 'bad option' >&2; exit 3\n"); }, "L", "exit status 3",
        true},
-      {"not on the search path", [&] { setenv("PATH", (dir_ / "bin").c_str(), 1); }, "L",
-       "mkisofs was not found on the search path", true},
       {"not executable", [&] { StandIn("exit 0\n", 0644); }, "L", "could not be started: Permission denied", true},
   };
   Choose(dir_ / "src", "disc");
@@ -349,28 +352,53 @@ TEST_F(BuildTest, ADroppedLinkToAFolderBuildsTheFolderBehindIt) {
   EXPECT_NE(joliet.find("/sub/b.txt'"), std::string::npos) << joliet;
 }
 
+TEST_F(BuildTest, NoToolAnywhereIsSaidAndNothingIsWritten) {
+  Choose(dir_ / "src", "disc");
+  setenv("PATH", (dir_ / "bin").c_str(), 1);  // holds nothing
+  DialogScript box;
+  box.Message("No mkisofs was found. Install the package genisoimage or xorriso.").Arm(15000);
+  ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
+  EXPECT_TRUE(RunUntil([&] { return box.Finished(); })) << box.Report();
+  EXPECT_TRUE(box.Errors().empty()) << box.Report();
+  EXPECT_FALSE(Exists(Iso()));
+  EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "Generate ISO");
+  EXPECT_TRUE(form_->PanelTop.is_sensitive());
+}
+
 TEST_F(BuildTest, EntriesTheToolLeavesOutAreToldAndListed) {
-  // The real genisoimage as nobody, for whom permission bits hold.
-  StandIn("cd /; exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent genisoimage \"$@\"\n");
+  // The real tool as nobody, for whom permission bits hold.
+  StandIn("cd /; exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent '" + RealMkisofs() +
+          "' \"$@\"\n");
   chmod(dir_.path().c_str(), 0755);
   chmod((dir_ / "out").c_str(), 0777);
   WriteFile(dir_ / "src/secret.txt", "x");
   chmod((dir_ / "src/secret.txt").c_str(), 0);
   MakeDirs(dir_ / "src/closed");
   chmod((dir_ / "src/closed").c_str(), 0);
-  Choose(dir_ / "src", "disc");
+  {
+    // The count sees what the user can't read, as a user's count does.
+    DropFileAccessRights as_a_user;
+    Choose(dir_ / "src", "disc");
+  }
   form_->CheckBoxCloseWhenDone.set_active(true);
   DialogScript box;
-  box.Message("The image was built, but mkisofs left 2 entries out of it").Arm(15000);
+  box.Message("1 file and 1 folder can't be read", Gtk::RESPONSE_ACCEPT)
+      .Message("The image was built, but mkisofs left 2 entries out of it")
+      .Arm(15000);
   Build();
   chmod((dir_ / "src/closed").c_str(), 0755);
   EXPECT_TRUE(RunUntil([&] { return box.Finished(); })) << box.Report();
   EXPECT_TRUE(box.Errors().empty()) << box.Report();
-  ASSERT_EQ(box.Texts().size(), 1u);
-  EXPECT_NE(box.Texts()[0].find("File " + dir_ / "src/secret.txt is not readable - ignoring"), std::string::npos)
-      << box.Texts()[0];
-  EXPECT_NE(box.Texts()[0].find("Unable to open directory " + dir_ / "src/closed"), std::string::npos)
-      << box.Texts()[0];
+  ASSERT_EQ(box.Texts().size(), 2u);
+  const std::string& told = box.Texts()[1];
+  if (WithXorrisofs()) {
+    // xorrisofs would stop at them: Build anyway told it to leave them out.
+    EXPECT_NE(told.find(dir_ / "src/secret.txt can't be read - left out"), std::string::npos) << told;
+    EXPECT_NE(told.find(dir_ / "src/closed can't be read - left out"), std::string::npos) << told;
+  } else {
+    EXPECT_NE(told.find("File " + dir_ / "src/secret.txt is not readable - ignoring"), std::string::npos) << told;
+    EXPECT_NE(told.find("Unable to open directory " + dir_ / "src/closed"), std::string::npos) << told;
+  }
   EXPECT_EQ(Status(0), "ISO Generated with warnings");
   EXPECT_EQ(form_->ExitCode(), 3);
   EXPECT_FALSE(form_->get_visible());  // Close when done, once the box was read

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "gtk_test_kit.h"
+#include "isotool.h"
 #include "pellion_fixture.h"
 #include "x11_windows.h"
 
@@ -120,7 +121,9 @@ TEST_F(ChecksTest, AddRefusesWhatWouldFailAndAddsTheRest) {
   };
   const Case cases[] = {
       {"label too long", kSeventeenAccents, 0, 0, kLabelRefusal},
-      {"a file too large", "L", 1, 0, "A script line can't answer the question whether to add UDF"},
+      // xorrisofs writes it whole without a question: the line can run.
+      {"a file too large", "L", 1, 0,
+       WithXorrisofs() ? "" : "A script line can't answer the question whether to add UDF"},
       {"unreadable entries are asked about only when it builds", "L", 0, 3, ""},
   };
   int rows = 0;
@@ -177,8 +180,12 @@ TEST_F(ChecksTest, BuildAnywayOrCancel) {
 
     DialogScript build;
     build.Step("build anyway", Answer(c.text, anyway, Gtk::RESPONSE_ACCEPT));
+    // xorrisofs is told to leave out what the count found unreadable, and says so
+    // as genisoimage would have.
+    const bool left_out = WithXorrisofs() && c.text.find("can't be read") != std::string::npos;
+    if (left_out) build.Message("The image was built, but mkisofs left 1 entry out of it");
     ClickAnswering(form_->BitBtnGenerateISOorBatch, build, 60000);
-    EXPECT_EQ(Status(0), "ISO Generated");
+    EXPECT_EQ(Status(0), left_out ? "ISO Generated with warnings" : "ISO Generated");
     EXPECT_TRUE(Exists(Iso()));
     unlink(Iso().c_str());
   }
@@ -216,6 +223,21 @@ TEST_F(ChecksTest, AFileOver4GiBAskedAboutAndKeptWholeInTheUdfTree) {
   notes.largest_size = 4831838208;
   form_->SourceNotes = notes;
 
+  if (WithXorrisofs()) {
+    // Written whole in ISO 9660 level 3, so nothing to ask; read back at its full
+    // size in the Joliet tree by 7-Zip and by xorriso.
+    DialogScript none;
+    ClickAnswering(form_->BitBtnGenerateISOorBatch, none, 600000);
+    EXPECT_EQ(Status(0), "ISO Generated");
+    const std::string listed = Capture("7zz l '" + Iso() + "'");
+    EXPECT_NE(listed.find(" 4831838208   4831838208  big.bin"), std::string::npos) << listed;
+    const std::string joliet =
+        Capture("xorriso -read_fs norock -indev '" + Iso() + "' -find /big.bin -exec lsdl 2>/dev/null");
+    EXPECT_NE(joliet.find(" 4831838208 "), std::string::npos) << joliet;
+    unlink(Iso().c_str());
+    return;
+  }
+
   DialogScript cancel;
   cancel.Step("cancel", Answer(question, yes_cancel, Gtk::RESPONSE_CANCEL));
   ClickAnswering(form_->BitBtnGenerateISOorBatch, cancel);
@@ -239,7 +261,9 @@ TEST_F(ChecksTest, AFileOver4GiBAskedAboutAndKeptWholeInTheUdfTree) {
 TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
   ASSERT_EQ(Capture("cp '" PELLION_BINARY "' '" + (dir_ / "Pellion") + "' && echo ok"), "ok\n");
   MakeDirs(dir_ / "bin");
-  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\necho ran >> '" + (dir_ / "ran") + "'\n");
+  // Asked its version, it answers as the real tool, so that each kind is checked.
+  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\n[ \"$1\" = -version ] && exec '" + RealMkisofs() +
+                                      "' -version\necho ran >> '" + (dir_ / "ran") + "'\n");
   chmod((dir_ / "bin/mkisofs").c_str(), 0755);
   MakeDirs(dir_ / "big");
   ASSERT_EQ(Capture("truncate -s 4608M '" + (dir_ / "big/big.bin") + "' && echo ok"), "ok\n");
@@ -259,10 +283,19 @@ TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
   };
   const Case cases[] = {
       {"label too long", dir_ / "src", kSeventeenAccents, 1, std::string("Pellion: ") + kLabelRefusal + "\n"},
-      {"a file of 4 GiB", dir_ / "big", "L", 1,
-       "Pellion: The file \u201c" + dir_ / "big/big.bin" +
-           "\u201d (4.8 GB) is too large for ISO 9660. A job can't be asked whether to add UDF for it; build this "
-           "folder from the window.\n"},
+      // xorrisofs writes it whole without a question; genisoimage would need one.
+      // (Here the small drive refuses it: 4.8 GB don't fit in 2 MB.)
+      WithXorrisofs()
+          ? Case{"a file of 4 GiB: said, and built", dir_ / "big", "L", mounted_ ? 1 : 0,
+                 "Pellion: 1 file is 4 GiB or larger; " + IsoToolName(CurrentIsoTool()) +
+                     " writes it whole in ISO 9660 level 3 (-iso-level 3), where Linux, 7-Zip and Windows read it "
+                     "at its full size.\n" +
+                     (mounted_ ? "Pellion: The image needs about 4.8 GB; the drive that holds it has 2.1 MB free.\n"
+                               : "")}
+          : Case{"a file of 4 GiB", dir_ / "big", "L", 1,
+                 "Pellion: The file \u201c" + dir_ / "big/big.bin" +
+                     "\u201d (4.8 GB) is too large for ISO 9660. A job can't be asked whether to add UDF for it; "
+                     "build this folder from the window.\n"},
       {"too little room", dir_ / "wide", "L", 1,
        "Pellion: The image needs about 3.0 MB; the drive that holds it has 2.1 MB free.\n"},
       {"a name too long for Joliet: said, and built", dir_ / "long", "L", 0,

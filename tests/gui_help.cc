@@ -33,7 +33,7 @@ TEST(CommandLineHelp, HelpAndVersionPrintAndEndWithOrWithoutDisplay) {
   const std::vector<Case> cases = {
       {"--help", "Usage: Pellion\n", "Pellion FOLDER OUTPUT LABEL FOLDERS FILES SIZE CHARSET\n"},
       {"-h", "Usage: Pellion\n", "  3      the image was built, but entries of the folder were left out\n"},
-      {"--version", "Pellion 3.1\n", "GPL-2.0-or-later"},
+      {"--version", "Pellion 3.1\nmkisofs: ", "GPL-2.0-or-later"},
       {"-V", "Pellion 3.1\n", "NO WARRANTY"},
   };
   ProgramCopy copy;

@@ -392,8 +392,14 @@ TEST_F(CommandLineTest, AFailingJobEndsWithItsReasonOnStandardError) {
   const int status = Run(args);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
   const std::string log = ReadFile(dir_ / "log");
-  EXPECT_NE(log.find("mkisofs failed with exit status"), std::string::npos) << log;
-  EXPECT_NE(log.find("Unknown charset"), std::string::npos) << log;
+  if (WithXorrisofs()) {
+    // xorrisofs goes on with a note; the names would be wrong.
+    EXPECT_NE(log.find("Pellion: mkisofs can't read names in the chosen charset"), std::string::npos) << log;
+    EXPECT_NE(log.find("Cannot assume as local character set: 'MuleLao-1'"), std::string::npos) << log;
+  } else {
+    EXPECT_NE(log.find("mkisofs failed with exit status"), std::string::npos) << log;
+    EXPECT_NE(log.find("Unknown charset"), std::string::npos) << log;
+  }
   EXPECT_FALSE(Exists(iso));
 }
 

@@ -92,7 +92,9 @@ TEST_F(UnattendedTest, AFailingJobSaysWhyAndExitsOne) {
       {"a label over 32 bytes, refused before mkisofs runs", Job("job.iso", std::string(33, 'L')),
        {"Pellion: The volume label is 33 bytes long; an ISO 9660 label holds at most 32.\n"}},
       {"a charset mkisofs doesn't know", Job("job.iso", "L", "MuleLao-1"),
-       {"Pellion: mkisofs failed with exit status", "Unknown charset"}},
+       WithXorrisofs() ? std::vector<const char*>{"Pellion: mkisofs can't read names in the chosen charset",
+                                                  "Cannot assume as local character set"}
+                       : std::vector<const char*>{"Pellion: mkisofs failed with exit status", "Unknown charset"}},
   };
   for (const auto& c : cases) {
     for (const bool headless : {true, false}) {
@@ -271,9 +273,12 @@ TEST_F(UnattendedTest, EntriesLeftOutAreListedAndTheJobExitsThree) {
     unlink((dir_ / "out/job.iso").c_str());
     const int status = Run(Job("job.iso"), headless, true);
     EXPECT_TRUE(ExitedWith(status, 3)) << status << Log();
+    // xorrisofs would stop at it: the job told it to leave it out, and says so alike.
     EXPECT_EQ(Log(),
-              "Pellion: The image was built, but mkisofs left 1 entry out of it; the image lacks it.\n"
-              "genisoimage: Permission denied. File " + dir_ / "src/secret.txt is not readable - ignoring\n");
+              "Pellion: The image was built, but mkisofs left 1 entry out of it; the image lacks it.\n" +
+                  (WithXorrisofs() ? dir_ / "src/secret.txt can't be read - left out\n"
+                                   : "genisoimage: Permission denied. File " + dir_ /
+                                         "src/secret.txt is not readable - ignoring\n"));
     EXPECT_TRUE(Exists(dir_ / "out/job.iso"));
   }
 }

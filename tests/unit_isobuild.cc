@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "files.h"
+#include "privileges.h"
 
 using namespace testkit;
 
@@ -188,8 +189,9 @@ TEST_F(RunTest, AnAbortFromAnotherThreadEndsASilentTool) {
 }
 
 TEST_F(RunTest, EntriesTheRealToolCannotReadMakeTheThirdOutcome) {
-  // genisoimage run as nobody, so that permission bits hold for it.
-  StandIn("cd /; exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent genisoimage \"$@\"\n");
+  // The real tool as nobody, so that permission bits hold for it.
+  StandIn("cd /; exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent '" + RealMkisofs() +
+          "' \"$@\"\n");
   chmod(dir_.path().c_str(), 0755);
   MakeDirs(dir_ / "src/sub");
   MakeDirs(dir_ / "out");
@@ -200,26 +202,85 @@ TEST_F(RunTest, EntriesTheRealToolCannotReadMakeTheThirdOutcome) {
   MakeDirs(dir_ / "src/closed");
   WriteFile(dir_ / "src/closed/inside.txt", "y");
   chmod((dir_ / "src/closed").c_str(), 0);
+  // An entry whose name is a pattern of the tool's exclusions, readable: it stays.
+  WriteFile(dir_ / "src/secret*", "z");
 
   MkisofsChoice choice;
   choice.charset = "UTF-8";
   choice.label = "L";
   choice.output = dir_ / "out/disc.iso";
   choice.folder = dir_ / "src";
+  const IsoTool tool = CurrentIsoTool();
+  ASSERT_EQ(tool.kind, WithXorrisofs() ? IsoToolKind::Xorrisofs : IsoToolKind::Genisoimage);
+  std::string notes;
+  {
+    // The job's count sees what nobody can't read.
+    DropFileAccessRights as_a_user;
+    EXPECT_EQ(CheckJob(tool, &choice, &notes).refusal, "");
+  }
+  EXPECT_EQ(notes.rfind("Program: " + dir_ / "bin/mkisofs (" + tool.version + ")\n", 0), 0u) << notes;
   MkisofsRun run;
+  run.Preface = notes;
+  run.LeftOutByName = LeftOutByName(choice);
   run.Run(BuildCommandText(choice), [] { return false; }, [](const std::string&) {});
   const BuildReport report = JudgeRun(run);
   chmod((dir_ / "src/closed").c_str(), 0755);
   EXPECT_EQ(report.outcome, BuildOutcome::GeneratedWithWarnings) << report.whole_log;
   EXPECT_EQ(report.left_out_count, 2u) << report.whole_log;
   EXPECT_EQ(report.sentence, "The image was built, but mkisofs left 2 entries out of it; the image lacks them.");
-  EXPECT_NE(report.tool_lines.find("File " + dir_ / "src/secret.txt is not readable - ignoring\n"), std::string::npos);
-  EXPECT_NE(report.tool_lines.find("Unable to open directory " + dir_ / "src/closed\n"), std::string::npos);
-  EXPECT_NE(report.whole_log.find("Total translation table size"), std::string::npos);
+  if (WithXorrisofs()) {
+    // xorrisofs would stop at them: they were left out by name.
+    EXPECT_NE(report.tool_lines.find(dir_ / "src/secret.txt can't be read - left out\n"), std::string::npos);
+    EXPECT_NE(report.tool_lines.find(dir_ / "src/closed can't be read - left out\n"), std::string::npos);
+    EXPECT_NE(report.whole_log.find("completed successfully"), std::string::npos);
+  } else {
+    EXPECT_NE(report.tool_lines.find("File " + dir_ / "src/secret.txt is not readable - ignoring\n"),
+              std::string::npos);
+    EXPECT_NE(report.tool_lines.find("Unable to open directory " + dir_ / "src/closed\n"), std::string::npos);
+    EXPECT_NE(report.whole_log.find("Total translation table size"), std::string::npos);
+  }
+  EXPECT_EQ(report.whole_log.rfind(notes, 0), 0u);
   EXPECT_EQ(ExitStatus(report.outcome), 3);
   const std::string job = JobReport(report);
   EXPECT_EQ(job.find("Pellion: The image was built, but mkisofs left 2 entries out of it"), 0u) << job;
-  EXPECT_NE(Capture("isoinfo -R -f -i '" + choice.output + "'").find("/sub/ok.txt\n"), std::string::npos);
+  const std::string rock = Capture("isoinfo -R -f -i '" + choice.output + "'");
+  EXPECT_NE(rock.find("/sub/ok.txt\n"), std::string::npos) << rock;
+  EXPECT_NE(rock.find("/secret*\n"), std::string::npos) << rock;
+  EXPECT_EQ(rock.find("/secret.txt\n"), std::string::npos) << rock;
+}
+
+// A file that becomes unreadable after the count: xorrisofs, told nothing of it,
+// fails with its own reason and leaves no image; genisoimage leaves it out.
+TEST_F(RunTest, AnEntryUnreadableOnlyAfterTheCountFailsWithXorrisofs) {
+  StandIn("cd /; exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent '" + RealMkisofs() +
+          "' \"$@\"\n");
+  chmod(dir_.path().c_str(), 0755);
+  MakeDirs(dir_ / "src");
+  MakeDirs(dir_ / "out");
+  chmod((dir_ / "out").c_str(), 0777);
+  WriteFile(dir_ / "src/late.txt", "x");
+  MkisofsChoice choice;
+  choice.joliet = false;
+  choice.label = "L";
+  choice.output = dir_ / "out/disc.iso";
+  choice.folder = dir_ / "src";
+  std::string notes;
+  ASSERT_EQ(CheckJob(CurrentIsoTool(), &choice, &notes).refusal, "");
+  chmod((dir_ / "src/late.txt").c_str(), 0);
+  MkisofsRun run;
+  run.LeftOutByName = LeftOutByName(choice);
+  const OutputGuard guard(choice.output);
+  run.Run(BuildCommandText(choice), [] { return false; }, [](const std::string&) {});
+  const BuildReport report = JudgeRun(run);
+  guard.Settle(report.outcome);
+  if (WithXorrisofs()) {
+    EXPECT_EQ(report.outcome, BuildOutcome::Failed);
+    EXPECT_EQ(report.sentence, "mkisofs failed with exit status 5.");
+    EXPECT_NE(report.tool_lines.find("late.txt"), std::string::npos) << report.tool_lines;
+    EXPECT_FALSE(Exists(choice.output));
+  } else {
+    EXPECT_EQ(report.outcome, BuildOutcome::GeneratedWithWarnings);
+  }
 }
 
 TEST_F(RunTest, TheToolGetsThePhysicalFolder) {

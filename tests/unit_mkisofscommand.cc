@@ -126,3 +126,50 @@ TEST(MkisofsCommand, RandomValuesSurviveBuildAndSplit) {
     ASSERT_EQ(SplitCommandText(text), expected) << "command text: [" << text << "]";
   }
 }
+
+// The arguments each kind of tool gets, checked against the real genisoimage and
+// xorrisofs and, for cdrtools, its manual page (it can't be installed here).
+struct KindCase {
+  const char* name;
+  IsoToolKind kind;
+  bool joliet;
+  bool big_files;
+  std::vector<std::string> left_out;
+  Args expected;
+};
+
+class ArgumentsForEachKind : public testing::TestWithParam<KindCase> {};
+
+TEST_P(ArgumentsForEachKind, AreTheListThatKindTakes) {
+  const KindCase& c = GetParam();
+  MkisofsChoice choice = DefaultChoice();
+  choice.kind = c.kind;
+  choice.joliet = c.joliet;
+  choice.big_files = c.big_files;
+  choice.left_out = c.left_out;
+  EXPECT_EQ(MkisofsArguments(choice), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArgumentsForEachKind,
+    testing::Values(
+        // genisoimage keeps its list whatever else is known: its big files are a
+        // question, its unreadable entries it leaves out itself.
+        KindCase{"genisoimage", IsoToolKind::Genisoimage, true, true, {"/home/user/photos/locked"},
+                 {"-J", "-joliet-long", "-jcharset", "UTF-8", "-l", "-r", "-V", "ISO Label", "-o",
+                  "/home/user/disc.iso", "/home/user/photos"}},
+        KindCase{"xorrisofs", IsoToolKind::Xorrisofs, true, false, {},
+                 {"-J", "-joliet-long", "-input-charset", "UTF-8", "-l", "-r", "-V", "ISO Label", "-o",
+                  "/home/user/disc.iso", "/home/user/photos"}},
+        KindCase{"xorrisofs_big_files_left_out", IsoToolKind::Xorrisofs, false, true,
+                 {"/home/user/photos/a*b?", "/home/user/photos/[x]\\y"},
+                 {"-iso-level", "3", "-l", "-r", "-V", "ISO Label", "-m", "/home/user/photos/a\\*b\\?", "-m",
+                  "/home/user/photos/\\[x]\\\\y", "-o", "/home/user/disc.iso", "/home/user/photos"}},
+        KindCase{"cdrtools", IsoToolKind::Cdrtools, true, false, {},
+                 {"-J", "-joliet-long", "-input-charset", "UTF-8", "-l", "-r", "-V", "ISO Label", "-o",
+                  "/home/user/disc.iso", "/home/user/photos"}},
+        // cdrtools goes on past what it can't read, as genisoimage does.
+        KindCase{"cdrtools_big_files", IsoToolKind::Cdrtools, false, true, {"/home/user/photos/locked"},
+                 {"-iso-level", "3", "-l", "-r", "-V", "ISO Label", "-o", "/home/user/disc.iso",
+                  "/home/user/photos"}}),
+    [](const testing::TestParamInfo<KindCase>& row) { return std::string(row.param.name); });

@@ -104,7 +104,7 @@ std::vector<BuildCheck> FailedChecks(const BuildFacts& facts) {
   std::vector<BuildCheck> failed;
   const FolderNotes& n = facts.notes;
   if (facts.label.size() > kLabelByteLimit) failed.push_back(LabelCheck(facts));
-  if (n.big_files > 0) failed.push_back(HugeFilesCheck(facts));
+  if (n.big_files > 0 && !WritesBigFilesWhole(facts.tool)) failed.push_back(HugeFilesCheck(facts));
   if (n.unreadable_files + n.unopened_folders > 0) failed.push_back(UnreadableCheck(facts));
   if (facts.joliet && n.long_names > 0) failed.push_back(LongNamesCheck(facts));
   if (facts.free_space_known && facts.free_space < facts.counted_size) failed.push_back(FreeSpaceCheck(facts));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "folderwalk.h"
+#include "isotool.h"
 
 // genisoimage refuses a file of this size or more unless the image also carries UDF.
 constexpr int64_t kIsoFileSizeLimit = FolderNotes::kBigFileSize;
@@ -27,6 +28,7 @@ struct BuildFacts {
   int64_t counted_size = 0;  // bytes of the files counted in the folder
   bool free_space_known = false;
   int64_t free_space = 0;  // bytes the image may take on the drive that will hold it
+  IsoToolKind tool = IsoToolKind::Genisoimage;  // big files need asking only for genisoimage
 };
 
 enum class CheckId { LabelTooLong, HugeFiles, Unreadable, LongJolietNames, LowFreeSpace };

@@ -51,8 +51,8 @@ bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-void KeepFirstFew(std::vector<std::string>& paths, const std::string& path) {
-  if (paths.size() < FolderNotes::kFirstFew) paths.push_back(path);
+void KeepFirstFew(std::vector<std::string>& paths, const std::string& path, size_t few = FolderNotes::kFirstFew) {
+  if (paths.size() < few) paths.push_back(path);
 }
 
 class Walker {
@@ -264,7 +264,7 @@ class Walker {
     // list may still grant.
     if (!MayRead(st) && faccessat(fd, name, R_OK, AT_EACCESS) != 0) {
       ++notes_->unreadable_files;
-      KeepFirstFew(notes_->unreadable_file_paths, path_ + name);
+      KeepFirstFew(notes_->unreadable_file_paths, path_ + name, FolderNotes::kUnreadableKept);
     }
   }
 
@@ -282,7 +282,8 @@ class Walker {
     if (!notes_ || error == ENOENT || error == ENOTDIR) return;
     ++notes_->unopened_folders;
     const bool slash = path.size() > 1 && path.back() == '/';
-    KeepFirstFew(notes_->unopened_folder_paths, slash ? path.substr(0, path.size() - 1) : path);
+    KeepFirstFew(notes_->unopened_folder_paths, slash ? path.substr(0, path.size() - 1) : path,
+                 FolderNotes::kUnreadableKept);
   }
 
   FolderCounts& counts_;

@@ -24,6 +24,9 @@ struct FolderCounts {
 // they are not counted. Paths are the folder's path followed by the entry's, in bytes.
 struct FolderNotes {
   static constexpr size_t kFirstFew = 10;             // paths kept of each kind
+  // Unreadable paths are all kept, up to this many: a tool that stops at them is
+  // told each one to leave out.
+  static constexpr size_t kUnreadableKept = 100000;
   // genisoimage refuses a file of this size or more ("File ... is larger than 4GiB-1")
   // unless the image also carries UDF; measured: 4294967294 bytes pass, 4294967295 fail.
   static constexpr int64_t kBigFileSize = 4294967295;

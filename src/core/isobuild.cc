@@ -31,6 +31,9 @@ constexpr size_t kLeftOutKept = 100000;
 // How many of them a message shows.
 constexpr size_t kLeftOutShown = 10;
 
+// How an entry that Pellion left out itself is listed, after its path.
+const char* const kLeftOutByName = " can't be read - left out";
+
 std::string Entries(size_t count) { return std::to_string(count) + (count == 1 ? " entry" : " entries"); }
 }  // namespace
 
@@ -44,20 +47,76 @@ std::string PhysicalFolder(const std::string& folder) {
 std::string BuildCommandText(const MkisofsChoice& choice) {
   MkisofsChoice physical = choice;
   physical.folder = PhysicalFolder(choice.folder);
-  return CommandText("mkisofs", MkisofsArguments(physical));
+  // The tool matches the paths it reads, which begin with the physical folder.
+  std::string given = choice.folder;
+  if (!given.empty() && given.back() != '/') given += '/';
+  for (std::string& path : physical.left_out)
+    if (path.compare(0, given.size(), given) == 0) path = physical.folder + "/" + path.substr(given.size());
+  return CommandText(choice.program, MkisofsArguments(physical));
 }
 
-JobVerdict CheckJob(const MkisofsChoice& choice) {
+void FitToTool(const IsoTool& tool, const FolderNotes& notes, bool leave_out_unreadable, MkisofsChoice* choice) {
+  choice->program = tool.program;
+  choice->kind = tool.kind;
+  choice->big_files = notes.big_files > 0;
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  choice->creation_date = epoch != nullptr && tool.takes_creation_date ? epoch : "";
+  choice->left_out.clear();
+  if (leave_out_unreadable) {
+    choice->left_out = notes.unopened_folder_paths;
+    choice->left_out.insert(choice->left_out.end(), notes.unreadable_file_paths.begin(),
+                            notes.unreadable_file_paths.end());
+  }
+}
+
+std::string ToolNotes(const IsoTool& tool, const MkisofsChoice& choice, const FolderNotes& notes) {
+  std::string text = "Program: " + tool.path + (tool.version.empty() ? "" : " (" + tool.version + ")") + "\n";
+  if (choice.big_files && WritesBigFilesWhole(tool.kind)) {
+    const bool one = notes.big_files == 1;
+    text += (one ? std::string("1 file is") : std::to_string(notes.big_files) + " files are") +
+            " 4 GiB or larger; " + IsoToolName(tool) + " writes " + (one ? "it" : "them") +
+            " whole in ISO 9660 level 3 (-iso-level 3), where Linux, 7-Zip and Windows read " +
+            (one ? "it at its" : "them at their") + " full size.\n";
+  }
+  if (std::getenv("SOURCE_DATE_EPOCH") != nullptr && !HonoursSourceDateEpoch(tool.kind) && !tool.takes_creation_date)
+    text += "SOURCE_DATE_EPOCH is set, but " + IsoToolName(tool) +
+            " can't take a date of its own: this image carries the time of the build and differs from one built "
+            "later. xorrisofs builds the same bytes each time.\n";
+  return text;
+}
+
+std::vector<std::string> LeftOutByName(const MkisofsChoice& choice) {
+  return StopsAtUnreadableEntries(choice.kind) ? choice.left_out : std::vector<std::string>();
+}
+
+JobVerdict CheckJob(const IsoTool& tool, MkisofsChoice* choice, std::string* notes) {
   JobVerdict verdict;
+  if (!tool.Found()) {
+    verdict.refusal = kNoIsoToolMessage;
+    return verdict;
+  }
   struct stat st;
-  if (stat(choice.output.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !IsDiscImage(choice.output)) {
-    verdict.refusal = "\xE2\x80\x9C" + BaseName(choice.output) +
+  if (stat(choice->output.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !IsDiscImage(choice->output)) {
+    verdict.refusal = "\xE2\x80\x9C" + BaseName(choice->output) +
                       "\xE2\x80\x9D exists and is not a disc image; the job leaves it as it is. Name an output "
                       "that is new or an image.";
     return verdict;
   }
-  verdict = CheckCommandLineJob(JobFacts(choice.folder, choice.output, choice.label, choice.joliet));
+  BuildFacts facts = JobFacts(choice->folder, choice->output, choice->label, choice->joliet);
+  facts.tool = tool.kind;
+  verdict = CheckCommandLineJob(facts);
   if (!verdict.warnings.empty()) verdict.warnings = "Pellion: " + verdict.warnings;
+  // A job builds past unreadable entries as "Build anyway" does in the window.
+  FitToTool(tool, facts.notes, true, choice);
+  *notes = ToolNotes(tool, *choice, facts.notes);
+  // The notes beyond the program's name are news to whoever reads the job's report.
+  const size_t first_end = notes->find('\n');
+  for (size_t start = first_end == std::string::npos ? notes->size() : first_end + 1; start < notes->size();) {
+    size_t end = notes->find('\n', start);
+    end = end == std::string::npos ? notes->size() : end + 1;
+    verdict.warnings += "Pellion: " + notes->substr(start, end - start);
+    start = end;
+  }
   return verdict;
 }
 
@@ -99,6 +158,11 @@ bool AnnouncesLeftOutEntry(const std::string& line) {
     return line.size() >= n && line.compare(line.size() - n, n, end) == 0;
   };
   return !ends_with("/.") && !ends_with("/..");
+}
+
+bool AnnouncesSpoiltImage(const std::string& line) {
+  // "xorriso : NOTE : -local_charset: Cannot assume as local character set: 'MuleLao-1'"
+  return line.find("Cannot assume as local character set") != std::string::npos;
 }
 
 ToolLog::ToolLog(size_t cap) : cap_(cap) {}
@@ -154,6 +218,7 @@ void ToolLog::AddLine(const std::string& line) {
 
   std::string text = line;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (AnnouncesSpoiltImage(text) && spoilt_.size() < kTailLines) spoilt_.push_back(text);
   if (AnnouncesLeftOutEntry(text)) {
     ++left_out_count_;
     if (left_out_.size() < kLeftOutKept) left_out_.push_back(text);
@@ -279,12 +344,18 @@ std::string FirstLines(const std::vector<std::string>& lines, size_t count, size
 
 BuildReport JudgeRun(const MkisofsRun& run) {
   BuildReport report;
-  report.whole_log = run.Log.Whole();
+  report.whole_log = run.Preface + run.Log.Whole();
   if (run.Aborted) {
     report.outcome = BuildOutcome::Aborted;
     return report;
   }
-  const std::string failure = FailureReason(run);
+  std::string failure = FailureReason(run);
+  if (failure.empty() && !run.Log.Spoilt().empty()) {
+    report.outcome = BuildOutcome::Failed;
+    report.sentence = "mkisofs can't read names in the chosen charset; the image would have wrong names.";
+    for (const std::string& line : run.Log.Spoilt()) report.tool_lines += line + "\n";
+    return report;
+  }
   if (!failure.empty()) {
     report.outcome = BuildOutcome::Failed;
     report.sentence = failure + ".";
@@ -293,6 +364,8 @@ BuildReport JudgeRun(const MkisofsRun& run) {
   }
   report.left_out = run.Log.LeftOut();
   report.left_out_count = run.Log.LeftOutCount();
+  for (const std::string& path : run.LeftOutByName) report.left_out.push_back(path + kLeftOutByName);
+  report.left_out_count += run.LeftOutByName.size();
   if (report.left_out_count > 0) {
     report.outcome = BuildOutcome::GeneratedWithWarnings;
     report.sentence = "The image was built, but mkisofs left " + Entries(report.left_out_count) +

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "buildchecks.h"
+#include "isotool.h"
 #include "mkisofscommand.h"
 
 // ---- before the run ----
@@ -27,11 +28,26 @@ std::string PhysicalFolder(const std::string& folder);
 // the path as the user gave it.
 std::string BuildCommandText(const MkisofsChoice& choice);
 
+// Fits choice to the tool that builds: its program and kind, level 3 when the folder
+// holds big files and the tool writes them whole, the build date where genisoimage
+// takes one, and, when leave_out_unreadable, the entries of notes that can't be read.
+void FitToTool(const IsoTool& tool, const FolderNotes& notes, bool leave_out_unreadable, MkisofsChoice* choice);
+
+// The lines the log of a build begins with: which program ran, and what Pellion did
+// for it that no question asked (big files, the build date).
+std::string ToolNotes(const IsoTool& tool, const MkisofsChoice& choice, const FolderNotes& notes);
+
+// The entries that Pellion itself leaves out, for a tool that would stop at them:
+// the build names them as left out once it has succeeded.
+std::vector<std::string> LeftOutByName(const MkisofsChoice& choice);
+
 // What a job that nobody watches is told before mkisofs runs: why it must not start
-// ("" when it may), and warnings for standard error, each line "Pellion: ". Refuses an
-// output that exists and is not a disc image (a script can't be asked whether to
-// replace it), then what the checks before a build find would fail.
-JobVerdict CheckJob(const MkisofsChoice& choice);
+// ("" when it may), and warnings for standard error, each line "Pellion: ". Refuses
+// when there is no tool, an output that exists and is not a disc image (a script
+// can't be asked whether to replace it), then what the checks before a build find
+// would fail. Fits choice to the tool as the build needs it; *notes gets the lines
+// the log begins with.
+JobVerdict CheckJob(const IsoTool& tool, MkisofsChoice* choice, std::string* notes);
 
 // Asks a running build to stop. Request() only writes to a descriptor, so it may be
 // called from any thread and from a signal handler.
@@ -67,6 +83,9 @@ class ToolLog {
   // the length of the list.
   const std::vector<std::string>& LeftOut() const { return left_out_; }
   size_t LeftOutCount() const { return left_out_count_; }
+  // The lines with which the tool said that the image is not what was asked for,
+  // though it went on and ended well.
+  const std::vector<std::string>& Spoilt() const { return spoilt_; }
 
  private:
   void AddLine(const std::string& line);
@@ -82,11 +101,16 @@ class ToolLog {
   uint64_t bytes_ = 0;
   std::vector<std::string> left_out_;
   size_t left_out_count_ = 0;
+  std::vector<std::string> spoilt_;
 };
 
 // Whether a line of genisoimage announces a file or folder it leaves out of the image
 // while it goes on.
 bool AnnouncesLeftOutEntry(const std::string& line);
+// Whether a line announces that the image will not be what was asked for although
+// the tool goes on: xorrisofs takes a charset it doesn't know with a note and
+// converts the names from another one.
+bool AnnouncesSpoiltImage(const std::string& line);
 
 // ---- the run ----
 
@@ -103,6 +127,10 @@ class MkisofsRun {
            const ChunkReader& read_chunk);
   // Wakes the loop so that it looks at abort_requested now.
   const AbortWake& Wake() const { return wake_; }
+
+  // Set before Run: lines that begin the log, and the entries left out by name.
+  std::string Preface;
+  std::vector<std::string> LeftOutByName;
 
   bool Started = false;     // the child could be started
   bool Aborted = false;     // an abort ended the child while it ran

@@ -2,14 +2,33 @@
 #include "mkisofscommand.h"
 
 std::vector<std::string> MkisofsArguments(const MkisofsChoice& choice) {
+  const bool genisoimage = choice.kind == IsoToolKind::Genisoimage;
   std::vector<std::string> args = choice.leading;
-  if (choice.joliet) args.insert(args.end(), {"-J", "-joliet-long", "-jcharset", choice.charset});
+  // Level 3 writes a big file whole in several extents; the tools that can do it
+  // refuse such a file at the default level.
+  if (!genisoimage && choice.big_files) args.insert(args.end(), {"-iso-level", "3"});
+  if (genisoimage && !choice.creation_date.empty()) args.insert(args.end(), {"-creation-date", choice.creation_date});
+  // xorrisofs refuses "-jcharset"; cdrtools' manual gives it as "-J -input-charset".
+  if (choice.joliet)
+    args.insert(args.end(), {"-J", "-joliet-long", genisoimage ? "-jcharset" : "-input-charset", choice.charset});
+  args.insert(args.end(), {"-l", "-r", "-V", choice.label});
+  if (StopsAtUnreadableEntries(choice.kind))
+    for (const std::string& path : choice.left_out) args.insert(args.end(), {"-m", ExactPattern(path)});
   // mkisofs reads every word that begins with "-" as an option, also in the last
   // place; only the folder stands there without an option before it.
   const std::string folder =
       !choice.folder.empty() && choice.folder[0] == '-' ? "./" + choice.folder : choice.folder;
-  args.insert(args.end(), {"-l", "-r", "-V", choice.label, "-o", choice.output, folder});
+  args.insert(args.end(), {"-o", choice.output, folder});
   return args;
+}
+
+std::string ExactPattern(const std::string& path) {
+  std::string pattern;
+  for (char c : path) {
+    if (c == '\\' || c == '*' || c == '?' || c == '[') pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
 }
 
 std::string CommandText(const std::string& program, const std::vector<std::string>& args) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "isotool.h"
+
 // What the window holds when a build starts. Strings are bytes, taken as they are.
 struct MkisofsChoice {
   bool joliet = true;
@@ -15,12 +17,29 @@ struct MkisofsChoice {
   // Put before all others; only what the user agreed to before the build, such as
   // UDF for files too large for ISO 9660.
   std::vector<std::string> leading;
+
+  // The tool that builds, and what it needs to know beyond the window's choices.
+  std::string program = "mkisofs";
+  IsoToolKind kind = IsoToolKind::Genisoimage;
+  bool big_files = false;  // the folder holds a file of 4 GiB or more
+  // Entries the user agreed to leave out, as paths below folder; only a tool that
+  // stops at them is told.
+  std::vector<std::string> left_out;
+  // SOURCE_DATE_EPOCH for a genisoimage that takes -creation-date; "" for none.
+  std::string creation_date;
 };
 
-// The arguments after the program name: "-J" "-joliet-long" "-jcharset" charset
-// (with Joliet only), then "-l" "-r" "-V" label "-o" output folder. A folder that
-// begins with "-" is written "./-..." so that mkisofs takes it as a path.
+// The arguments after the program name. For genisoimage: "-J" "-joliet-long"
+// "-jcharset" charset (with Joliet only), then "-l" "-r" "-V" label "-o" output
+// folder. xorrisofs and cdrtools take "-input-charset" for "-jcharset" and get
+// "-iso-level" "3" first when the folder holds big files; xorrisofs gets "-m" and a
+// pattern that matches only that path for each left-out entry. A folder that begins
+// with "-" is written "./-..." so that mkisofs takes it as a path.
 std::vector<std::string> MkisofsArguments(const MkisofsChoice& choice);
+
+// A path as a pattern of -m that matches that path alone: the characters that
+// patterns give a meaning to are escaped with a backslash.
+std::string ExactPattern(const std::string& path);
 
 // program, then for every argument one blank and the argument in double quotes.
 // A double quote or a backslash inside an argument is written with a backslash before it.

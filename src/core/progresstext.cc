@@ -10,8 +10,16 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
+namespace {
+// The summary that ends a build: genisoimage's "Total translation table size: 0" and
+// the others; xorrisofs says no "Total" but "ISO image produced: 14837 sectors" and
+// "Written to medium : 14837 sectors at LBA 0", each of which ends it.
+const char* const kEndMarkers[] = {"Total", "produced:", "to medium"};
+}  // namespace
+
 std::string ParseProgress(const std::string& chunk) {
-  if (chunk.find("Total") != std::string::npos) return "100";
+  for (const char* marker : kEndMarkers)
+    if (chunk.find(marker) != std::string::npos) return "100";
   const size_t percent = chunk.find('%');
   if (percent == std::string::npos) return "-1";
   const size_t window_start = percent > 5 ? percent - 5 : 0;

@@ -2,6 +2,7 @@
 #include "usage.h"
 
 #include "buildconfig.h"
+#include "isotool.h"
 
 namespace {
 
@@ -45,6 +46,10 @@ std::optional<std::string> CommandLineInfo(const std::vector<std::string>& args)
   if (args.size() != 1) return std::nullopt;
   const std::string& word = args[0];
   if (word == "--help" || word == "-h") return std::string(kUsage);
-  if (word == "--version" || word == "-V") return "Pellion " PELLION_VERSION "\n" + std::string(kLicence);
+  if (word == "--version" || word == "-V") {
+    const IsoTool tool = CurrentIsoTool();
+    return "Pellion " PELLION_VERSION "\nmkisofs: " + (tool.Found() ? IsoToolName(tool) : std::string("none found")) +
+           "\n" + std::string(kLicence);
+  }
   return std::nullopt;
 }

@@ -16,6 +16,39 @@
 
 namespace testkit {
 
+namespace {
+// Set up before any test runs, as the variable asks; the folder lives as long as the
+// test program.
+class ToolOnPath {
+ public:
+  ToolOnPath() {
+    const char* tool = std::getenv("PELLION_TEST_MKISOFS");
+    if (tool == nullptr || std::string(tool) != "xorrisofs") return;
+    char tmpl[] = "/tmp/pellion-tool.XXXXXX";
+    if (!mkdtemp(tmpl)) std::abort();
+    folder_ = tmpl;
+    chmod(folder_.c_str(), 0755);
+    if (symlink("/usr/bin/xorrisofs", (folder_ + "/mkisofs").c_str()) != 0) std::abort();
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (folder_ + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+  }
+  ~ToolOnPath() {
+    if (folder_.empty()) return;
+    unlink((folder_ + "/mkisofs").c_str());
+    rmdir(folder_.c_str());
+  }
+  const std::string& folder() const { return folder_; }
+
+ private:
+  std::string folder_;
+};
+const ToolOnPath tool_on_path;
+}  // namespace
+
+bool WithXorrisofs() { return !tool_on_path.folder().empty(); }
+
+std::string RealMkisofs() { return WithXorrisofs() ? tool_on_path.folder() + "/mkisofs" : "/usr/bin/genisoimage"; }
+
 TempDir::TempDir() {
   char tmpl[] = "/tmp/pellion-test.XXXXXX";
   const char* made = mkdtemp(tmpl);

@@ -33,4 +33,12 @@ std::string Capture(const std::string& command, int* status = nullptr);
 // tests without a main loop; returns done().
 bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 5000);
 
+// The image tool the tests build with. PELLION_TEST_MKISOFS=xorrisofs puts xorrisofs
+// first on the search path under the name mkisofs, as RHEL has it, for the whole test
+// program; otherwise mkisofs is the system's (Debian's genisoimage).
+bool WithXorrisofs();
+// The real tool as a program to exec: a stand-in that runs the real tool (as another
+// user, say) runs this.
+std::string RealMkisofs();
+
 }  // namespace testkit
