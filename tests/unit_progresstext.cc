@@ -7,11 +7,13 @@
 
 #include <cstdlib>
 #include <algorithm>
+#include <clocale>
 #include <ctime>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
+#include "files.h"
 #include "progresstext.h"
 
 namespace {
@@ -66,6 +68,8 @@ void FeedInChunks(TProgressText& progress, const std::string& text, double now) 
 }  // namespace
 
 using ProgressTextTest = InUtc;
+using testkit::Capture;
+using testkit::TempDir;
 
 TEST_F(ProgressTextTest, RecordedRunPulsesThenCountsAndTellsTheTimeLeft) {
   const auto run = RecordedRun();
@@ -156,6 +160,24 @@ TEST_F(ProgressTextTest, WordsForTheTimeLeft) {
       {3900, "about 1 h 5 min left"},
   };
   for (const auto& [seconds, words] : cases) EXPECT_EQ(TProgressText::TimeLeft(seconds), words) << seconds;
+}
+
+// In German the decimal mark is a comma: 1.90 must not be read as 1.
+TEST_F(ProgressTextTest, FiguresAreReadWithAPointWhateverTheLocale) {
+  TempDir locales;
+  ASSERT_EQ(Capture("localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8") + "' 2>&1; echo $?"), "0\n");
+  setenv("LOCPATH", locales.path().c_str(), 1);
+  const std::string before = setlocale(LC_ALL, nullptr);
+  ASSERT_NE(setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  ASSERT_EQ(std::string(localeconv()->decimal_point), ",");
+  TProgressText progress;
+  const double t0 = kRecordingDay;
+  progress.Feed("xorriso : UPDATE :  1.90% done\n", t0);
+  progress.Feed("xorriso : UPDATE :  2.40% done\n", t0 + 60);
+  // 0.5 % a minute: 97.6 % take 195 minutes (read as whole figures, 98 minutes).
+  EXPECT_EQ(progress.Text(t0 + 60), "2 % \u2014 about 3 h 15 min left");
+  setlocale(LC_ALL, before.c_str());
+  unsetenv("LOCPATH");
 }
 
 TEST_F(ProgressTextTest, ReadsTheToolsEstimateInEnglishWhateverTheLocale) {

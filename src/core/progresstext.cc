@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "progresstext.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -49,8 +50,10 @@ bool DoneFigure(const std::string& line, double* figure) {
   auto start = marker;
   while (start > 0 && (std::strchr("0123456789.", line[start - 1]) != nullptr)) --start;
   if (start == marker) return false;
-  *figure = std::atof(line.substr(start, marker - start).c_str());
-  return true;
+  // The tool writes a point whatever the locale; atof would stop at it where the
+  // decimal mark is a comma and read 12.37 as 12.
+  const char* const first = line.data() + start;
+  return std::from_chars(first, line.data() + marker, *figure).ec == std::errc();
 }
 }  // namespace
 
