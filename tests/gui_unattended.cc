@@ -301,3 +301,89 @@ TEST_F(UnattendedTest, AnUnreadableSettingsFileInAFolderWhoseNameIsNotUtf8ShowsT
   const int status = WaitForExit(pid);
   EXPECT_TRUE(ExitedWith(status, 0)) << status << Log();
 }
+
+namespace {
+// A job run through env with the given settings of the environment before its
+// parameters; headless: no display.
+int RunWithEnvironment(const TempDir& dir, const std::vector<std::string>& environment,
+                       const std::vector<std::string>& job, bool headless) {
+  std::vector<std::string> argv = {"env"};
+  if (headless) argv.insert(argv.end(), {"-u", "DISPLAY"});
+  argv.push_back("HOME=" + dir / "home");
+  argv.insert(argv.end(), environment.begin(), environment.end());
+  argv.push_back(dir / "Pellion");
+  argv.insert(argv.end(), job.begin(), job.end());
+  return WaitForExit(Spawn("/usr/bin/env", argv, dir / "log"), 120000);
+}
+}  // namespace
+
+TEST_F(UnattendedTest, NoToolAnywhereEndsTheJobBeforeAnythingIsWritten) {
+  MakeDirs(dir_ / "empty");
+  for (const bool headless : {true, false}) {
+    SCOPED_TRACE(headless ? "no display" : "in the window");
+    const int status = RunWithEnvironment(dir_, {"PATH=" + dir_ / "empty"}, Job("job.iso"), headless);
+    EXPECT_TRUE(ExitedWith(status, 1)) << status << Log();
+    EXPECT_EQ(Log(), "Pellion: No mkisofs was found. Install the package genisoimage or xorriso.\n");
+    EXPECT_FALSE(Exists(dir_ / "out/job.iso"));
+    // Without a window nothing at all; the window saves its settings as it closes.
+    if (headless) {
+      EXPECT_FALSE(Exists(dir_ / "PellionSettings.ini"));
+    }
+  }
+}
+
+// PELLION_MKISOFS names the tool whatever the search path holds, and its kind is
+// what it answers: xorrisofs builds the Joliet names it is given.
+TEST_F(UnattendedTest, TheVariableChoosesTheTool) {
+  struct Case {
+    const char* tool;
+    const char* version_line;
+  };
+  for (const Case& c : {Case{"xorrisofs", "\nmkisofs: xorriso 1."}, Case{"/usr/bin/genisoimage", "\nmkisofs: genisoimage 1."}}) {
+    SCOPED_TRACE(c.tool);
+    const std::string version = Capture("PELLION_MKISOFS='" + std::string(c.tool) + "' '" + dir_ / "Pellion' --version");
+    EXPECT_NE(version.find(c.version_line), std::string::npos) << version;
+    unlink((dir_ / "out/job.iso").c_str());
+    const int status = RunWithEnvironment(dir_, {std::string("PELLION_MKISOFS=") + c.tool}, Job("job.iso"), true);
+    EXPECT_TRUE(ExitedWith(status, 0)) << status << Log();
+    const std::string joliet =
+        Capture("xorriso -read_fs norock -indev '" + (dir_ / "out/job.iso") + "' -find / 2>/dev/null");
+    EXPECT_NE(joliet.find("/café.txt'"), std::string::npos) << joliet;
+  }
+}
+
+// With SOURCE_DATE_EPOCH, xorrisofs builds the same bytes each time; genisoimage
+// can't, and the job says so once.
+TEST_F(UnattendedTest, SourceDateEpochGivesTheSameImageWhereTheToolCan) {
+  struct Case {
+    const char* tool;
+    bool same;
+  };
+  for (const Case& c : {Case{"xorrisofs", true}, Case{"/usr/bin/genisoimage", false}}) {
+    SCOPED_TRACE(c.tool);
+    std::string images[2];
+    for (int i = 0; i < 2; ++i) {
+      // A second apart at least, so that a clock in the image would show it.
+      const time_t start = time(nullptr);
+      images[i] = dir_ / ("out/same" + std::to_string(i) + ".iso");
+      const int status = RunWithEnvironment(
+          dir_, {std::string("PELLION_MKISOFS=") + c.tool, "SOURCE_DATE_EPOCH=1700000000"},
+          Job("same" + std::to_string(i) + ".iso"), true);
+      EXPECT_TRUE(ExitedWith(status, 0)) << status << Log();
+      if (c.same) {
+        EXPECT_EQ(Log(), "");
+      } else {
+        EXPECT_EQ(Log(),
+                  "Pellion: SOURCE_DATE_EPOCH is set, but genisoimage 1.1.11 can't take a date of its own: this "
+                  "image carries the time of the build and differs from one built later. xorrisofs builds the "
+                  "same bytes each time.\n");
+      }
+      ASSERT_TRUE(WaitUntil([&] { return time(nullptr) > start; }, 3000));
+    }
+    if (c.same) {
+      EXPECT_EQ(ReadFile(images[0]), ReadFile(images[1]));
+    }
+    unlink(images[0].c_str());
+    unlink(images[1].c_str());
+  }
+}
