@@ -2,7 +2,7 @@
 // What the window adds to a build, and how quickly and cheaply it deals with a child
 // that prints nothing:
 //  (a) a 1 GB tree built through Pellion's window and by mkisofs alone with the same
-//      arguments, alternating;
+//      arguments, alternating, once with each tool Debian has (genisoimage, xorrisofs);
 //  (b) the time from a click on Abort to the end of a silent stand-in mkisofs;
 //  (c) the CPU time the window's process spends while it waits 10 s on that child.
 #include <fcntl.h>
@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "bench_support.h"
+#include "isobuild.h"
+#include "isotool.h"
 #include "mkisofscommand.h"
 
 using namespace bench;
@@ -111,16 +113,17 @@ double BuildAlone(const std::vector<std::string>& args) {
   return ms;
 }
 
-// The arguments the window hands to mkisofs for its present choice.
-std::vector<std::string> WindowArguments(TFormPellion& form) {
+// The arguments the window hands to the tool for its present choice.
+std::vector<std::string> WindowArguments(TFormPellion& form, const IsoTool& tool) {
   MkisofsChoice choice;
   choice.joliet = form.CheckBoxUseJoliet.get_active();
   choice.charset = form.ComboBoxCharsets.Text();
   choice.label = form.EditISOLabel.get_text();
   choice.output = form.OutputPath();
   choice.folder = form.FolderPath();
+  FitToTool(tool, form.ScanNotes(), false, &choice);
   std::vector<std::string> args = MkisofsArguments(choice);
-  args.insert(args.begin(), "mkisofs");
+  args.insert(args.begin(), tool.program);
   return args;
 }
 
@@ -135,10 +138,12 @@ void ChooseThroughDialogs(TFormPellion& form) {
   if (!form.BitBtnGenerateISOorBatch.is_sensitive()) Fail("Generate ISO stays disabled");
 }
 
-// Builds the tree both ways, alternating.
+// Builds the tree both ways, alternating, with the tool PELLION_MKISOFS names.
 void MeasureBuilds(TFormPellion& form, int rounds) {
   const std::string image = form.OutputPath();
-  const auto args = WindowArguments(form);
+  const IsoTool tool = CurrentIsoTool();
+  if (!tool.Found()) Fail(std::string("no ") + std::getenv(kIsoToolVariable));
+  const auto args = WindowArguments(form, tool);
   RemoveImage(image);
   BuildAlone(args);  // reads the tree into the cache; not measured
   struct stat st = {};
@@ -159,9 +164,9 @@ void MeasureBuilds(TFormPellion& form, int rounds) {
     round_ratios.push_back(window_ms.back() / alone_ms.back());
   }
   const double window = Median(window_ms), alone = Median(alone_ms);
-  std::printf("(a) tree of %d files x %lld MB = %.2f GB, image %.2f GB; %d rounds, alternating\n", kTreeFiles,
-              static_cast<long long>(kTreeFileBytes >> 20), kTreeFiles * double(kTreeFileBytes) / 1e9,
-              static_cast<double>(st.st_size) / 1e9, rounds);
+  std::printf("(a) %s: tree of %d files x %lld MB = %.2f GB, image %.2f GB; %d rounds, alternating\n",
+              IsoToolName(tool).c_str(), kTreeFiles, static_cast<long long>(kTreeFileBytes >> 20),
+              kTreeFiles * double(kTreeFileBytes) / 1e9, static_cast<double>(st.st_size) / 1e9, rounds);
   std::printf("    through the window: median %7.1f ms (min %7.1f, max %7.1f)\n", window, Min(window_ms),
               Max(window_ms));
   std::printf("    mkisofs alone:      median %7.1f ms (min %7.1f, max %7.1f)\n", alone, Min(alone_ms), Max(alone_ms));
@@ -271,14 +276,20 @@ int main(int argc, char** argv) {
   testkit::MakeDirs(kOutputFolder);
   auto form = OpenCompactWindow();
   ChooseThroughDialogs(*form);
-  if (rounds > 0) MeasureBuilds(*form, rounds);
+  for (const char* tool : {"/usr/bin/genisoimage", "xorrisofs"}) {
+    if (rounds == 0) break;
+    setenv(kIsoToolVariable, tool, 1);
+    MeasureBuilds(*form, rounds);
+  }
+  unsetenv(kIsoToolVariable);
 
   // A stand-in that tells who it is and then says nothing for 30 s.
   testkit::TempDir stand_in;
   const std::string pid_file = stand_in / "pid";
   testkit::MakeDirs(stand_in / "bin");
   testkit::WriteFile(stand_in / "bin/mkisofs",
-                     "#!/bin/sh\necho $$ > \"$PID_FILE.new\" && mv \"$PID_FILE.new\" \"$PID_FILE\"\nexec sleep 30\n");
+                     "#!/bin/sh\n[ \"$1\" = -version ] && exit 0\n"
+                     "echo $$ > \"$PID_FILE.new\" && mv \"$PID_FILE.new\" \"$PID_FILE\"\nexec sleep 30\n");
   chmod((stand_in / "bin/mkisofs").c_str(), 0755);
   setenv("PID_FILE", pid_file.c_str(), 1);
   const std::string path = std::getenv("PATH");
