@@ -11,6 +11,7 @@ libgtkmm-2.4-dev libnotify-dev
 googletest libgtest-dev
 xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick procps libgail-common
 genisoimage xorriso 7zip
+libyaml-dev libjson-glib-dev
 dbus notification-daemon
 xdg-utils git
 dpkg-dev file lintian appstream desktop-file-utils man-db groff-base
