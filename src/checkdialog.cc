@@ -22,6 +22,10 @@ CheckAnswer AskCheck(Gtk::Window& parent, const BuildCheck& check) {
   Gtk::MessageDialog box(parent, DisplayText(check.text), false, type, Gtk::BUTTONS_NONE, true);
   box.set_title(kProgramTitle);
   if (!check.details.empty()) box.set_secondary_text(DisplayText(check.details));
+  // A path of long names has no blank to break at: it breaks anywhere rather than
+  // make the box wider than the screen.
+  for (Gtk::Widget* child : box.get_message_area()->get_children())
+    if (auto* text = dynamic_cast<Gtk::Label*>(child)) text->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
   switch (check.kind) {
     case CheckKind::Refuse:
       box.add_button(Gtk::Stock::OK, Gtk::RESPONSE_CANCEL);

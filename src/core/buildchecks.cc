@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "paths.h"
@@ -119,6 +120,8 @@ std::vector<BuildCheck> FailedChecks(const BuildFacts& facts) {
   if (facts.joliet && n.long_names > 0) failed.push_back(LongNamesCheck(facts));
   if (facts.free_space_known && facts.free_space < facts.counted_size) failed.push_back(FreeSpaceCheck(facts));
   for (BuildCheck& check : PurposeChecks(facts)) failed.push_back(std::move(check));
+  // Nothing is asked about a build that will be refused anyway.
+  std::stable_partition(failed.begin(), failed.end(), [](const BuildCheck& c) { return c.kind == CheckKind::Refuse; });
   return failed;
 }
 

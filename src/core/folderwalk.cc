@@ -269,7 +269,8 @@ class Walker {
     for (const auto& seen : level.joliet_heads) {
       if (seen.first != head) continue;
       if (notes_->joliet_clash_paths.size() < FolderNotes::kFirstFew)
-        notes_->joliet_clash_paths.emplace_back(path_ + seen.second, path_ + name);
+        notes_->joliet_clash_paths.emplace_back(path_ + std::min<std::string>(seen.second, name),
+                                                path_ + std::max<std::string>(seen.second, name));
       ++notes_->joliet_clashes;
       return;
     }

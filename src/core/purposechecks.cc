@@ -309,7 +309,7 @@ std::vector<BuildCheck> NameChecks(const BuildFacts& facts) {
          (n.outside_bmp_names == 1 ? std::string("1 name holds a character")
                                    : std::to_string(n.outside_bmp_names) + " names hold characters") +
              " that Joliet can't hold, such as an emoji:",
-         list + "genisoimage ends the Joliet name before that character, and fails when another name of the "
+         list + "\ngenisoimage ends the Joliet name before that character, and fails when another name of the "
                 "folder begins the same way; xorrisofs puts \u201c_\u201d in its place.",
          ""});
   }
