@@ -86,7 +86,13 @@ BuildCheck LongNamesCheck(const BuildFacts& facts) {
           ? "1 name is longer than the " + limit + " characters that Joliet holds; Windows will see it cut:"
           : std::to_string(n.long_names) + " names are longer than the " + limit +
                 " characters that Joliet holds; Windows will see them cut:";
-  return {CheckId::LongJolietNames, CheckKind::AskBuildAnyway, text, PathList(n.long_name_paths, n.long_names), ""};
+  // What Windows shows of the first one: the extension is gone with the rest.
+  const std::string first = n.long_name_paths.empty() ? std::string() : BaseName(n.long_name_paths.front());
+  const std::string shown = first.substr(0, JolietHeadBytes(first.data(), first.size(), FolderNotes::kJolietNameLimit));
+  return {CheckId::LongJolietNames, CheckKind::AskBuildAnyway, text,
+          PathList(n.long_name_paths, n.long_names) + "\nWindows shows " + (n.long_names == 1 ? "it" : "the first") +
+              " as " + Quoted(shown) + ", without what follows, the extension too.",
+          ""};
 }
 
 BuildCheck FreeSpaceCheck(const BuildFacts& facts) {
