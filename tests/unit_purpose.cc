@@ -75,6 +75,25 @@ TEST(PurposeWalk, FilesAtTheTopTellThePurposeAndAreReadUpToTheirCap) {
   EXPECT_EQ(p.answer_file.content, "<unattend/>");
 }
 
+// A file cut at the cap is judged by its start alone: its cut end is no fault.
+TEST(PurposeWalk, AUserDataLargerThanTheCap) {
+  TempDir dir;
+  std::string big = "#cloud-config\nwrite_files:\n";
+  while (big.size() < PurposeFile::kReadCap) big += "  - path: /etc/motd\n    content: hello world\n";
+  MakeDirs(dir / "seed");
+  WriteFile(dir / "seed/meta-data", "instance-id: a\n");
+  WriteFile(dir / "seed/user-data", big);
+  BuildFacts facts;
+  facts.label = "cidata";
+  facts.joliet = true;
+  facts.notes = Walk(dir / "seed");
+  ASSERT_TRUE(facts.notes.purpose.user_data.cut);
+  EXPECT_TRUE(FailedChecks(facts).empty()) << FailedChecks(facts).front().text;
+  WriteFile(dir / "seed/user-data", "\xEF\xBB\xBF" + big);
+  facts.notes = Walk(dir / "seed");
+  EXPECT_EQ(Ids(FailedChecks(facts)), std::vector<CheckId>{CheckId::PurposeContent});
+}
+
 TEST(PurposeWalk, NoPurposeWithoutItsFiles) {
   TempDir dir;
   MakeDirs(dir / "half/user-data.d");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "sizeformat.h"
 
@@ -160,6 +161,60 @@ XmlReading ReadXml(const std::string& name, const std::string& raw) {
   return reading;
 }
 
+// cloud-init reads the start of user-data in small letters, after leading white
+// space; a MIME message says so in a header line.
+std::string UserDataStart(const std::string& content) {
+  std::string start = content.substr(0, 4096);
+  for (char& c : start) c = static_cast<char>(g_ascii_tolower(c));
+  return start;
+}
+
+bool IsMime(const std::string& start) {
+  return start.find("mime-version:") != std::string::npos || StartsWith(start, "content-type:");
+}
+
+bool UserDataHeaderKnown(const std::string& content) {
+  // Empty user-data asks for nothing; gzip is unpacked before the header is read.
+  if (content.empty() || StartsWith(content, "\x1F\x8B")) return true;
+  std::string start = UserDataStart(content);
+  if (IsMime(start)) return true;
+  start.erase(0, start.find_first_not_of(" \t\r\n"));
+  static const char* const kHeaders[] = {"#cloud-config", "#!", "#include", "#cloud-boothook", "## template: jinja",
+                                         "#part-handler", "#upstart-job"};
+  return std::any_of(std::begin(kHeaders), std::end(kHeaders), [&](const char* h) { return StartsWith(start, h); });
+}
+
+// Only the plain header asks for a mapping: "#cloud-config-archive" holds a list.
+bool AsksForMapping(const std::string& content) {
+  if (content.empty() || StartsWith(content, "\x1F\x8B")) return false;
+  std::string start = UserDataStart(content);
+  if (IsMime(start)) return false;
+  start.erase(0, start.find_first_not_of(" \t\r\n"));
+  return FirstLine(start) == "#cloud-config";
+}
+
+// name: the file as the user spelled it.
+std::string AnswerFileFaultOf(const std::string& name, const std::string& content) {
+  const XmlReading reading = ReadXml(name, content);
+  if (!reading.fault.empty()) return reading.fault;
+  const size_t colon = reading.root.rfind(':');
+  const std::string local = colon == std::string::npos ? reading.root : reading.root.substr(colon + 1);
+  if (local == "unattend") return std::string();
+  return Quoted(name) + " has the root element " + Quoted(reading.root) + "; Windows setup reads only " +
+         Quoted("unattend") + ".";
+}
+
+// What keeps cloud-init from knowing user-data by its start: a byte order mark, or a
+// header it does not know. "" also when the start asks for a YAML mapping.
+std::string UserDataStartFault(const std::string& content) {
+  if (StartsWith(content, "\xEF\xBB\xBF"))
+    return Quoted("user-data") + " begins with a byte order mark; cloud-init then knows none of its headers and ignores it.";
+  if (!UserDataHeaderKnown(content))
+    return "The first line of " + Quoted("user-data") + " is none of the headers cloud-init knows, such as " +
+           Quoted("#cloud-config") + " or " + Quoted("#!") + "; cloud-init ignores it.";
+  return std::string();
+}
+
 // ---- the content ----
 
 // The faults and notes of the files that tell the purpose: faults make a reader
@@ -179,7 +234,9 @@ ContentFindings FindContentFaults(const FolderPurpose& purpose) {
     if (!fault.empty()) found.faults.push_back(fault);
   };
   if (purpose.NoCloudSeed()) {
-    if (purpose.user_data.error.empty()) add(UserDataFault(purpose.user_data.content));
+    // Of a file too large to read whole, the start alone is looked at.
+    if (Parsable(purpose.user_data)) add(UserDataFault(purpose.user_data.content));
+    if (purpose.user_data.cut && purpose.user_data.error.empty()) add(UserDataStartFault(purpose.user_data.content));
     if (Parsable(purpose.meta_data)) {
       const std::string fault = MetaDataFault(purpose.meta_data.content);
       add(fault);
@@ -203,11 +260,7 @@ ContentFindings FindContentFaults(const FolderPurpose& purpose) {
       found.notes.push_back(Quoted(file.path) + " has no " + Quoted("uuid") +
                             ", which cloud-init takes as the machine's instance id.");
   }
-  if (Parsable(purpose.answer_file)) {
-    const std::string fault = AnswerFileFault(purpose.answer_file.content);
-    // The fault names the file as the user named it.
-    if (!fault.empty()) add(Quoted(purpose.answer_file.path) + fault.substr(Quoted("autounattend.xml").size()));
-  }
+  if (Parsable(purpose.answer_file)) add(AnswerFileFaultOf(purpose.answer_file.path, purpose.answer_file.content));
   return found;
 }
 
@@ -338,25 +391,8 @@ std::vector<BuildCheck> SeedHugeFilesChecks(const BuildFacts& facts) {
 }
 
 std::string UserDataFault(const std::string& content) {
-  if (StartsWith(content, "\xEF\xBB\xBF"))
-    return Quoted("user-data") + " begins with a byte order mark; cloud-init then knows none of its headers and ignores it.";
-  // Empty user-data asks for nothing; gzip is unpacked before the header is read.
-  if (content.empty() || StartsWith(content, "\x1F\x8B")) return std::string();
-  // cloud-init compares the start in small letters, after leading white space; a
-  // MIME message says so in a header line.
-  std::string start = content.substr(0, 4096);
-  for (char& c : start) c = static_cast<char>(g_ascii_tolower(c));
-  const bool mime = start.find("mime-version:") != std::string::npos || StartsWith(start, "content-type:");
-  start.erase(0, start.find_first_not_of(" \t\r\n"));
-  static const char* const kHeaders[] = {"#cloud-config", "#!", "#include", "#cloud-boothook", "## template: jinja",
-                                         "#part-handler", "#upstart-job"};
-  bool known = mime;
-  for (const char* header : kHeaders) known = known || StartsWith(start, header);
-  if (!known)
-    return "The first line of " + Quoted("user-data") + " is none of the headers cloud-init knows, such as " +
-           Quoted("#cloud-config") + " or " + Quoted("#!") + "; cloud-init ignores it.";
-  // "#cloud-config-archive" holds a list; only the plain header asks for a mapping.
-  if (mime || FirstLine(start) != "#cloud-config") return std::string();
+  const std::string fault = UserDataStartFault(content);
+  if (!fault.empty() || !AsksForMapping(content)) return fault;
   return YamlMappingFault("user-data", content, false);
 }
 
@@ -371,15 +407,7 @@ std::string DriveMetaDataFault(const std::string& content) {
   return ReadJsonObject("meta_data.json", content).fault;
 }
 
-std::string AnswerFileFault(const std::string& content) {
-  const XmlReading reading = ReadXml("autounattend.xml", content);
-  if (!reading.fault.empty()) return reading.fault;
-  const size_t colon = reading.root.rfind(':');
-  const std::string local = colon == std::string::npos ? reading.root : reading.root.substr(colon + 1);
-  if (local == "unattend") return std::string();
-  return Quoted("autounattend.xml") + " has the root element " + Quoted(reading.root) + "; Windows setup reads only " +
-         Quoted("unattend") + ".";
-}
+std::string AnswerFileFault(const std::string& content) { return AnswerFileFaultOf("autounattend.xml", content); }
 
 std::string JolietClashSentence(const std::string& log) {
   // genisoimage: Error: t/aaa…2.txt and t/aaa…1.txt have the same Joliet name
