@@ -316,13 +316,12 @@ std::vector<BuildCheck> ContentChecks(const BuildFacts& facts) {
 std::vector<BuildCheck> JolietOptionChecks(const BuildFacts& facts) {
   const FolderPurpose& purpose = facts.notes.purpose;
   if (facts.joliet || !(purpose.WindowsAnswers() || purpose.AnyCloudSeed())) return {};
-  const std::string example = purpose.WindowsAnswers() ? purpose.answer_file.path
-                              : purpose.NoCloudSeed()  ? "user-data"
-                                                       : "meta_data.json";
+  // Measured with genisoimage -l: "user-data" is "USER_DATA." in the ISO 9660 tree.
+  std::string details = "Without Joliet it sees only the ISO 9660 names: capitals, \u201c_\u201d for \u201c-\u201d "
+                        "and other characters, at most 31 characters";
+  details += purpose.NoCloudSeed() ? "; " + Quoted("user-data") + " becomes " + Quoted("USER_DATA") + "." : ".";
   BuildCheck check{CheckId::PurposeJoliet, CheckKind::AskChange, "Windows reads these files through their Joliet names.",
-                   "With Use Joliet off it sees only short names in capitals, where " + Quoted(example) +
-                       " is not found.",
-                   ""};
+                   details, ""};
   check.change_caption = "Turn Joliet on";
   check.keep_caption = "Keep Joliet off";
   check.change = SettingChange::JolietOn;
