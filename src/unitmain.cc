@@ -29,6 +29,7 @@
 #include "paths.h"
 #include "outcomebox.h"
 #include "progressshow.h"
+#include "purposechecks.h"
 #include "screenscale.h"
 #include "settingsvalues.h"
 #include "sizeformat.h"
@@ -285,6 +286,8 @@ void TFormPellion::InitPanelTop() {
   SetAccessibleName(EditISOLabel, "ISO Label");
   // Enter in the label starts the build, as the window's default button.
   EditISOLabel.set_activates_default(true);
+  EditISOLabel.signal_changed().connect(sigc::mem_fun(*this, &TFormPellion::ShowLabelViews));
+  ShowLabelViews();
   LabelISOLabel.set_mnemonic_widget(EditISOLabel);
   LabelISOLabel.set_alignment(0.0, 0.5);
   LabelISOLabel.set_padding(Scaled(7), 0);
@@ -611,6 +614,11 @@ void TFormPellion::CheckBoxUseJolietChange() {
   const bool on = CheckBoxUseJoliet.get_active();
   ComboBoxCharsets.set_sensitive(on);
   BitBtnCharsetInfo.set_sensitive(on);
+  ShowLabelViews();
+}
+
+void TFormPellion::ShowLabelViews() {
+  EditISOLabel.set_tooltip_text(DisplayText(LabelViews(EditISOLabel.get_text(), CheckBoxUseJoliet.get_active())));
 }
 
 void TFormPellion::ComboBoxCharsetsChange() { SelectedCharsetIndex = ComboBoxCharsets.ItemIndex(); }
@@ -798,26 +806,31 @@ void TFormPellion::BitBtnGenerateISOorBatchClick() {
 }
 
 void TFormPellion::RunBuild() {
+  // Asked here and not at start: the start must not wait for it.
+  const IsoTool tool = CurrentIsoTool();
+  if (!CommandLineMode && !tool.Found()) {
+    ShowErrorBox(kNoIsoToolMessage);
+    return;
+  }
+  // The answers may set the label or turn Joliet on: the choice is read after them.
+  std::vector<std::string> leading;
+  bool leave_out_unreadable = false;
+  if (!CommandLineMode && !ConfirmBuild(&leading, &leave_out_unreadable)) return;
   MkisofsChoice choice;
   choice.joliet = CheckBoxUseJoliet.get_active();
   choice.charset = ComboBoxCharsets.Text();
   choice.label = CommandLineMode ? job_params_[2] : std::string(EditISOLabel.get_text());
   choice.output = output_path_;
   choice.folder = folder_path_;
-  // Asked here and not at start: the start must not wait for it.
-  const IsoTool tool = CurrentIsoTool();
+  choice.leading = leading;
   // A job has nobody to ask: what the window would ask about, it refuses or says.
   JobVerdict verdict;
   std::string tool_notes;
   if (CommandLineMode) {
     verdict = CheckJob(tool, &choice, &tool_notes);
     std::cerr << verdict.warnings;
-  } else if (!tool.Found()) {
-    ShowErrorBox(kNoIsoToolMessage);
-    return;
-  } else if (!ConfirmBuild(tool, &choice)) {
-    return;
   } else {
+    FitToTool(tool, SourceNotes, leave_out_unreadable, &choice);
     tool_notes = ToolNotes(tool, choice, SourceNotes);
   }
   GroupBoxSettings.set_sensitive(false);
@@ -883,27 +896,49 @@ BuildFacts TFormPellion::GatherBuildFacts() {
   facts.notes = SourceNotes;
   facts.counted_size = SourceSize;
   facts.free_space_known = !output_path_.empty() && FreeSpaceFor(output_path_, &facts.free_space);
+  // The tool was asked at the first build or Add; a script's lines run with it too.
+  TellToolKind(CurrentIsoTool().kind, &facts);
   return facts;
 }
 
-bool TFormPellion::ConfirmBuild(const IsoTool& tool, MkisofsChoice* choice) {
-  BuildFacts facts = GatherBuildFacts();
-  facts.tool = tool.kind;
-  bool leave_out_unreadable = false;
-  for (const BuildCheck& check : FailedChecks(facts)) {
-    if (!AskCheck(*this, check)) return false;
-    if (!check.argument.empty()) choice->leading.push_back(check.argument);
-    if (check.id == CheckId::Unreadable) leave_out_unreadable = true;
+bool TFormPellion::ConfirmBuild(std::vector<std::string>* extra_args, bool* leave_out_unreadable) {
+  // An answer that changes a setting changes the facts: the checks are made again,
+  // and those not yet asked are asked.
+  std::vector<CheckId> asked;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const BuildCheck& check : FailedChecks(GatherBuildFacts())) {
+      if (std::find(asked.begin(), asked.end(), check.id) != asked.end()) continue;
+      asked.push_back(check.id);
+      const CheckAnswer answer = AskCheck(*this, check);
+      if (answer == CheckAnswer::Cancel) return false;
+      if (!check.argument.empty()) extra_args->push_back(check.argument);
+      if (check.id == CheckId::Unreadable) *leave_out_unreadable = true;
+      if (answer == CheckAnswer::Change) {
+        ApplySettingChange(check);
+        changed = true;
+        break;
+      }
+    }
   }
-  FitToTool(tool, SourceNotes, leave_out_unreadable, choice);
   return true;
 }
 
+void TFormPellion::ApplySettingChange(const BuildCheck& check) {
+  switch (check.change) {
+    case SettingChange::Label:
+      EditISOLabel.set_text(check.new_label);
+      break;
+    case SettingChange::JolietOn:
+      CheckBoxUseJoliet.set_active(true);
+      break;
+    case SettingChange::None:
+      break;
+  }
+}
+
 bool TFormPellion::JobMayBeAdded() {
-  BuildFacts facts = GatherBuildFacts();
-  // The script runs here, with the tool found here.
-  facts.tool = CurrentIsoTool().kind;
-  const std::string refusal = CheckAddedJob(facts);
+  const std::string refusal = CheckAddedJob(GatherBuildFacts());
   if (refusal.empty()) return true;
   ShowMessage(*this, DisplayText(refusal));
   return false;

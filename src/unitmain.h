@@ -74,6 +74,8 @@ class TFormPellion : public Gtk::Window {
   void FormDropFiles(const std::vector<std::string>& items);
   void CheckBoxEnableJobsChange();
   void CheckBoxUseJolietChange();
+  // The label field's tooltip tells how systems will show the label, as it is typed.
+  void ShowLabelViews();
   void ComboBoxCharsetsChange();
   void BitBtnSelectFolderClick();
   void BitBtnSelectOutputClick();
@@ -91,8 +93,10 @@ class TFormPellion : public Gtk::Window {
 
   // Puts the checks that fail to the user before a build, in their order. True when
   // the build may start, with what the answers add to the mkisofs arguments in
-  // extra_args. (A command-line job is checked by CheckJob: nobody can be asked.)
-  bool ConfirmBuild(const IsoTool& tool, MkisofsChoice* choice);
+  // extra_args, and whether the user agreed to leave out what can't be read.
+  // (A command-line job is checked by CheckJob: nobody can be asked.)
+  bool ConfirmBuild(std::vector<std::string>* extra_args, bool* leave_out_unreadable);
+  void ApplySettingChange(const BuildCheck& check);
   // False, after saying why, when a job that would fail must not join the list.
   bool JobMayBeAdded();
   // What the checks look at, from the window and the last count.

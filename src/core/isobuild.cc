@@ -13,6 +13,7 @@
 #include "childprocess.h"
 #include "discimage.h"
 #include "paths.h"
+#include "purposechecks.h"
 
 namespace {
 // Reads are this small so that the progress follows mkisofs line by line.
@@ -103,7 +104,7 @@ JobVerdict CheckJob(const IsoTool& tool, MkisofsChoice* choice, std::string* not
     return verdict;
   }
   BuildFacts facts = JobFacts(choice->folder, choice->output, choice->label, choice->joliet);
-  facts.tool = tool.kind;
+  TellToolKind(tool.kind, &facts);
   verdict = CheckCommandLineJob(facts);
   if (!verdict.warnings.empty()) verdict.warnings = "Pellion: " + verdict.warnings;
   // A job builds past unreadable entries as "Build anyway" does in the window.
@@ -360,6 +361,13 @@ BuildReport JudgeRun(const MkisofsRun& run) {
     report.outcome = BuildOutcome::Failed;
     report.sentence = failure + ".";
     report.tool_lines = ToolMessages(run.Log.Head(), run.Log.Tail(), run.Log.Bytes());
+    // Two names that Joliet made one: the tool's advice to pass -joliet-long is no
+    // help, as it is passed already.
+    const std::string clash = JolietClashSentence(run.Log.Head() + run.Log.Tail());
+    if (!clash.empty()) {
+      report.sentence = clash;
+      report.tool_lines = WithoutJolietLongAdvice(report.tool_lines);
+    }
     return report;
   }
   report.left_out = run.Log.LeftOut();
