@@ -806,7 +806,7 @@ void TFormPellion::RunBuild() {
   // A job has nobody to ask: what the window would ask about, it refuses or says.
   JobVerdict verdict;
   if (CommandLineMode) {
-    verdict = CheckJob(choice);
+    verdict = CheckJob(choice, job_params_[6]);
     std::cerr << verdict.warnings;
   } else if (!ConfirmBuild(&choice.leading)) {
     return;
@@ -848,12 +848,12 @@ void TFormPellion::RunBuild() {
   ProcessThread.reset();
   output.Settle(report.outcome);
   outcome_ = report.outcome;
-  SignalEndOfBuild(report.outcome);
+  SignalEndOfBuild(report);
 
   // Nobody may be there to answer a box: a job, a closing window, a signal.
   const bool unattended = CommandLineMode || close_requested_ || signal_number_ != 0;
   if (unattended) {
-    std::cerr << JobReport(report);
+    std::cerr << JobReport(report, output_path_);
   } else if (report.outcome == BuildOutcome::Failed) {
     ShowOutcomeBox(*this, Gtk::MESSAGE_ERROR, report.sentence, report.tool_lines, report.whole_log);
   } else if (report.outcome == BuildOutcome::GeneratedWithWarnings) {
@@ -890,14 +890,16 @@ bool TFormPellion::JobMayBeAdded() {
   return false;
 }
 
-void TFormPellion::SignalEndOfBuild(BuildOutcome outcome) {
+void TFormPellion::SignalEndOfBuild(const BuildReport& report) {
+  const BuildOutcome outcome = report.outcome;
   const bool closes = CheckBoxCloseWhenDone.get_active() || close_requested_;
-  const EndOfBuildSignals signals = SignalsForEndOfBuild(CommandLineMode, property_is_active().get_value(), closes);
+  const EndOfBuildSignals signals =
+      SignalsForEndOfBuild(CommandLineMode, outcome, property_is_active().get_value(), closes);
   if (signals.notify) {
     const bool built = outcome == BuildOutcome::Generated || outcome == BuildOutcome::GeneratedWithWarnings;
     struct stat st;
     const bool sized = built && stat(output_path_.c_str(), &st) == 0;
-    NotifyBuildEnd(outcome, output_path_, sized ? static_cast<int64_t>(st.st_size) : -1);
+    NotifyBuildEnd(outcome, output_path_, sized ? static_cast<int64_t>(st.st_size) : -1, report.sentence);
   }
   if (signals.urgency_hint) set_urgency_hint(true);
 }

@@ -99,7 +99,7 @@ class TFormPellion : public Gtk::Window {
   BuildFacts GatherBuildFacts();
   // At the end of a build, before Close when done hides the window: tells a user who
   // is not looking (a notification, and the urgency hint on a window that stays).
-  void SignalEndOfBuild(BuildOutcome outcome);
+  void SignalEndOfBuild(const BuildReport& report);
 
   void LoadSettings(const std::string& path);
   void SaveSettings(const std::string& path);
