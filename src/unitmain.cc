@@ -236,6 +236,10 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
   InitGroupBoxJobList();
   InitPanelDown();
   ProgressBar.set_size_request(-1, Scaled(kProgressHeight));
+  // The bar's accessible reads its value from the bar's adjustment, which the bar
+  // makes only when a fraction is first set: an accessible made before that has no
+  // value for a screen reader, ever.
+  ProgressBar.set_fraction(0.0);
   SetAccessibleName(ProgressBar, "Progress");
   StatusBar.set_size_request(-1, Scaled(kStatusBarHeight));
   StatusBar.SetText(0, "Status : None");
