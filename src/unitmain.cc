@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iostream>
 
+#include <gdk/gdkkeysyms.h>
 #include <glib-unix.h>
 
 #include "batchscript.h"
@@ -395,7 +396,10 @@ void TFormPellion::InitPanelDown() {
 }
 
 void TFormPellion::ConnectSignals() {
-  BitBtnSelectFolder.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnSelectFolderClick));
+  BitBtnSelectFolder.signal_clicked().connect([this] {
+    if (BitBtnSelectFolder.Caption() == "Abort" && abort_guard_.TooSoon()) return;
+    BitBtnSelectFolderClick();
+  });
   BitBtnSelectOutput.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnSelectOutputClick));
   CheckBoxEnableJobs.signal_toggled().connect(sigc::mem_fun(*this, &TFormPellion::CheckBoxEnableJobsChange));
   CheckBoxUseJoliet.signal_toggled().connect(sigc::mem_fun(*this, &TFormPellion::CheckBoxUseJolietChange));
@@ -406,8 +410,19 @@ void TFormPellion::ConnectSignals() {
   BitBtnClearAll.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnClearAllClick));
   ListViewJobs.signal_insert().connect(sigc::mem_fun(*this, &TFormPellion::ListViewJobsInsert));
   ListViewJobs.signal_deletion().connect(sigc::mem_fun(*this, &TFormPellion::ListViewJobsDeletion));
-  BitBtnGenerateISOorBatch.signal_clicked().connect(
-      sigc::mem_fun(*this, &TFormPellion::BitBtnGenerateISOorBatchClick));
+  BitBtnGenerateISOorBatch.signal_clicked().connect([this] {
+    if (BitBtnGenerateISOorBatch.Caption() == "Abort" && abort_guard_.TooSoon()) return;
+    BitBtnGenerateISOorBatchClick();
+  });
+  // Enter (or its key repeat) while a build runs must not reach Abort, even when the
+  // button has the focus; a click and Alt+B do.
+  BitBtnGenerateISOorBatch.signal_key_press_event().connect(
+      [this](GdkEventKey* key) {
+        const bool enter = key->keyval == GDK_KEY_Return || key->keyval == GDK_KEY_KP_Enter ||
+                           key->keyval == GDK_KEY_ISO_Enter;
+        return enter && BitBtnGenerateISOorBatch.Caption() == "Abort";
+      },
+      false);
   ImageDonate.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::ImageDonateClick));
   ImageNorvane.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::ImageNorvaneClick));
   LabelMadeBy.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::LabelMadeByClick));
@@ -655,6 +670,7 @@ void TFormPellion::ShowCounts(int64_t folders, int64_t files, int64_t size) {
 
 void TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_text) {
   BitBtnSelectFolder.SetCaption("A_bort");
+  abort_guard_.Arm();
   BitBtnGenerateISOorBatch.set_sensitive(false);
   SetFolderPath(path);
   last_folder_ = path;
@@ -819,6 +835,9 @@ void TFormPellion::RunBuild() {
   PanelTop.set_sensitive(false);
   BitBtnGenerateISOorBatch.SetCaption("A_bort");
   BitBtnGenerateISOorBatch.set_sensitive(true);
+  abort_guard_.Arm();
+  // Enter in the label field started the build; another Enter must not abort it.
+  unset_default();
   StatusBar.SetText(0, "Generating ISO...");
   ProgressBar.set_fraction(0.0);
   const OutputGuard output(output_path_);
@@ -844,7 +863,14 @@ void TFormPellion::RunBuild() {
   }
 
   StatusBar.SetText(0, OutcomeText(report.outcome));
+  if (report.outcome == BuildOutcome::Aborted) {
+    // The last percentage would read as a build that is only paused.
+    ProgressBar.set_fraction(0.0);
+    ProgressBar.set_text("");
+    SetAccessibleDescription(ProgressBar, "");
+  }
   BitBtnGenerateISOorBatch.SetCaption("_Generate ISO");
+  set_default(BitBtnGenerateISOorBatch);
   SetStatus(TStatus::Idle);
   GroupBoxSettings.set_sensitive(true);
   PanelTop.set_sensitive(true);

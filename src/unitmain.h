@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ThreadProcess.h"
+#include "abortguard.h"
 #include "buildchecks.h"
 #include "desktopnotice.h"
 #include "folderwalk.h"
@@ -200,4 +201,5 @@ class TFormPellion : public Gtk::Window {
   int signal_number_ = 0;  // the first of the signals that end the program
   std::vector<guint> signal_sources_;
   int compact_height_ = 0;
+  TAbortGuard abort_guard_;  // of the button that reads Abort now
 };
