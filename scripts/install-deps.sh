@@ -12,7 +12,7 @@ googletest libgtest-dev
 xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick procps libgail-common
 genisoimage xorriso 7zip
 dbus notification-daemon
-at-spi2-core libatk-adaptor python3-pyatspi
+at-spi2-core libatk-adaptor python3-pyatspi openbox
 xdg-utils git
 dpkg-dev file lintian appstream desktop-file-utils man-db groff-base
 locales

@@ -5,6 +5,10 @@
 
 #include <glib.h>
 
+// The X server's time of the user's latest press of a button or key in this
+// program; 0 before the first.
+guint32 LastPressTime();
+
 class TAbortGuard {
  public:
   // The button reads Abort from now on; the user's last press of a button or key is

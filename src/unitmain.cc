@@ -634,7 +634,10 @@ void TFormPellion::CheckBoxUseJolietChange() {
 void TFormPellion::ComboBoxCharsetsChange() { SelectedCharsetIndex = ComboBoxCharsets.ItemIndex(); }
 
 void TFormPellion::BitBtnCharsetInfoClick() {
-  if (FormCharsetsInfo) FormCharsetsInfo->present();
+  // A window manager that prevents focus stealing gives the focus only to a window
+  // asked for at the time of the user's own key or click; present() asks for none.
+  const guint32 time = gtk_get_current_event_time();
+  if (FormCharsetsInfo) FormCharsetsInfo->PresentWithFocus(time != GDK_CURRENT_TIME ? time : LastPressTime());
 }
 
 void TFormPellion::ImageDonateClick() { OpenInBrowser(ImageDonate.address()); }
