@@ -92,7 +92,7 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
   choice.charset = choice.joliet ? CharsetItem(params[6]) : std::string();
 
   BuildReport report;
-  const JobVerdict verdict = CheckJob(choice);
+  const JobVerdict verdict = CheckJob(choice, params[6]);
   std::cerr << verdict.warnings;
   if (!verdict.refusal.empty()) {
     report = RefusedJob(verdict.refusal);
@@ -117,7 +117,7 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
     report = JudgeRun(run);
     output.Settle(report.outcome);
   }
-  std::cerr << JobReport(report);
+  std::cerr << JobReport(report, choice.output);
 
   WriteSettings(settings_path, settings, choice.joliet);
   g_wake = nullptr;

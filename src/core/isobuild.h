@@ -28,10 +28,12 @@ std::string PhysicalFolder(const std::string& folder);
 std::string BuildCommandText(const MkisofsChoice& choice);
 
 // What a job that nobody watches is told before mkisofs runs: why it must not start
-// ("" when it may), and warnings for standard error, each line "Pellion: ". Refuses an
+// ("" when it may), and warnings for standard error, each line "Pellion: ". Refuses a
+// charset_name (the job's parameter as given; "None" is no charset) that is no item of
+// the charset list, since mkisofs would quietly take its own default instead; then an
 // output that exists and is not a disc image (a script can't be asked whether to
-// replace it), then what the checks before a build find would fail.
-JobVerdict CheckJob(const MkisofsChoice& choice);
+// replace it); then what the checks before a build find would fail.
+JobVerdict CheckJob(const MkisofsChoice& choice, const std::string& charset_name);
 
 // Asks a running build to stop. Request() only writes to a descriptor, so it may be
 // called from any thread and from a signal handler.
@@ -144,8 +146,9 @@ int ProgramExitStatus(BuildOutcome outcome, int signal_number);
 // A job that its checks refused ends as a failed build whose sentence is the refusal:
 // mkisofs never ran.
 BuildReport RefusedJob(const std::string& refusal);
-// What a job that runs without a watcher writes to standard error; "" when built.
-std::string JobReport(const BuildReport& report);
+// What a job that runs without a watcher writes to standard error, naming the image
+// of image_path, as a script may run several; "" when built.
+std::string JobReport(const BuildReport& report, const std::string& image_path);
 
 // Knows the output file as it was before a build, and removes what the build wrote
 // when the build did not make an image: a half image must not pass for one.
