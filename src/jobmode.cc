@@ -95,11 +95,11 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
   BuildReport report;
   const IsoTool tool = CurrentIsoTool();
   std::string tool_notes;
-  const JobVerdict verdict = CheckJob(tool, &choice, &tool_notes);
+  const JobVerdict verdict = CheckJob(tool, &choice, params[6], &tool_notes);
   std::cerr << verdict.warnings;
   if (!tool.Found()) {
     // Nothing is built and nothing written, the settings neither.
-    std::cerr << JobReport(RefusedJob(verdict.refusal));
+    std::cerr << JobReport(RefusedJob(verdict.refusal), choice.output);
     g_wake = nullptr;
     return ProgramExitStatus(BuildOutcome::Failed, g_signal_number);
   }
@@ -128,7 +128,7 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
     report = JudgeRun(run);
     output.Settle(report.outcome);
   }
-  std::cerr << JobReport(report);
+  std::cerr << JobReport(report, choice.output);
 
   WriteSettings(settings_path, settings, choice.joliet);
   g_wake = nullptr;

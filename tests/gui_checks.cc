@@ -281,8 +281,9 @@ TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
     int status;
     std::string said;
   };
+  const std::string kFailed = "Pellion: \u201cdisc.iso\u201d failed: ";
   const Case cases[] = {
-      {"label too long", dir_ / "src", kSeventeenAccents, 1, std::string("Pellion: ") + kLabelRefusal + "\n"},
+      {"label too long", dir_ / "src", kSeventeenAccents, 1, kFailed + kLabelRefusal + "\n"},
       // xorrisofs writes it whole without a question; genisoimage would need one.
       // (Here the small drive refuses it: 4.8 GB don't fit in 2 MB.)
       WithXorrisofs()
@@ -290,14 +291,14 @@ TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
                  "Pellion: 1 file is 4 GiB or larger; " + IsoToolName(CurrentIsoTool()) +
                      " writes it whole in ISO 9660 level 3 (-iso-level 3), where Linux, 7-Zip and Windows read it "
                      "at its full size.\n" +
-                     (mounted_ ? "Pellion: The image needs about 4.8 GB; the drive that holds it has 2.1 MB free.\n"
+                     (mounted_ ? kFailed + "The image needs about 4.8 GB; the drive that holds it has 2.1 MB free.\n"
                                : "")}
           : Case{"a file of 4 GiB", dir_ / "big", "L", 1,
-                 "Pellion: The file \u201c" + dir_ / "big/big.bin" +
+                 kFailed + "The file \u201c" + dir_ / "big/big.bin" +
                      "\u201d (4.8 GB) is too large for ISO 9660. A job can't be asked whether to add UDF for it; "
                      "build this folder from the window.\n"},
       {"too little room", dir_ / "wide", "L", 1,
-       "Pellion: The image needs about 3.0 MB; the drive that holds it has 2.1 MB free.\n"},
+       kFailed + "The image needs about 3.0 MB; the drive that holds it has 2.1 MB free.\n"},
       {"a name too long for Joliet: said, and built", dir_ / "long", "L", 0,
        "Pellion: 1 name is longer than the 103 characters that Joliet holds; Windows will see it cut:\n" +
            long_name + "\nWindows shows it as \u201c" + std::string(103, 'n') +

@@ -90,11 +90,14 @@ TEST_F(UnattendedTest, AFailingJobSaysWhyAndExitsOne) {
   };
   const Case cases[] = {
       {"a label over 32 bytes, refused before mkisofs runs", Job("job.iso", std::string(33, 'L')),
-       {"Pellion: The volume label is 33 bytes long; an ISO 9660 label holds at most 32.\n"}},
-      {"a charset mkisofs doesn't know", Job("job.iso", "L", "MuleLao-1"),
-       WithXorrisofs() ? std::vector<const char*>{"Pellion: mkisofs can't read names in the chosen charset",
+       {"Pellion: \u201cjob.iso\u201d failed: The volume label is 33 bytes long; an ISO 9660 label holds at "
+        "most 32.\n"}},
+      {"a charset of the list that mkisofs doesn't know", Job("job.iso", "L", "MuleLao-1"),
+       WithXorrisofs() ? std::vector<const char*>{"Pellion: \u201cjob.iso\u201d failed: mkisofs can't read names in "
+                                                  "the chosen charset",
                                                   "Cannot assume as local character set"}
-                       : std::vector<const char*>{"Pellion: mkisofs failed with exit status", "Unknown charset"}},
+                       : std::vector<const char*>{"Pellion: \u201cjob.iso\u201d failed: mkisofs failed with exit status",
+                                                  "Unknown charset"}},
   };
   for (const auto& c : cases) {
     for (const bool headless : {true, false}) {
@@ -105,6 +108,42 @@ TEST_F(UnattendedTest, AFailingJobSaysWhyAndExitsOne) {
       EXPECT_FALSE(Exists(dir_ / "out/job.iso"));
     }
   }
+}
+
+// A typo in the charset would let mkisofs take its own default and garble the names
+// without a word. A stand-in mkisofs first on the search path records any run.
+TEST_F(UnattendedTest, AJobWithACharsetNotInTheListEndsBeforeMkisofsRuns) {
+  MakeDirs(dir_ / "bin");
+  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\necho ran >> '" + (dir_ / "ran") + "'\n");
+  chmod((dir_ / "bin/mkisofs").c_str(), 0755);
+  struct Case {
+    const char* what;
+    const char* charset;
+  };
+  const Case cases[] = {
+      {"a typo", "UTF8X"},
+      {"an item without its trailing blank", "iso8859-9"},
+      {"\"None\" in other letter case", "none"},
+  };
+  for (const Case& c : cases) {
+    for (const bool headless : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (headless ? ", no display" : ", in the window"));
+      std::vector<std::string> argv = {"env", "PATH=" + dir_ / "bin:" + std::getenv("PATH"), "HOME=" + dir_ / "home"};
+      if (headless) argv.insert(argv.begin() + 1, {"-u", "DISPLAY"});
+      argv.push_back(dir_ / "Pellion");
+      for (const std::string& parameter : Job("job.iso", "L", c.charset)) argv.push_back(parameter);
+      const int status = WaitForExit(Spawn("/usr/bin/env", argv, dir_ / "log"), 60000);
+      EXPECT_TRUE(ExitedWith(status, 1)) << status << Log();
+      EXPECT_EQ(Log(), "Pellion: \u201cjob.iso\u201d failed: Unknown charset \u201c" + std::string(c.charset) +
+                           "\u201d.\n");
+      EXPECT_FALSE(Exists(dir_ / "ran"));
+      EXPECT_FALSE(Exists(dir_ / "out/job.iso"));
+    }
+  }
+  // The list's own spelling in any letter case is known.
+  std::vector<std::string> argv = {"env", "-u", "DISPLAY", "HOME=" + dir_ / "home", dir_ / "Pellion"};
+  for (const std::string& parameter : Job("job.iso", "L", "utf-8")) argv.push_back(parameter);
+  EXPECT_TRUE(ExitedWith(WaitForExit(Spawn("/usr/bin/env", argv, dir_ / "log"), 60000), 0)) << Log();
 }
 
 TEST_F(UnattendedTest, TheProgressLineIsForATerminalOnly) {
@@ -139,7 +178,7 @@ TEST_F(UnattendedTest, ASignalEndsTheJobWithNothingLeftBehind) {
     kill(pid, c.signal_number);
     const int status = WaitForExit(pid, 30000);
     EXPECT_TRUE(ExitedWith(status, 128 + c.signal_number)) << status << Log();
-    EXPECT_EQ(Log(), "Pellion: ISO Aborted\n");
+    EXPECT_EQ(Log(), "Pellion: \u201cbig.iso\u201d aborted.\n");
     EXPECT_FALSE(Exists(image));
     EXPECT_EQ(ToolsLeft(), "");
     EXPECT_NE(ReadFile(dir_ / "PellionSettings.ini").find("UseJoliet=1\n"), std::string::npos);  // saved
@@ -245,7 +284,8 @@ TEST_F(UnattendedTest, AJobRefusesAnOutputThatIsNotAnImage) {
     SCOPED_TRACE(headless ? "no display" : "in the window");
     const int status = Run(Job("thesis"), headless);
     EXPECT_TRUE(ExitedWith(status, 1)) << status << Log();
-    EXPECT_EQ(Log().find("Pellion: \u201Cthesis\u201D exists and is not a disc image"), 0u) << Log();
+    EXPECT_EQ(Log().find("Pellion: \u201Cthesis\u201D failed: \u201Cthesis\u201D exists and is not a disc image"), 0u)
+        << Log();
     EXPECT_EQ(ReadFile(dir_ / "out/thesis"), "my thesis");
   }
   // An image is rebuilt.
@@ -275,7 +315,8 @@ TEST_F(UnattendedTest, EntriesLeftOutAreListedAndTheJobExitsThree) {
     EXPECT_TRUE(ExitedWith(status, 3)) << status << Log();
     // xorrisofs would stop at it: the job told it to leave it out, and says so alike.
     EXPECT_EQ(Log(),
-              "Pellion: The image was built, but mkisofs left 1 entry out of it; the image lacks it.\n" +
+              "Pellion: \u201cjob.iso\u201d: The image was built, but mkisofs left 1 entry out of it; the image lacks "
+              "it.\n" +
                   (WithXorrisofs() ? dir_ / "src/secret.txt can't be read - left out\n"
                                    : "genisoimage: Permission denied. File " + dir_ /
                                          "src/secret.txt is not readable - ignoring\n"));
@@ -323,7 +364,9 @@ TEST_F(UnattendedTest, NoToolAnywhereEndsTheJobBeforeAnythingIsWritten) {
     SCOPED_TRACE(headless ? "no display" : "in the window");
     const int status = RunWithEnvironment(dir_, {"PATH=" + dir_ / "empty"}, Job("job.iso"), headless);
     EXPECT_TRUE(ExitedWith(status, 1)) << status << Log();
-    EXPECT_EQ(Log(), "Pellion: No mkisofs was found. Install the package genisoimage or xorriso.\n");
+    EXPECT_EQ(Log(),
+              "Pellion: \u201cjob.iso\u201d failed: No mkisofs was found. Install the package genisoimage or "
+              "xorriso.\n");
     EXPECT_FALSE(Exists(dir_ / "out/job.iso"));
     // Without a window nothing at all; the window saves its settings as it closes.
     if (headless) {

@@ -216,7 +216,7 @@ TEST_F(RunTest, EntriesTheRealToolCannotReadMakeTheThirdOutcome) {
   {
     // The job's count sees what nobody can't read.
     DropFileAccessRights as_a_user;
-    EXPECT_EQ(CheckJob(tool, &choice, &notes).refusal, "");
+    EXPECT_EQ(CheckJob(tool, &choice, "UTF-8", &notes).refusal, "");
   }
   EXPECT_EQ(notes.rfind("Program: " + dir_ / "bin/mkisofs (" + tool.version + ")\n", 0), 0u) << notes;
   MkisofsRun run;
@@ -241,8 +241,9 @@ TEST_F(RunTest, EntriesTheRealToolCannotReadMakeTheThirdOutcome) {
   }
   EXPECT_EQ(report.whole_log.rfind(notes, 0), 0u);
   EXPECT_EQ(ExitStatus(report.outcome), 3);
-  const std::string job = JobReport(report);
-  EXPECT_EQ(job.find("Pellion: The image was built, but mkisofs left 2 entries out of it"), 0u) << job;
+  const std::string job = JobReport(report, choice.output);
+  EXPECT_EQ(job.find("Pellion: \u201cdisc.iso\u201d: The image was built, but mkisofs left 2 entries out of it"), 0u)
+      << job;
   const std::string rock = Capture("isoinfo -R -f -i '" + choice.output + "'");
   EXPECT_NE(rock.find("/sub/ok.txt\n"), std::string::npos) << rock;
   EXPECT_NE(rock.find("/secret*\n"), std::string::npos) << rock;
@@ -265,7 +266,7 @@ TEST_F(RunTest, AnEntryUnreadableOnlyAfterTheCountFailsWithXorrisofs) {
   choice.output = dir_ / "out/disc.iso";
   choice.folder = dir_ / "src";
   std::string notes;
-  ASSERT_EQ(CheckJob(CurrentIsoTool(), &choice, &notes).refusal, "");
+  ASSERT_EQ(CheckJob(CurrentIsoTool(), &choice, "None", &notes).refusal, "");
   chmod((dir_ / "src/late.txt").c_str(), 0);
   MkisofsRun run;
   run.LeftOutByName = LeftOutByName(choice);

@@ -42,12 +42,15 @@ std::string ToolNotes(const IsoTool& tool, const MkisofsChoice& choice, const Fo
 std::vector<std::string> LeftOutByName(const MkisofsChoice& choice);
 
 // What a job that nobody watches is told before mkisofs runs: why it must not start
+// What a job that nobody watches is told before mkisofs runs: why it must not start
 // ("" when it may), and warnings for standard error, each line "Pellion: ". Refuses
-// when there is no tool, an output that exists and is not a disc image (a script
-// can't be asked whether to replace it), then what the checks before a build find
-// would fail. Fits choice to the tool as the build needs it; *notes gets the lines
-// the log begins with.
-JobVerdict CheckJob(const IsoTool& tool, MkisofsChoice* choice, std::string* notes);
+// when there is no tool; a charset_name (the job's parameter as given; "None" is no
+// charset) that is no item of the charset list, since mkisofs would quietly take its
+// own default instead; an output that exists and is not a disc image (a script can't
+// be asked whether to replace it); then what the checks before a build find would
+// fail. Fits choice to the tool as the build needs it; *notes gets the lines the log
+// begins with.
+JobVerdict CheckJob(const IsoTool& tool, MkisofsChoice* choice, const std::string& charset_name, std::string* notes);
 
 // Asks a running build to stop. Request() only writes to a descriptor, so it may be
 // called from any thread and from a signal handler.
@@ -172,8 +175,9 @@ int ProgramExitStatus(BuildOutcome outcome, int signal_number);
 // A job that its checks refused ends as a failed build whose sentence is the refusal:
 // mkisofs never ran.
 BuildReport RefusedJob(const std::string& refusal);
-// What a job that runs without a watcher writes to standard error; "" when built.
-std::string JobReport(const BuildReport& report);
+// What a job that runs without a watcher writes to standard error, naming the image
+// of image_path, as a script may run several; "" when built.
+std::string JobReport(const BuildReport& report, const std::string& image_path);
 
 // Knows the output file as it was before a build, and removes what the build wrote
 // when the build did not make an image: a half image must not pass for one.
