@@ -65,7 +65,7 @@ class AbortTest : public PellionTest {
     MakeDirs(dir_ / "out");
     WriteFile(dir_ / "src/a.txt", "hello");
     WriteFile(dir_ / "bin/mkisofs",
-              "#!/bin/sh\necho ' 4.00% done, estimate finish Thu Dec 17 23:50:13 2026'\nexec sleep 60\n");
+              "#!/bin/sh\n[ \"$1\" = -version ] && exit 0\necho ' 4.00% done, estimate finish Thu Dec 17 23:50:13 2026'\nexec sleep 60\n");
     chmod((dir_ / "bin/mkisofs").c_str(), 0755);
     setenv("PATH", (dir_ / "bin:" + saved_path_).c_str(), 1);
     Open("[Settings]\nEnableJobs=0\nCloseWhenDone=0\nCharsetIndex=54\n");

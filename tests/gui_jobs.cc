@@ -394,7 +394,7 @@ TEST_F(CommandLineTest, AFailingJobEndsWithItsReasonOnStandardError) {
   const std::string log = ReadFile(dir_ / "log");
   if (WithXorrisofs()) {
     // xorrisofs goes on with a note; the names would be wrong.
-    EXPECT_NE(log.find("Pellion: mkisofs can't read names in the chosen charset"), std::string::npos) << log;
+    EXPECT_NE(log.find("mkisofs can't read names in the chosen charset"), std::string::npos) << log;
     EXPECT_NE(log.find("Cannot assume as local character set: 'MuleLao-1'"), std::string::npos) << log;
   } else {
     EXPECT_NE(log.find("mkisofs failed with exit status"), std::string::npos) << log;
@@ -432,7 +432,7 @@ TEST_F(CommandLineTest, TheJobWindowIsCompactWhateverEnableJobsSays) {
   WriteFile(dir_ / "PellionSettings.ini", "[Settings]\nEnableJobs=1\n");
   // A stand-in mkisofs that waits, so the window can be looked at during the job.
   MakeDirs(dir_ / "bin");
-  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\nexec sleep 30\n");
+  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\n[ \"$1\" = -version ] && exit 0\nexec sleep 30\n");
   chmod((dir_ / "bin/mkisofs").c_str(), 0755);
   const std::string path = std::getenv("PATH");
   setenv("PATH", (dir_ / "bin:" + path).c_str(), 1);

@@ -266,7 +266,7 @@ TEST_F(PurposeTest, AddRefusesWhatAScriptLineCantAnswer) {
 TEST_F(PurposeTest, AJobEndsBeforeTheToolRunsOrSaysWhy) {
   ASSERT_EQ(Capture("cp '" PELLION_BINARY "' '" + (dir_ / "Pellion") + "' && echo ok"), "ok\n");
   MakeDirs(dir_ / "bin");
-  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\necho ran >> '" + (dir_ / "ran") + "'\n");
+  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\n[ \"$1\" = -version ] && exit 0\necho ran >> '" + (dir_ / "ran") + "'\n");
   chmod((dir_ / "bin/mkisofs").c_str(), 0755);
   Seed();
   MakeDirs(dir_ / "bom");

@@ -114,7 +114,7 @@ TEST_F(UnattendedTest, AFailingJobSaysWhyAndExitsOne) {
 // without a word. A stand-in mkisofs first on the search path records any run.
 TEST_F(UnattendedTest, AJobWithACharsetNotInTheListEndsBeforeMkisofsRuns) {
   MakeDirs(dir_ / "bin");
-  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\necho ran >> '" + (dir_ / "ran") + "'\n");
+  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\n[ \"$1\" = -version ] && exit 0\necho ran >> '" + (dir_ / "ran") + "'\n");
   chmod((dir_ / "bin/mkisofs").c_str(), 0755);
   struct Case {
     const char* what;

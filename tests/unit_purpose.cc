@@ -264,9 +264,10 @@ TEST(PurposeChecks, NoUdfAnswerForASeedWhereBigFilesWouldBecomeUdf) {
             "The file \u201c/vm/seed/disk.img\u201d (4.8 GB) is too large for ISO 9660, and the UDF that would hold it "
             "hides a seed from cloud-init.");
   EXPECT_EQ(CheckCommandLineJob(facts).refusal.rfind(checks[0].text, 0), 0u);
-  // Where big files would not become UDF, the seed needs no such refusal.
+  // Where big files would not become UDF (xorrisofs writes them whole), the seed
+  // needs no such refusal, and there is no question about UDF either.
   facts.big_files_become_udf = false;
-  EXPECT_EQ(Ids(FailedChecks(facts)), std::vector<CheckId>{CheckId::HugeFiles});
+  EXPECT_EQ(Ids(FailedChecks(facts)), std::vector<CheckId>{});
 }
 
 // ---- the names Joliet breaks ----
