@@ -23,6 +23,10 @@ bool AskCheck(Gtk::Window& parent, const BuildCheck& check) {
       box.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
       box.add_button("_Build anyway", Gtk::RESPONSE_ACCEPT);
       break;
+    case CheckKind::AskReplaceInPlace:
+      box.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+      box.add_button("_Replace in place", Gtk::RESPONSE_ACCEPT);
+      break;
   }
   box.set_default_response(Gtk::RESPONSE_CANCEL);
   const int answer = box.run();

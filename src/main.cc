@@ -8,11 +8,13 @@
 
 #include "guicall.h"
 #include "jobmode.h"
+#include "processend.h"
 #include "unitcharsetinfo.h"
 #include "unitmain.h"
 #include "usage.h"
 
 int main(int argc, char* argv[]) {
+  OpenClosedStandardDescriptors();
   if (const auto info = CommandLineInfo(std::vector<std::string>(argv + 1, argv + argc))) {
     std::fputs(info->c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
@@ -27,7 +29,7 @@ int main(int argc, char* argv[]) {
   std::vector<std::string> job;
   if (JobParameters(args, &job)) {
     char** toolkit_argv = argv;
-    if (!gtk_init_check(&toolkit_argc, &toolkit_argv)) return RunJobWithoutDisplay(job);
+    if (!gtk_init_check(&toolkit_argc, &toolkit_argv)) return EndAsExitStatusSays(RunJobWithoutDisplay(job));
   }
   Gtk::Main kit(toolkit_argc, argv);
   int exit_code = 0;
@@ -38,5 +40,5 @@ int main(int argc, char* argv[]) {
     Gtk::Main::run(form);
     exit_code = form.ExitCode();
   }
-  return exit_code;
+  return EndAsExitStatusSays(exit_code);
 }

@@ -19,18 +19,20 @@
 #include "buildconfig.h"
 #include "charsets.h"
 #include "checkdialog.h"
-#include "discimage.h"
 #include "droppeditems.h"
 #include "isobuild.h"
 #include "jobmode.h"
 #include "displaytext.h"
 #include "mkisofscommand.h"
+#include "outputplace.h"
+#include "outputswap.h"
 #include "paths.h"
 #include "outcomebox.h"
 #include "progressshow.h"
 #include "screenscale.h"
 #include "settingsvalues.h"
 #include "sizeformat.h"
+#include "terminaltext.h"
 #include "unitcharsetinfo.h"
 #include "usage.h"
 
@@ -74,6 +76,16 @@ void ShowMessage(Gtk::Window& parent, const Glib::ustring& text) {
   Gtk::MessageDialog box(parent, text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
   box.set_title(kProgramTitle);
   box.run();
+}
+
+// A modal dialog runs a loop of its own, and the program can't end before it returns:
+// a signal answers every open dialog as its close button would.
+void CloseOpenDialogs() {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next)
+    if (GTK_IS_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+      gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_DELETE_EVENT);
+  g_list_free(windows);
 }
 
 // An exception that escapes a signal handler ends that handler and reaches the user.
@@ -155,17 +167,13 @@ bool IsDirectory(const std::string& path) {
 }
 
 bool IsOutputInsideFolder(const std::string& output, const std::string& folder) {
-  std::string holder = output.find('/') == std::string::npos ? std::string() : DirName(output);
-  std::string source = folder;
-  if (holder.empty() || holder.back() != '/') holder += '/';
-  if (source.empty() || source.back() != '/') source += '/';
-  return holder.compare(0, source.size(), source) == 0;
+  return OutputInsideFolder(output, folder);
 }
 
 void ShowErrorBox(const std::string& message) {
   // A job may run where nobody can answer a box: it says why and goes on.
   if (CommandLineMode) {
-    std::cerr << "Pellion: " << message << "\n";
+    std::cerr << ForStandardError("Pellion: " + message + "\n");
     return;
   }
   Gtk::MessageDialog box(DisplayText(message) +
@@ -476,11 +484,14 @@ void TFormPellion::CatchEndSignals() {
 
 void TFormPellion::SignalReceived(int signal_number) {
   if (signal_number_ == 0) signal_number_ = signal_number;
-  // A build stops as by Abort, removes its half image and closes the window itself.
-  if (ProcessThread) {
-    if (BitBtnGenerateISOorBatch.Caption() == "Abort") BitBtnGenerateISOorBatchClick();
+  CloseOpenDialogs();
+  // A build, or a job's walk before it, stops as by Abort, cleans up and closes the
+  // window itself.
+  if (BitBtnGenerateISOorBatch.Caption() == "Abort") {
+    BitBtnGenerateISOorBatchClick();
     return;
   }
+  if (ProcessThread) return;
   // Otherwise as the window's close button.
   if (!OnDeleteEvent(nullptr)) hide();
 }
@@ -750,16 +761,14 @@ void TFormPellion::BitBtnSelectOutputClick() {
     return;
   }
   const std::string output = WithDefaultExtension(PhysicalSavePath(chosen), ".iso");
-  // The source may have come through a link (a drop): compare with its physical path too.
-  const std::string physical_folder = RealPath(folder_path_);
-  if (IsOutputInsideFolder(output, folder_path_) ||
-      (!physical_folder.empty() && IsOutputInsideFolder(output, physical_folder))) {
-    ShowMessage(*this, "Output ISO file must not be included in the selected folder");
+  const std::string refusal = OutputRefusal(output, folder_path_);
+  if (!refusal.empty()) {
+    ShowMessage(*this, DisplayText(refusal));
     ForgetOutput();
     return;
   }
   // An old image is rebuilt without a word; any other file would be lost to the build.
-  if (PathExists(output) && !IsDirectory(output) && !IsDiscImage(output)) {
+  if (OutputHoldsOtherFile(output)) {
     const std::string name = BaseName(output);
     Gtk::MessageDialog question(*this, "\u201C" + DisplayText(name) + "\u201D exists and is not a disc image. Replace it?",
                                 false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
@@ -803,25 +812,34 @@ void TFormPellion::RunBuild() {
   choice.label = CommandLineMode ? job_params_[2] : std::string(EditISOLabel.get_text());
   choice.output = output_path_;
   choice.folder = folder_path_;
-  // A job has nobody to ask: what the window would ask about, it refuses or says.
   JobVerdict verdict;
-  if (CommandLineMode) {
-    verdict = CheckJob(choice);
-    std::cerr << verdict.warnings;
-  } else if (!ConfirmBuild(&choice.leading)) {
-    return;
-  }
+  if (!CommandLineMode && !ConfirmBuild(&choice.leading, &verdict.replace_in_place)) return;
   GroupBoxSettings.set_sensitive(false);
   PanelTop.set_sensitive(false);
   BitBtnGenerateISOorBatch.SetCaption("A_bort");
   BitBtnGenerateISOorBatch.set_sensitive(true);
   StatusBar.SetText(0, "Generating ISO...");
   ProgressBar.set_fraction(0.0);
-  const OutputGuard output(output_path_);
+  if (CommandLineMode) {
+    // A job has nobody to ask: what the window would ask about, it refuses or says.
+    // Its walk stops at Abort or a signal and keeps the window answering, as a count does.
+    WalkHooks hooks;
+    hooks.stopped = [this] { return GetStatus() == TStatus::Aborted; };
+    hooks.pump = [](const FolderCounts&) { HandlePendingEvents(); };
+    verdict = CheckJob(choice, hooks);
+    if (GetStatus() != TStatus::Aborted) std::cerr << ForStandardError(verdict.warnings);
+  }
+  const bool aborted_before_build = GetStatus() == TStatus::Aborted;
+  OutputSwap output(output_path_, verdict.replace_in_place);
+  std::string cannot_write;
+  if (!aborted_before_build && verdict.refusal.empty() && output.Open(&cannot_write))
+    choice.output = output.WritePath();
 
   BuildReport report;
-  if (!verdict.refusal.empty()) {
-    report = RefusedJob(verdict.refusal);
+  if (aborted_before_build) {
+    report.outcome = BuildOutcome::Aborted;
+  } else if (!verdict.refusal.empty() || !cannot_write.empty()) {
+    report = RefusedJob(verdict.refusal.empty() ? cannot_write + "." : verdict.refusal);
   } else {
     SetProcessDone(false);
     TProgressShow progress(ProgressBar);
@@ -846,14 +864,14 @@ void TFormPellion::RunBuild() {
   PanelTop.set_sensitive(true);
   BitBtnGenerateISOorBatch.set_sensitive(true);
   ProcessThread.reset();
-  output.Settle(report.outcome);
+  output.Settle(&report);
   outcome_ = report.outcome;
   SignalEndOfBuild(report.outcome);
 
   // Nobody may be there to answer a box: a job, a closing window, a signal.
   const bool unattended = CommandLineMode || close_requested_ || signal_number_ != 0;
   if (unattended) {
-    std::cerr << JobReport(report);
+    std::cerr << ForStandardError(JobReport(report));
   } else if (report.outcome == BuildOutcome::Failed) {
     ShowOutcomeBox(*this, Gtk::MESSAGE_ERROR, report.sentence, report.tool_lines, report.whole_log);
   } else if (report.outcome == BuildOutcome::GeneratedWithWarnings) {
@@ -871,20 +889,25 @@ BuildFacts TFormPellion::GatherBuildFacts() {
   facts.joliet = CheckBoxUseJoliet.get_active();
   facts.notes = SourceNotes;
   facts.counted_size = SourceSize;
-  facts.free_space_known = !output_path_.empty() && FreeSpaceFor(output_path_, &facts.free_space);
+  facts.free_space_known =
+      !output_path_.empty() && FreeSpaceFor(output_path_, &facts.free_space, &facts.old_image_room);
+  facts.output_name = BaseName(output_path_);
   return facts;
 }
 
-bool TFormPellion::ConfirmBuild(std::vector<std::string>* extra_args) {
+bool TFormPellion::ConfirmBuild(std::vector<std::string>* extra_args, bool* replace_in_place) {
   for (const BuildCheck& check : FailedChecks(GatherBuildFacts())) {
     if (!AskCheck(*this, check)) return false;
     if (!check.argument.empty()) extra_args->push_back(check.argument);
+    if (check.kind == CheckKind::AskReplaceInPlace) *replace_in_place = true;
   }
   return true;
 }
 
 bool TFormPellion::JobMayBeAdded() {
-  const std::string refusal = CheckAddedJob(GatherBuildFacts());
+  // The source or the output may have changed under their names since they were chosen.
+  std::string refusal = OutputRefusal(output_path_, folder_path_);
+  if (refusal.empty()) refusal = CheckAddedJob(GatherBuildFacts());
   if (refusal.empty()) return true;
   ShowMessage(*this, DisplayText(refusal));
   return false;
