@@ -208,7 +208,7 @@ TEST_F(UnattendedTest, ASignalEndsAJobWhileItsFolderIsStillWalked) {
   MakeDirs(dir_ / "bin");
   WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\necho started >> '" + (dir_ / "started") + "'\n");
   chmod((dir_ / "bin/mkisofs").c_str(), 0755);
-  ASSERT_EQ(Capture("cd '" + dir_.path() + "' && mkdir tree && cd tree && bash -c 'mkdir -p d{0..299}/e{0..299}' && echo ok"),
+  ASSERT_EQ(Capture("cd '" + dir_.path() + "' && mkdir tree && cd tree && bash -c 'mkdir -p d{0..199}/e{0..199}' && echo ok"),
             "ok\n");
   // The walk has begun once the job holds a folder of the tree open.
   const auto walking = [&](pid_t pid) {
