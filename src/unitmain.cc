@@ -20,6 +20,7 @@
 #include "charsets.h"
 #include "checkdialog.h"
 #include "droppeditems.h"
+#include "imagesize.h"
 #include "isobuild.h"
 #include "jobmode.h"
 #include "displaytext.h"
@@ -888,7 +889,7 @@ BuildFacts TFormPellion::GatherBuildFacts() {
   facts.label = EditISOLabel.get_text();
   facts.joliet = CheckBoxUseJoliet.get_active();
   facts.notes = SourceNotes;
-  facts.counted_size = SourceSize;
+  facts.image_size = EstimatedImageSize(SourceNotes, facts.joliet);
   facts.free_space_known =
       !output_path_.empty() && FreeSpaceFor(output_path_, &facts.free_space, &facts.old_image_room);
   facts.output_name = BaseName(output_path_);

@@ -197,7 +197,7 @@ TEST_F(ChecksTest, TooLittleRoomOnASmallTmpfs) {
   Choose();
   EXPECT_EQ(form_->SourceSize, 3000005);
   DialogScript s;
-  s.Step("cancel", Answer("The image needs about 3.0 MB; the drive that holds it has 2.1 MB free.",
+  s.Step("cancel", Answer("The image needs about 3.4 MB; the drive that holds it has 2.1 MB free.",
                           {"gtk-cancel*", "_Build anyway"}, Gtk::RESPONSE_CANCEL));
   ClickAnswering(form_->BitBtnGenerateISOorBatch, s);
   EXPECT_FALSE(Exists(Iso()));
@@ -273,6 +273,8 @@ TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
   MakeDirs(dir_ / "long");
   WriteFile(long_name, "x");
   mounted_ = mount("tmpfs", (dir_ / "out").c_str(), "tmpfs", 0, "size=2m") == 0;
+  MakeDirs(dir_ / "many");
+  for (int i = 0; i < 1000; ++i) WriteFile(dir_ / ("many/f" + std::to_string(i)), "x");
   MakeDirs(dir_ / "fits");
   WriteFile(dir_ / "fits/one-megabyte.bin", std::string(1000000, 'x'));
 
@@ -290,7 +292,10 @@ TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
            "\u201d (4.8 GB) is too large for ISO 9660. A job can't be asked whether to add UDF for it; build this "
            "folder from the window.\n"},
       {"too little room", dir_ / "wide", "L", 1,
-       "Pellion: The image needs about 3.0 MB; the drive that holds it has 2.1 MB free.\n"},
+       "Pellion: The image needs about 3.4 MB; the drive that holds it has 2.1 MB free.\n"},
+      // 1,000 bytes counted; every file takes a sector of its own, and its records.
+      {"1,000 one-byte files", dir_ / "many", "L", 1,
+       "Pellion: The image needs about 2.7 MB; the drive that holds it has 2.1 MB free.\n"},
       {"room only once the old image is gone: replaced in place, and said", dir_ / "fits", "L", 0,
        "Pellion: The drive has room for the new image only once the old one is gone: the job replaces "
        "\u201cdisc.iso\u201d in place, and a failed build loses the old image.\n"},
@@ -300,7 +305,7 @@ TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
   };
   for (const Case& c : cases) {
     // Mounting a tmpfs may be refused here.
-    if (!mounted_ && (c.folder == dir_ / "wide" || c.folder == dir_ / "fits")) continue;
+    if (!mounted_ && (c.folder == dir_ / "wide" || c.folder == dir_ / "fits" || c.folder == dir_ / "many")) continue;
     for (const bool headless : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (headless ? ", no display" : ", in the window"));
       unlink((dir_ / "ran").c_str());

@@ -25,7 +25,7 @@ BuildFacts Quiet() {
   BuildFacts facts;
   facts.label = "ISO Label";
   facts.joliet = true;
-  facts.counted_size = 1000;
+  facts.image_size = 1000;
   facts.free_space_known = true;
   facts.free_space = 1000000;
   return facts;
@@ -57,7 +57,7 @@ BuildFacts WithLongNames(bool joliet, int64_t count, std::vector<std::string> pa
 
 BuildFacts WithSpace(bool known, int64_t counted, int64_t free) {
   BuildFacts facts = Quiet();
-  facts.counted_size = counted;
+  facts.image_size = counted;
   facts.free_space_known = known;
   facts.free_space = free;
   return facts;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "imagesize.h"
 #include "paths.h"
 #include "sizeformat.h"
 
@@ -89,14 +90,14 @@ BuildCheck LongNamesCheck(const BuildFacts& facts) {
 
 BuildCheck FreeSpaceCheck(const BuildFacts& facts) {
   return {CheckId::LowFreeSpace, CheckKind::AskBuildAnyway,
-          "The image needs about " + ReadableSize(facts.counted_size) + "; the drive that holds it has " +
+          "The image needs about " + ReadableSize(facts.image_size) + "; the drive that holds it has " +
               ReadableSize(facts.free_space) + " free.",
           "", ""};
 }
 
 BuildCheck RoomOnlyInPlaceCheck(const BuildFacts& facts) {
   return {CheckId::RoomOnlyInPlace, CheckKind::AskReplaceInPlace,
-          "The image needs about " + ReadableSize(facts.counted_size) + "; the drive that holds it has " +
+          "The image needs about " + ReadableSize(facts.image_size) + "; the drive that holds it has " +
               ReadableSize(facts.free_space) + " free, enough only if the old " + Quoted(facts.output_name) +
               " goes first.",
           "Replace in place writes over the old image: if the build fails or is aborted, the old image is lost.",
@@ -116,8 +117,8 @@ std::vector<BuildCheck> FailedChecks(const BuildFacts& facts) {
   if (n.big_files > 0) failed.push_back(HugeFilesCheck(facts));
   if (n.unreadable_files + n.unopened_folders > 0) failed.push_back(UnreadableCheck(facts));
   if (facts.joliet && n.long_names > 0) failed.push_back(LongNamesCheck(facts));
-  if (facts.free_space_known && facts.free_space < facts.counted_size) {
-    if (facts.free_space + facts.old_image_room >= facts.counted_size)
+  if (facts.free_space_known && facts.free_space < facts.image_size) {
+    if (facts.free_space + facts.old_image_room >= facts.image_size)
       failed.push_back(RoomOnlyInPlaceCheck(facts));
     else
       failed.push_back(FreeSpaceCheck(facts));
@@ -161,7 +162,7 @@ BuildFacts JobFacts(const std::string& folder, const std::string& output, const 
   facts.joliet = joliet;
   FolderCounts counts;
   WalkFolder(folder.empty() || folder.back() != '/' ? folder + "/" : folder, counts, &facts.notes, hooks);
-  facts.counted_size = counts.size;
+  facts.image_size = EstimatedImageSize(facts.notes, joliet);
   facts.free_space_known = FreeSpaceFor(output, &facts.free_space, &facts.old_image_room);
   facts.output_name = BaseName(output);
   return facts;

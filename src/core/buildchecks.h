@@ -24,7 +24,10 @@ struct BuildFacts {
   std::string label;  // as mkisofs gets it
   bool joliet = false;
   FolderNotes notes;
-  int64_t counted_size = 0;  // bytes of the files counted in the folder
+  // The image's bytes as EstimatedImageSize() tells them from the walk: never fewer
+  // than mkisofs writes, where the counted bytes of the files are far fewer for many
+  // small files.
+  int64_t image_size = 0;
   bool free_space_known = false;
   int64_t free_space = 0;  // bytes free now on the drive that will hold the image
   // What writing over the old image in place would give back besides: its blocks,
