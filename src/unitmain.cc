@@ -30,6 +30,7 @@
 #include "paths.h"
 #include "outcomebox.h"
 #include "progressshow.h"
+#include "purposechecks.h"
 #include "screenscale.h"
 #include "settingsvalues.h"
 #include "sizeformat.h"
@@ -293,6 +294,8 @@ void TFormPellion::InitPanelTop() {
   SetAccessibleName(EditISOLabel, "ISO Label");
   // Enter in the label starts the build, as the window's default button.
   EditISOLabel.set_activates_default(true);
+  EditISOLabel.signal_changed().connect(sigc::mem_fun(*this, &TFormPellion::ShowLabelViews));
+  ShowLabelViews();
   LabelISOLabel.set_mnemonic_widget(EditISOLabel);
   LabelISOLabel.set_alignment(0.0, 0.5);
   LabelISOLabel.set_padding(Scaled(7), 0);
@@ -622,6 +625,11 @@ void TFormPellion::CheckBoxUseJolietChange() {
   const bool on = CheckBoxUseJoliet.get_active();
   ComboBoxCharsets.set_sensitive(on);
   BitBtnCharsetInfo.set_sensitive(on);
+  ShowLabelViews();
+}
+
+void TFormPellion::ShowLabelViews() {
+  EditISOLabel.set_tooltip_text(DisplayText(LabelViews(EditISOLabel.get_text(), CheckBoxUseJoliet.get_active())));
 }
 
 void TFormPellion::ComboBoxCharsetsChange() { SelectedCharsetIndex = ComboBoxCharsets.ItemIndex(); }
@@ -807,14 +815,17 @@ void TFormPellion::BitBtnGenerateISOorBatchClick() {
 }
 
 void TFormPellion::RunBuild() {
+  // The answers may set the label or turn Joliet on: the choice is read after them.
+  std::vector<std::string> leading;
+  JobVerdict verdict;
+  if (!CommandLineMode && !ConfirmBuild(&leading, &verdict.replace_in_place)) return;
   MkisofsChoice choice;
   choice.joliet = CheckBoxUseJoliet.get_active();
   choice.charset = ComboBoxCharsets.Text();
   choice.label = CommandLineMode ? job_params_[2] : std::string(EditISOLabel.get_text());
   choice.output = output_path_;
   choice.folder = folder_path_;
-  JobVerdict verdict;
-  if (!CommandLineMode && !ConfirmBuild(&choice.leading, &verdict.replace_in_place)) return;
+  choice.leading = leading;
   GroupBoxSettings.set_sensitive(false);
   PanelTop.set_sensitive(false);
   BitBtnGenerateISOorBatch.SetCaption("A_bort");
@@ -897,12 +908,39 @@ BuildFacts TFormPellion::GatherBuildFacts() {
 }
 
 bool TFormPellion::ConfirmBuild(std::vector<std::string>* extra_args, bool* replace_in_place) {
-  for (const BuildCheck& check : FailedChecks(GatherBuildFacts())) {
-    if (!AskCheck(*this, check)) return false;
-    if (!check.argument.empty()) extra_args->push_back(check.argument);
-    if (check.kind == CheckKind::AskReplaceInPlace) *replace_in_place = true;
+  // An answer that changes a setting changes the facts: the checks are made again,
+  // and those not yet asked are asked.
+  std::vector<CheckId> asked;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const BuildCheck& check : FailedChecks(GatherBuildFacts())) {
+      if (std::find(asked.begin(), asked.end(), check.id) != asked.end()) continue;
+      asked.push_back(check.id);
+      const CheckAnswer answer = AskCheck(*this, check);
+      if (answer == CheckAnswer::Cancel) return false;
+      if (!check.argument.empty()) extra_args->push_back(check.argument);
+      if (check.kind == CheckKind::AskReplaceInPlace) *replace_in_place = true;
+      if (answer == CheckAnswer::Change) {
+        ApplySettingChange(check);
+        changed = true;
+        break;
+      }
+    }
   }
   return true;
+}
+
+void TFormPellion::ApplySettingChange(const BuildCheck& check) {
+  switch (check.change) {
+    case SettingChange::Label:
+      EditISOLabel.set_text(check.new_label);
+      break;
+    case SettingChange::JolietOn:
+      CheckBoxUseJoliet.set_active(true);
+      break;
+    case SettingChange::None:
+      break;
+  }
 }
 
 bool TFormPellion::JobMayBeAdded() {

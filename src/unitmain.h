@@ -74,6 +74,8 @@ class TFormPellion : public Gtk::Window {
   void FormDropFiles(const std::vector<std::string>& items);
   void CheckBoxEnableJobsChange();
   void CheckBoxUseJolietChange();
+  // The label field's tooltip tells how systems will show the label, as it is typed.
+  void ShowLabelViews();
   void ComboBoxCharsetsChange();
   void BitBtnSelectFolderClick();
   void BitBtnSelectOutputClick();
@@ -94,6 +96,7 @@ class TFormPellion : public Gtk::Window {
   // extra_args, and *replace_in_place set when the answer was to build over the old
   // image. (A command-line job is checked by CheckJob: nobody can be asked.)
   bool ConfirmBuild(std::vector<std::string>* extra_args, bool* replace_in_place);
+  void ApplySettingChange(const BuildCheck& check);
   // False, after saying why, when a job that would fail must not join the list.
   bool JobMayBeAdded();
   // What the checks look at, from the window and the last count.
