@@ -208,8 +208,11 @@ TEST_F(UnattendedTest, ASignalEndsAJobWhileItsFolderIsStillWalked) {
   MakeDirs(dir_ / "bin");
   WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\necho started >> '" + (dir_ / "started") + "'\n");
   chmod((dir_ / "bin/mkisofs").c_str(), 0755);
-  ASSERT_EQ(Capture("cd '" + dir_.path() + "' && mkdir tree && cd tree && bash -c 'mkdir -p d{0..199}/e{0..199}' && echo ok"),
-            "ok\n");
+  // On a tmpfs of its own where it can be: removing this many folders from a disk
+  // takes minutes.
+  MakeDirs(dir_ / "tree");
+  const bool mounted = mount("tmpfs", (dir_ / "tree").c_str(), "tmpfs", 0, "size=1m") == 0;
+  ASSERT_EQ(Capture("cd '" + (dir_ / "tree") + "' && bash -c 'mkdir -p d{0..199}/e{0..199}' && echo ok"), "ok\n");
   // The walk has begun once the job holds a folder of the tree open.
   const auto walking = [&](pid_t pid) {
     return !Capture("ls -l /proc/" + std::to_string(pid) + "/fd 2>/dev/null | grep -F '" + (dir_ / "tree/") + "'")
@@ -232,6 +235,7 @@ TEST_F(UnattendedTest, ASignalEndsAJobWhileItsFolderIsStillWalked) {
     EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "");
     EXPECT_EQ(Log(), "Pellion: ISO Aborted\n");
   }
+  if (mounted) umount2((dir_ / "tree").c_str(), MNT_DETACH);
 }
 
 TEST_F(UnattendedTest, StartedWithClosedStandardDescriptorsAJobEndsNormally) {
