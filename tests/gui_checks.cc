@@ -49,6 +49,12 @@ DialogScript::Action Answer(const std::string& text, const std::vector<std::stri
       err += "buttons:";
       for (const auto& b : Buttons(d)) err += " " + b;
     }
+    // PELLION_SHOTS=folder keeps a picture of each box, to look at.
+    if (const char* shots = std::getenv("PELLION_SHOTS")) {
+      while (Gtk::Main::events_pending()) Gtk::Main::iteration();
+      Capture("import -window root '" + std::string(shots) + "/box-" + std::to_string(response) + "-" +
+              std::to_string(shown.size()) + ".png'");
+    }
     return response;
   };
 }
