@@ -8,12 +8,13 @@ set -eu
 
 PACKAGES="
 g++ cmake make pkg-config
-libgtkmm-2.4-dev libnotify-dev
+libgtkmm-2.4-dev
 googletest libgtest-dev
 xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick procps libgail-common
 genisoimage xorriso 7zip
 libyaml-dev libjson-glib-dev
 dbus notification-daemon
+at-spi2-core libatk-adaptor python3-pyatspi openbox
 xdg-utils git
 dpkg-dev file lintian appstream desktop-file-utils man-db groff-base
 locales

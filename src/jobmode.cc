@@ -96,7 +96,7 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
   BuildReport report;
   WalkHooks stop_at_signal;
   stop_at_signal.stopped = [] { return g_signal_number != 0; };
-  const JobVerdict verdict = CheckJob(choice, stop_at_signal);
+  const JobVerdict verdict = CheckJob(choice, params[6], stop_at_signal);
   // A signal during the walk ends the job before mkisofs runs; the verdict is of a part.
   const bool stopped = g_signal_number != 0;
   if (!stopped) std::cerr << ForStandardError(verdict.warnings);
@@ -132,7 +132,7 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
       output.Settle(&report);
     }
   }
-  std::cerr << ForStandardError(JobReport(report));
+  std::cerr << ForStandardError(JobReport(report, choice.output));
 
   WriteSettings(settings_path, settings, choice.joliet);
   g_wake = nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "desktopnotice.h"
 #include "guicall.h"
 #include "jobmode.h"
 #include "processend.h"
@@ -40,5 +41,7 @@ int main(int argc, char* argv[]) {
     Gtk::Main::run(form);
     exit_code = form.ExitCode();
   }
+  // A job's window is gone as it ends; what it told the desktop must not go with it.
+  FinishNotices();
   return EndAsExitStatusSays(exit_code);
 }

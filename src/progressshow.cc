@@ -3,6 +3,8 @@
 
 #include <glib.h>
 
+#include "widgets.h"
+
 namespace {
 // Often enough for a pulse that looks alive, and no more: every pulse repaints the
 // bar, and a silent mkisofs may leave it pulsing for minutes. The text itself changes
@@ -13,7 +15,7 @@ constexpr int kTickMs = 200;
 double TProgressShow::WallClock() { return static_cast<double>(g_get_real_time()) / 1e6; }
 
 TProgressShow::TProgressShow(Gtk::ProgressBar& bar, Clock clock) : bar_(bar), clock_(std::move(clock)) {
-  bar_.set_text("");
+  ShowText("");
   bar_.set_pulse_step(0.1);
   timer_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &TProgressShow::Tick), kTickMs);
 }
@@ -23,11 +25,11 @@ TProgressShow::~TProgressShow() {
   std::lock_guard<std::mutex> guard(lock_);
   if (progress_.Pulsing()) {
     bar_.set_fraction(bar_.get_fraction());  // leaves the pulsing mode
-    bar_.set_text("");
+    ShowText("");
     return;
   }
   const std::string text = progress_.Text(clock_());
-  bar_.set_text(text.substr(0, text.find(" \u2014 ")));
+  ShowText(text.substr(0, text.find(" \u2014 ")));
 }
 
 int TProgressShow::Feed(const std::string& chunk) {
@@ -49,6 +51,12 @@ bool TProgressShow::Tick() {
     pulsed_ = false;
   }
   const std::string& text = progress_.Text(clock_());
-  if (bar_.get_text() != text) bar_.set_text(text);
+  if (bar_.get_text() != text) ShowText(text);
   return true;
+}
+
+void TProgressShow::ShowText(const std::string& text) {
+  bar_.set_text(text);
+  // A screen reader reads the bar's value; the time left is only in its text.
+  SetAccessibleDescription(bar_, text);
 }

@@ -32,6 +32,7 @@ class TProgressShow {
 
  private:
   bool Tick();  // GUI thread, ten times a second
+  void ShowText(const std::string& text);
 
   Gtk::ProgressBar& bar_;
   Clock clock_;

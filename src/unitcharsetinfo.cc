@@ -46,6 +46,12 @@ TFormCharsetsInfo::TFormCharsetsInfo() {
     hide();
     return true;
   });
+  // Mapping alone leaves the focus where it was under a window manager such as
+  // openbox, which lets a tool window take it only when the application asks.
+  signal_map_event().connect([this](GdkEventAny*) {
+    get_window()->focus(asked_at_);
+    return false;
+  });
   // Escape closes it as its close button does (before the text sees the key).
   signal_key_press_event().connect(
       [this](GdkEventKey* event) {
@@ -54,4 +60,9 @@ TFormCharsetsInfo::TFormCharsetsInfo() {
         return true;
       },
       false);
+}
+
+void TFormCharsetsInfo::PresentWithFocus(guint32 time) {
+  asked_at_ = time;
+  present(time);
 }

@@ -7,9 +7,16 @@
 class TFormCharsetsInfo : public Gtk::Window {
  public:
   TFormCharsetsInfo();
+  // Shows the window on top with the keyboard focus. time: the X server's time of the
+  // user's click or key that asked for it, which a window manager that prevents focus
+  // stealing wants to see.
+  void PresentWithFocus(guint32 time);
 
   Gtk::ScrolledWindow Scroller;
   Gtk::TextView MemoCharsetsInfo;
+
+ private:
+  guint32 asked_at_ = 0;
 };
 
 // The one charset window, created hidden at start-up.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iostream>
 
+#include <gdk/gdkkeysyms.h>
 #include <glib-unix.h>
 
 #include "batchscript.h"
@@ -246,6 +247,10 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
   InitGroupBoxJobList();
   InitPanelDown();
   ProgressBar.set_size_request(-1, Scaled(kProgressHeight));
+  // The bar's accessible reads its value from the bar's adjustment, which the bar
+  // makes only when a fraction is first set: an accessible made before that has no
+  // value for a screen reader, ever.
+  ProgressBar.set_fraction(0.0);
   SetAccessibleName(ProgressBar, "Progress");
   StatusBar.set_size_request(-1, Scaled(kStatusBarHeight));
   StatusBar.SetText(0, "Status : None");
@@ -403,7 +408,10 @@ void TFormPellion::InitPanelDown() {
 }
 
 void TFormPellion::ConnectSignals() {
-  BitBtnSelectFolder.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnSelectFolderClick));
+  BitBtnSelectFolder.signal_clicked().connect([this] {
+    if (BitBtnSelectFolder.Caption() == "Abort" && abort_guard_.TooSoon()) return;
+    BitBtnSelectFolderClick();
+  });
   BitBtnSelectOutput.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnSelectOutputClick));
   CheckBoxEnableJobs.signal_toggled().connect(sigc::mem_fun(*this, &TFormPellion::CheckBoxEnableJobsChange));
   CheckBoxUseJoliet.signal_toggled().connect(sigc::mem_fun(*this, &TFormPellion::CheckBoxUseJolietChange));
@@ -414,8 +422,19 @@ void TFormPellion::ConnectSignals() {
   BitBtnClearAll.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnClearAllClick));
   ListViewJobs.signal_insert().connect(sigc::mem_fun(*this, &TFormPellion::ListViewJobsInsert));
   ListViewJobs.signal_deletion().connect(sigc::mem_fun(*this, &TFormPellion::ListViewJobsDeletion));
-  BitBtnGenerateISOorBatch.signal_clicked().connect(
-      sigc::mem_fun(*this, &TFormPellion::BitBtnGenerateISOorBatchClick));
+  BitBtnGenerateISOorBatch.signal_clicked().connect([this] {
+    if (BitBtnGenerateISOorBatch.Caption() == "Abort" && abort_guard_.TooSoon()) return;
+    BitBtnGenerateISOorBatchClick();
+  });
+  // Enter (or its key repeat) while a build runs must not reach Abort, even when the
+  // button has the focus; a click and Alt+B do.
+  BitBtnGenerateISOorBatch.signal_key_press_event().connect(
+      [this](GdkEventKey* key) {
+        const bool enter = key->keyval == GDK_KEY_Return || key->keyval == GDK_KEY_KP_Enter ||
+                           key->keyval == GDK_KEY_ISO_Enter;
+        return enter && BitBtnGenerateISOorBatch.Caption() == "Abort";
+      },
+      false);
   ImageDonate.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::ImageDonateClick));
   ImageNorvane.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::ImageNorvaneClick));
   LabelMadeBy.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::LabelMadeByClick));
@@ -635,7 +654,10 @@ void TFormPellion::ShowLabelViews() {
 void TFormPellion::ComboBoxCharsetsChange() { SelectedCharsetIndex = ComboBoxCharsets.ItemIndex(); }
 
 void TFormPellion::BitBtnCharsetInfoClick() {
-  if (FormCharsetsInfo) FormCharsetsInfo->present();
+  // A window manager that prevents focus stealing gives the focus only to a window
+  // asked for at the time of the user's own key or click; present() asks for none.
+  const guint32 time = gtk_get_current_event_time();
+  if (FormCharsetsInfo) FormCharsetsInfo->PresentWithFocus(time != GDK_CURRENT_TIME ? time : LastPressTime());
 }
 
 void TFormPellion::ImageDonateClick() { OpenInBrowser(ImageDonate.address()); }
@@ -671,6 +693,7 @@ void TFormPellion::ShowCounts(int64_t folders, int64_t files, int64_t size) {
 
 void TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_text) {
   BitBtnSelectFolder.SetCaption("A_bort");
+  abort_guard_.Arm();
   BitBtnGenerateISOorBatch.set_sensitive(false);
   SetFolderPath(path);
   last_folder_ = path;
@@ -830,6 +853,9 @@ void TFormPellion::RunBuild() {
   PanelTop.set_sensitive(false);
   BitBtnGenerateISOorBatch.SetCaption("A_bort");
   BitBtnGenerateISOorBatch.set_sensitive(true);
+  abort_guard_.Arm();
+  // Enter in the label field started the build; another Enter must not abort it.
+  unset_default();
   StatusBar.SetText(0, "Generating ISO...");
   ProgressBar.set_fraction(0.0);
   if (CommandLineMode) {
@@ -838,7 +864,7 @@ void TFormPellion::RunBuild() {
     WalkHooks hooks;
     hooks.stopped = [this] { return GetStatus() == TStatus::Aborted; };
     hooks.pump = [](const FolderCounts&) { HandlePendingEvents(); };
-    verdict = CheckJob(choice, hooks);
+    verdict = CheckJob(choice, job_params_[6], hooks);
     if (GetStatus() != TStatus::Aborted) std::cerr << ForStandardError(verdict.warnings);
   }
   const bool aborted_before_build = GetStatus() == TStatus::Aborted;
@@ -870,7 +896,14 @@ void TFormPellion::RunBuild() {
   }
 
   StatusBar.SetText(0, OutcomeText(report.outcome));
+  if (report.outcome == BuildOutcome::Aborted) {
+    // The last percentage would read as a build that is only paused.
+    ProgressBar.set_fraction(0.0);
+    ProgressBar.set_text("");
+    SetAccessibleDescription(ProgressBar, "");
+  }
   BitBtnGenerateISOorBatch.SetCaption("_Generate ISO");
+  set_default(BitBtnGenerateISOorBatch);
   SetStatus(TStatus::Idle);
   GroupBoxSettings.set_sensitive(true);
   PanelTop.set_sensitive(true);
@@ -878,12 +911,12 @@ void TFormPellion::RunBuild() {
   ProcessThread.reset();
   output.Settle(&report);
   outcome_ = report.outcome;
-  SignalEndOfBuild(report.outcome);
+  SignalEndOfBuild(report);
 
   // Nobody may be there to answer a box: a job, a closing window, a signal.
   const bool unattended = CommandLineMode || close_requested_ || signal_number_ != 0;
   if (unattended) {
-    std::cerr << ForStandardError(JobReport(report));
+    std::cerr << ForStandardError(JobReport(report, output_path_));
   } else if (report.outcome == BuildOutcome::Failed) {
     ShowOutcomeBox(*this, Gtk::MESSAGE_ERROR, report.sentence, report.tool_lines, report.whole_log);
   } else if (report.outcome == BuildOutcome::GeneratedWithWarnings) {
@@ -952,14 +985,16 @@ bool TFormPellion::JobMayBeAdded() {
   return false;
 }
 
-void TFormPellion::SignalEndOfBuild(BuildOutcome outcome) {
+void TFormPellion::SignalEndOfBuild(const BuildReport& report) {
+  const BuildOutcome outcome = report.outcome;
   const bool closes = CheckBoxCloseWhenDone.get_active() || close_requested_;
-  const EndOfBuildSignals signals = SignalsForEndOfBuild(CommandLineMode, property_is_active().get_value(), closes);
+  const EndOfBuildSignals signals =
+      SignalsForEndOfBuild(CommandLineMode, outcome, property_is_active().get_value(), closes);
   if (signals.notify) {
     const bool built = outcome == BuildOutcome::Generated || outcome == BuildOutcome::GeneratedWithWarnings;
     struct stat st;
     const bool sized = built && stat(output_path_.c_str(), &st) == 0;
-    NotifyBuildEnd(outcome, output_path_, sized ? static_cast<int64_t>(st.st_size) : -1);
+    NotifyBuildEnd(outcome, output_path_, sized ? static_cast<int64_t>(st.st_size) : -1, report.sentence);
   }
   if (signals.urgency_hint) set_urgency_hint(true);
 }

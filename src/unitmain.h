@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ThreadProcess.h"
+#include "abortguard.h"
 #include "buildchecks.h"
 #include "desktopnotice.h"
 #include "folderwalk.h"
@@ -103,7 +104,7 @@ class TFormPellion : public Gtk::Window {
   BuildFacts GatherBuildFacts();
   // At the end of a build, before Close when done hides the window: tells a user who
   // is not looking (a notification, and the urgency hint on a window that stays).
-  void SignalEndOfBuild(BuildOutcome outcome);
+  void SignalEndOfBuild(const BuildReport& report);
 
   void LoadSettings(const std::string& path);
   void SaveSettings(const std::string& path);
@@ -204,4 +205,5 @@ class TFormPellion : public Gtk::Window {
   int signal_number_ = 0;  // the first of the signals that end the program
   std::vector<guint> signal_sources_;
   int compact_height_ = 0;
+  TAbortGuard abort_guard_;  // of the button that reads Abort now
 };

@@ -291,17 +291,18 @@ TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
     int status;
     std::string said;
   };
+  const std::string kFailed = "Pellion: \u201cdisc.iso\u201d failed: ";
   const Case cases[] = {
-      {"label too long", dir_ / "src", kSeventeenAccents, 1, std::string("Pellion: ") + kLabelRefusal + "\n"},
+      {"label too long", dir_ / "src", kSeventeenAccents, 1, kFailed + kLabelRefusal + "\n"},
       {"a file of 4 GiB", dir_ / "big", "L", 1,
-       "Pellion: The file \u201c" + dir_ / "big/big.bin" +
+       kFailed + "The file \u201c" + dir_ / "big/big.bin" +
            "\u201d (4.8 GB) is too large for ISO 9660. A job can't be asked whether to add UDF for it; build this "
            "folder from the window.\n"},
       {"too little room", dir_ / "wide", "L", 1,
-       "Pellion: The image needs about 3.4 MB; the drive that holds it has 2.1 MB free.\n"},
+       kFailed + "The image needs about 3.4 MB; the drive that holds it has 2.1 MB free.\n"},
       // 1,000 bytes counted; every file takes a sector of its own, and its records.
       {"1,000 one-byte files", dir_ / "many", "L", 1,
-       "Pellion: The image needs about 2.7 MB; the drive that holds it has 2.1 MB free.\n"},
+       kFailed + "The image needs about 2.7 MB; the drive that holds it has 2.1 MB free.\n"},
       {"room only once the old image is gone: replaced in place, and said", dir_ / "fits", "L", 0,
        "Pellion: The drive has room for the new image only once the old one is gone: the job replaces "
        "\u201cdisc.iso\u201d in place, and a failed build loses the old image.\n"},

@@ -97,12 +97,20 @@ class OutcomeBoxTest : public ::testing::Test {
     };
   }
 
-  // The outcome box once more: closed with OK.
-  static DialogScript::Action CloseBox() {
-    return [](Gtk::Dialog& d, std::string& err) -> int {
+  // The outcome box once more: closed with OK. saved_as: the sentence under Save Log
+  // ("" for none); when there is one, the focus is on OK, so that Enter closes the box.
+  static DialogScript::Action CloseBox(const std::string& saved_as = "") {
+    return [saved_as](Gtk::Dialog& d, std::string& err) -> int {
       // The save dialog may still be on its way out.
       if (dynamic_cast<Gtk::FileChooserDialog*>(&d)) return DialogScript::kNotYet;
       if (MessageText(d).find("2 entries were left out") == std::string::npos) err = "on top: " + MessageText(d);
+      std::string said;
+      for (Gtk::Expander* details : Find<Gtk::Expander>(d))
+        for (Gtk::Label* label : Find<Gtk::Label>(*details))
+          if (label->get_visible() && label->get_text().find("saved") != Glib::ustring::npos) said = label->get_text();
+      if (said != saved_as) err += "says \"" + said + "\" under Save Log. ";
+      GtkWidget* ok = gtk_dialog_get_widget_for_response(d.gobj(), Gtk::RESPONSE_OK);
+      if (!saved_as.empty() && !(ok && gtk_window_get_focus(GTK_WINDOW(d.gobj())) == ok)) err += "OK has not the focus. ";
       return Gtk::RESPONSE_OK;
     };
   }
@@ -117,7 +125,9 @@ TEST_F(OutcomeBoxTest, DetailsHoldTheWholeLogAndSaveLogWritesItByteForByte) {
   const std::string log = ToolLog();
   bool shown_whole = false;
   DialogScript s;
-  s.Step("Save Log", SaveLogAs(log, &shown_whole, dir_.path(), "build.log")).Step("close", CloseBox()).Arm(20000);
+  s.Step("Save Log", SaveLogAs(log, &shown_whole, dir_.path(), "build.log"))
+      .Step("close", CloseBox("The log was saved as \u201C" + dir_ / "build.log\u201D."))
+      .Arm(20000);
   ShowBox(log);
   EXPECT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
   EXPECT_TRUE(shown_whole) << "Details do not show the whole log";
@@ -136,7 +146,7 @@ TEST_F(OutcomeBoxTest, SaveLogAsksBeforeReplacingAndTellsWhyItCouldNotWrite) {
         .Cancel()
         .Step("Save Log again", SaveLogAs(log, &shown_whole, dir_.path(), "old.log"))
         .Message("already exists", Gtk::RESPONSE_ACCEPT)
-        .Step("close", CloseBox())
+        .Step("close", CloseBox("The log was saved as \u201C" + dir_ / "old.log\u201D."))
         .Arm(20000);
     ShowBox(log);
     EXPECT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
@@ -169,4 +179,57 @@ TEST_F(OutcomeBoxTest, WithoutALogThereAreNoDetails) {
    }).Arm();
   ShowBox("");
   EXPECT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
+}
+
+// Long paths in the tool's lines, on the test's 1024x768 screen: the box wraps them
+// and stays on the screen, with Details open too; the log scrolls inside Details.
+TEST_F(OutcomeBoxTest, LongPathsStayWithinTheScreen) {
+  std::string deep = "/home/user";
+  for (int i = 0; i < 12; ++i) deep += "/A_Rather_Long_Folder_Name_" + std::to_string(i);
+  const std::string lines = "genisoimage: Unable to open directory " + deep + "\n" +
+                            "genisoimage: Permission denied. File " + deep + "/photo.jpg is not readable - ignoring\n" +
+                            "genisoimage: Unable to open " + std::string(240, 'x') + "\n";
+  std::string log;
+  for (int i = 0; i < 200; ++i) log += "Using " + deep + "/f" + std::to_string(i) + "\n";
+  log += lines;
+  const Gdk::Rectangle screen(0, 0, Gdk::Screen::get_default()->get_width(), Gdk::Screen::get_default()->get_height());
+  std::vector<std::string> seen;
+  auto closed_height = std::make_shared<int>(0);
+  DialogScript s;
+  s.Step("the box, Details closed and open", [&, closed_height](Gtk::Dialog& d, std::string& err) -> int {
+    auto expanders = Find<Gtk::Expander>(d);
+    if (expanders.size() != 1) {
+      err = "no Details";
+      return Gtk::RESPONSE_OK;
+    }
+    // Measured once the X window has the size the box asked for.
+    Gdk::Rectangle frame;
+    d.get_window()->get_frame_extents(frame);
+    if (frame.get_width() != d.get_allocation().get_width() || frame.get_height() != d.get_allocation().get_height())
+      return DialogScript::kNotYet;
+    const std::string size = std::to_string(frame.get_width()) + "x" + std::to_string(frame.get_height()) + "+" +
+                             std::to_string(frame.get_x()) + "+" + std::to_string(frame.get_y());
+    if (frame.get_x() < 0 || frame.get_y() < 0 || frame.get_x() + frame.get_width() > screen.get_width() ||
+        frame.get_y() + frame.get_height() > screen.get_height())
+      err += "off the screen: " + size + ". ";
+    if (!expanders[0]->get_expanded()) {
+      seen.push_back("closed " + size);
+      expanders[0]->set_expanded(true);
+      *closed_height = frame.get_height();
+      return DialogScript::kNotYet;
+    }
+    // Open: once the box has grown to hold the log.
+    if (frame.get_height() <= *closed_height || !Find<Gtk::ScrolledWindow>(d).at(0)->get_mapped())
+      return DialogScript::kNotYet;
+    seen.push_back("open " + size);
+    gdk_window_process_all_updates();
+    gdk_flush();
+    Capture("import -window root '" PELLION_TEST_BINARY_DIR "/outcome-box-long-paths.png'");
+    return Gtk::RESPONSE_OK;
+  });
+  s.Arm(20000);
+  ShowOutcomeBox(parent_, Gtk::MESSAGE_ERROR, "mkisofs failed with exit status 255.", lines, log);
+  EXPECT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
+  EXPECT_EQ(seen.size(), 2u);
+  for (const auto& size : seen) std::cout << "box " << size << "\n";
 }

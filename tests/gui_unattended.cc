@@ -96,9 +96,10 @@ TEST_F(UnattendedTest, AFailingJobSaysWhyAndExitsOne) {
   };
   const Case cases[] = {
       {"a label over 32 bytes, refused before mkisofs runs", Job("job.iso", std::string(33, 'L')),
-       {"Pellion: The volume label is 33 bytes long; an ISO 9660 label holds at most 32.\n"}},
-      {"a charset mkisofs doesn't know", Job("job.iso", "L", "MuleLao-1"),
-       {"Pellion: mkisofs failed with exit status", "Unknown charset"}},
+       {"Pellion: \u201cjob.iso\u201d failed: The volume label is 33 bytes long; an ISO 9660 label holds at "
+        "most 32.\n"}},
+      {"a charset of the list that mkisofs doesn't know", Job("job.iso", "L", "MuleLao-1"),
+       {"Pellion: \u201cjob.iso\u201d failed: mkisofs failed with exit status", "Unknown charset"}},
   };
   for (const auto& c : cases) {
     for (const bool headless : {true, false}) {
@@ -109,6 +110,42 @@ TEST_F(UnattendedTest, AFailingJobSaysWhyAndExitsOne) {
       EXPECT_FALSE(Exists(dir_ / "out/job.iso"));
     }
   }
+}
+
+// A typo in the charset would let mkisofs take its own default and garble the names
+// without a word. A stand-in mkisofs first on the search path records any run.
+TEST_F(UnattendedTest, AJobWithACharsetNotInTheListEndsBeforeMkisofsRuns) {
+  MakeDirs(dir_ / "bin");
+  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\necho ran >> '" + (dir_ / "ran") + "'\n");
+  chmod((dir_ / "bin/mkisofs").c_str(), 0755);
+  struct Case {
+    const char* what;
+    const char* charset;
+  };
+  const Case cases[] = {
+      {"a typo", "UTF8X"},
+      {"an item without its trailing blank", "iso8859-9"},
+      {"\"None\" in other letter case", "none"},
+  };
+  for (const Case& c : cases) {
+    for (const bool headless : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (headless ? ", no display" : ", in the window"));
+      std::vector<std::string> argv = {"env", "PATH=" + dir_ / "bin:" + std::getenv("PATH"), "HOME=" + dir_ / "home"};
+      if (headless) argv.insert(argv.begin() + 1, {"-u", "DISPLAY"});
+      argv.push_back(dir_ / "Pellion");
+      for (const std::string& parameter : Job("job.iso", "L", c.charset)) argv.push_back(parameter);
+      const int status = WaitForExit(Spawn("/usr/bin/env", argv, dir_ / "log"), 60000);
+      EXPECT_TRUE(ExitedWith(status, 1)) << status << Log();
+      EXPECT_EQ(Log(), "Pellion: \u201cjob.iso\u201d failed: Unknown charset \u201c" + std::string(c.charset) +
+                           "\u201d.\n");
+      EXPECT_FALSE(Exists(dir_ / "ran"));
+      EXPECT_FALSE(Exists(dir_ / "out/job.iso"));
+    }
+  }
+  // The list's own spelling in any letter case is known.
+  std::vector<std::string> argv = {"env", "-u", "DISPLAY", "HOME=" + dir_ / "home", dir_ / "Pellion"};
+  for (const std::string& parameter : Job("job.iso", "L", "utf-8")) argv.push_back(parameter);
+  EXPECT_TRUE(ExitedWith(WaitForExit(Spawn("/usr/bin/env", argv, dir_ / "log"), 60000), 0)) << Log();
 }
 
 TEST_F(UnattendedTest, TheProgressLineIsForATerminalOnly) {
@@ -146,7 +183,7 @@ TEST_F(UnattendedTest, ASignalEndsTheJobWithNothingLeftBehind) {
     const int status = WaitForExit(pid, 30000);
     // By the signal itself, as a shell must see it to stop a script.
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << status << Log();
-    EXPECT_EQ(Log(), "Pellion: ISO Aborted\n");
+    EXPECT_EQ(Log(), "Pellion: \u201cbig.iso\u201d aborted.\n");
     EXPECT_EQ(ReadFile(image), old_image);
     EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "big.iso\n");
     EXPECT_EQ(ToolsLeft(), "");
@@ -233,7 +270,7 @@ TEST_F(UnattendedTest, ASignalEndsAJobWhileItsFolderIsStillWalked) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status << Log();
     EXPECT_FALSE(Exists(dir_ / "started")) << "mkisofs was started; the job took " << took.count() << " ms to end";
     EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "");
-    EXPECT_EQ(Log(), "Pellion: ISO Aborted\n");
+    EXPECT_EQ(Log(), "Pellion: \u201ctree.iso\u201d aborted.\n");
   }
   if (mounted) umount2((dir_ / "tree").c_str(), MNT_DETACH);
 }
@@ -321,7 +358,8 @@ TEST_F(UnattendedTest, AJobRefusesAnOutputThatIsNotAnImage) {
     SCOPED_TRACE(headless ? "no display" : "in the window");
     const int status = Run(Job("thesis"), headless);
     EXPECT_TRUE(ExitedWith(status, 1)) << status << Log();
-    EXPECT_EQ(Log().find("Pellion: \u201Cthesis\u201D exists and is not a disc image"), 0u) << Log();
+    EXPECT_EQ(Log().find("Pellion: \u201Cthesis\u201D failed: \u201Cthesis\u201D exists and is not a disc image"), 0u)
+        << Log();
     EXPECT_EQ(ReadFile(dir_ / "out/thesis"), "my thesis");
   }
   // An image is rebuilt.
@@ -339,12 +377,12 @@ TEST_F(UnattendedTest, AJobRefusesAnOutputInsideItsSourceHoweverItIsNamed) {
     std::string output;
     const char* reason;
   };
-  const char* const inside = "Pellion: Output ISO file must not be included in the selected folder";
+  const char* const inside = "\u201d failed: Output ISO file must not be included in the selected folder";
   std::vector<Case> cases = {
       {"in the source", dir_ / "src/in.iso", inside},
       {"in a sub-folder, spelt with ..", dir_ / "out/../src/sub/in.iso", inside},
       {"a dangling link into the source", dir_ / "out/dangling.iso", inside},
-      {"standard output", "-", "Pellion: An output named \u201C-\u201D would send the image"},
+      {"standard output", "-", "\u201d failed: An output named \u201C-\u201D would send the image"},
   };
   if (bound) cases.push_back({"the source again through a bind mount", dir_ / "bound/in.iso", inside});
   for (const Case& c : cases) {
@@ -354,7 +392,8 @@ TEST_F(UnattendedTest, AJobRefusesAnOutputInsideItsSourceHoweverItIsNamed) {
       for (int round = 0; round < 2; ++round) {
         const int status = Run({dir_ / "src", c.output, "L", " 1", "2", "3", "UTF-8"}, headless);
         EXPECT_TRUE(ExitedWith(status, 1)) << status << Log();
-        EXPECT_EQ(Log().find(c.reason), 0u) << Log();
+        EXPECT_EQ(Log().find("Pellion: \u201c"), 0u) << Log();
+        EXPECT_NE(Log().find(c.reason), std::string::npos) << Log();
         EXPECT_FALSE(Exists(dir_ / "src/in.iso"));
         EXPECT_FALSE(Exists(dir_ / "src/sub/in.iso"));
         EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "dangling.iso\n");
@@ -385,7 +424,7 @@ TEST_F(UnattendedTest, EntriesLeftOutAreListedAndTheJobExitsThree) {
     const int status = Run(Job("job.iso"), headless, true);
     EXPECT_TRUE(ExitedWith(status, 3)) << status << Log();
     EXPECT_EQ(Log(),
-              "Pellion: The image was built, but mkisofs left 1 entry out of it; the image lacks it.\n"
+              "Pellion: \u201cjob.iso\u201d: The image was built, but mkisofs left 1 entry out of it; the image lacks it.\n"
               "genisoimage: Permission denied. File " + dir_ / "src/secret.txt is not readable - ignoring\n");
     EXPECT_TRUE(Exists(dir_ / "out/job.iso"));
   }

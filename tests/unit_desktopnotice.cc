@@ -12,35 +12,44 @@
 using namespace testkit;
 
 TEST(DesktopNotice, WhenTheEndOfABuildCallsForAttention) {
+  using O = BuildOutcome;
   struct Case {
-    bool command_line_job, window_active, window_closes;
+    bool command_line_job;
+    BuildOutcome outcome;
+    bool window_active, window_closes;
     bool notify, urgency_hint;
   };
   const Case cases[] = {
-      {false, true, false, false, false},  // the user is looking at the window
-      {false, false, false, true, true},   // elsewhere: told, and the window asks for attention
-      {false, true, true, true, false},    // Close when done: the window vanishes
-      {false, false, true, true, false},
-      {true, false, false, false, false},  // a job from a script: nobody is watching
-      {true, true, true, false, false},
+      {false, O::Generated, true, false, false, false},  // the user is looking at the window
+      {false, O::Generated, false, false, true, true},   // elsewhere: told, and the window asks for attention
+      {false, O::Failed, true, true, true, false},       // Close when done: the window vanishes
+      {false, O::Aborted, false, true, true, false},
+      // A job from a script: its standard error may reach nobody, so what went wrong is told.
+      {true, O::Generated, false, false, false, false},
+      {true, O::Generated, true, true, false, false},
+      {true, O::Aborted, false, true, false, false},
+      {true, O::Failed, true, true, true, false},
+      {true, O::GeneratedWithWarnings, false, true, true, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "job " << c.command_line_job << " active " << c.window_active
-                                      << " closes " << c.window_closes);
-    const EndOfBuildSignals s = SignalsForEndOfBuild(c.command_line_job, c.window_active, c.window_closes);
+    SCOPED_TRACE(::testing::Message() << "job " << c.command_line_job << " outcome " << static_cast<int>(c.outcome)
+                                      << " active " << c.window_active << " closes " << c.window_closes);
+    const EndOfBuildSignals s = SignalsForEndOfBuild(c.command_line_job, c.outcome, c.window_active, c.window_closes);
     EXPECT_EQ(s.notify, c.notify);
     EXPECT_EQ(s.urgency_hint, c.urgency_hint);
   }
 }
 
-TEST(DesktopNotice, SaysTheOutcomeTheImageAndItsSize) {
+TEST(DesktopNotice, SaysTheOutcomeTheImageItsSizeAndWhy) {
   EXPECT_EQ(NoticeSummary(BuildOutcome::Generated), "Image built");
   EXPECT_EQ(NoticeSummary(BuildOutcome::GeneratedWithWarnings), "Image built with entries left out");
-  EXPECT_EQ(NoticeSummary(BuildOutcome::Failed), "Image not built: mkisofs failed");
+  EXPECT_EQ(NoticeSummary(BuildOutcome::Failed), "Image not built");
   EXPECT_EQ(NoticeSummary(BuildOutcome::Aborted), "Image build aborted");
-  EXPECT_EQ(NoticeBody("/home/u/disc.iso", 4831838208), "disc.iso (4.8 GB)");
-  EXPECT_EQ(NoticeBody("/home/u/disc.iso", -1), "disc.iso");
-  EXPECT_EQ(NoticeBody("/home/u/caf\xE9.iso", 10), "caf\\xE9.iso (10 bytes)");  // a Latin-1 name
+  EXPECT_EQ(NoticeBody("/home/u/disc.iso", 4831838208, ""), "disc.iso (4.8 GB)");
+  EXPECT_EQ(NoticeBody("/home/u/disc.iso", -1, ""), "disc.iso");
+  EXPECT_EQ(NoticeBody("/home/u/caf\xE9.iso", 10, ""), "caf\\xE9.iso (10 bytes)");  // a Latin-1 name
+  EXPECT_EQ(NoticeBody("/home/u/photos.iso", -1, "mkisofs failed with exit status 2."),
+            "photos.iso\nmkisofs failed with exit status 2.");
 }
 
 namespace {

@@ -237,8 +237,8 @@ TEST_F(RunTest, EntriesTheRealToolCannotReadMakeTheThirdOutcome) {
   EXPECT_NE(report.tool_lines.find("Unable to open directory " + dir_ / "src/closed\n"), std::string::npos);
   EXPECT_NE(report.whole_log.find("Total translation table size"), std::string::npos);
   EXPECT_EQ(ExitStatus(report.outcome), 3);
-  const std::string job = JobReport(report);
-  EXPECT_EQ(job.find("Pellion: The image was built, but mkisofs left 2 entries out of it"), 0u) << job;
+  const std::string job = JobReport(report, choice.output);
+  EXPECT_EQ(job.find("Pellion: \u201cdisc.iso\u201d: The image was built, but mkisofs left 2 entries out of it"), 0u) << job;
   EXPECT_NE(Capture("isoinfo -R -f -i '" + choice.output + "'").find("/sub/ok.txt\n"), std::string::npos);
 }
 

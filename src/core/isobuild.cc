@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "charsets.h"
 #include "childprocess.h"
 #include "outputplace.h"
 #include "paths.h"
@@ -51,8 +52,12 @@ std::string BuildCommandText(const MkisofsChoice& choice) {
   return CommandText("mkisofs", MkisofsArguments(physical));
 }
 
-JobVerdict CheckJob(const MkisofsChoice& choice, const WalkHooks& hooks) {
+JobVerdict CheckJob(const MkisofsChoice& choice, const std::string& charset_name, const WalkHooks& hooks) {
   JobVerdict verdict;
+  if (choice.joliet && charsets::IndexOfItem(charset_name) < 0) {
+    verdict.refusal = "Unknown charset \xE2\x80\x9C" + charset_name + "\xE2\x80\x9D.";
+    return verdict;
+  }
   verdict.refusal = OutputRefusal(choice.output, choice.folder);
   if (!verdict.refusal.empty()) {
     if (verdict.refusal == kOutputInsideSourceText)
@@ -363,14 +368,15 @@ BuildReport RefusedJob(const std::string& refusal) {
   return report;
 }
 
-std::string JobReport(const BuildReport& report) {
+std::string JobReport(const BuildReport& report, const std::string& image_path) {
+  const std::string image = "Pellion: \xE2\x80\x9C" + BaseName(image_path) + "\xE2\x80\x9D";
   switch (report.outcome) {
     case BuildOutcome::Generated: return std::string();
-    case BuildOutcome::Aborted: return "Pellion: ISO Aborted\n";
-    case BuildOutcome::Failed: return "Pellion: " + report.sentence + "\n" + report.tool_lines;
+    case BuildOutcome::Aborted: return image + " aborted.\n";
+    case BuildOutcome::Failed: return image + " failed: " + report.sentence + "\n" + report.tool_lines;
     case BuildOutcome::GeneratedWithWarnings: {
       // Nobody reads a box here: the whole list goes out.
-      std::string text = "Pellion: " + report.sentence + "\n";
+      std::string text = image + ": " + report.sentence + "\n";
       for (const std::string& line : report.left_out) text += line + "\n";
       if (report.left_out_count > report.left_out.size())
         text += "... and " + std::to_string(report.left_out_count - report.left_out.size()) + " more\n";

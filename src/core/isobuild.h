@@ -28,12 +28,15 @@ std::string PhysicalFolder(const std::string& folder);
 std::string BuildCommandText(const MkisofsChoice& choice);
 
 // What a job that nobody watches is told before mkisofs runs: why it must not start
-// ("" when it may), and warnings for standard error, each line "Pellion: ". Refuses an
-// output that OutputRefusal refuses, one that exists and is not a disc image (a script
-// can't be asked whether to replace it), then what the checks before a build find
-// would fail. The walk of the folder goes by hooks: it stops opening folders once
+// ("" when it may), and warnings for standard error, each line "Pellion: ". Refuses a
+// charset_name (the job's parameter as given; "None" is no charset) that is no item of
+// the charset list, since mkisofs would quietly take its own default instead; then an
+// output that OutputRefusal refuses, or one that exists and is not a disc image (a
+// script can't be asked whether to replace it); then what the checks before a build
+// find would fail. The walk of the folder goes by hooks: it stops opening folders once
 // hooks.stopped says so, and the verdict then means nothing.
-JobVerdict CheckJob(const MkisofsChoice& choice, const WalkHooks& hooks = WalkHooks());
+JobVerdict CheckJob(const MkisofsChoice& choice, const std::string& charset_name,
+                    const WalkHooks& hooks = WalkHooks());
 
 // Asks a running build to stop. Request() only writes to a descriptor, so it may be
 // called from any thread and from a signal handler.
@@ -150,5 +153,6 @@ int ProgramExitStatus(BuildOutcome outcome, int signal_number);
 // A job that its checks refused ends as a failed build whose sentence is the refusal:
 // mkisofs never ran.
 BuildReport RefusedJob(const std::string& refusal);
-// What a job that runs without a watcher writes to standard error; "" when built.
-std::string JobReport(const BuildReport& report);
+// What a job that runs without a watcher writes to standard error, naming the image
+// of image_path, as a script may run several; "" when built.
+std::string JobReport(const BuildReport& report, const std::string& image_path);

@@ -2,7 +2,7 @@
 // Sends the notification of a finished build, as the window does, and prints whether
 // the desktop took it: "shown" or "not shown". Each run meets the session bus that
 // its environment names, which a test can't change inside one process.
-//   notify_probe OUTCOME IMAGE SIZE     OUTCOME: built, left-out, failed, aborted
+//   notify_probe OUTCOME IMAGE SIZE [REASON]     OUTCOME: built, left-out, failed, aborted
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,15 +10,17 @@
 #include "desktopnotice.h"
 
 int main(int argc, char* argv[]) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: notify_probe OUTCOME IMAGE SIZE\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: notify_probe OUTCOME IMAGE SIZE [REASON]\n");
     return 2;
   }
   BuildOutcome outcome = BuildOutcome::Generated;
   if (std::strcmp(argv[1], "left-out") == 0) outcome = BuildOutcome::GeneratedWithWarnings;
   if (std::strcmp(argv[1], "failed") == 0) outcome = BuildOutcome::Failed;
   if (std::strcmp(argv[1], "aborted") == 0) outcome = BuildOutcome::Aborted;
-  const bool shown = NotifyBuildEnd(outcome, argv[2], std::atoll(argv[3]));
+  bool shown = false;
+  NotifyBuildEnd(outcome, argv[2], std::atoll(argv[3]), argc == 5 ? argv[4] : "", [&](bool s) { shown = s; });
+  FinishNotices();
   std::printf("%s\n", shown ? "shown" : "not shown");
   return 0;
 }

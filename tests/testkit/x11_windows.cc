@@ -109,6 +109,11 @@ int WaitForExit(pid_t pid, int timeout_ms) {
 }
 
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& log) {
+  // Made before the fork: a build's worker thread may hold the allocator's lock at
+  // that moment, and the child would wait for it for ever.
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -116,9 +121,6 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, co
       dup2(fd, 1);
       dup2(fd, 2);
     }
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
     _exit(127);
   }

@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Abort as users meet it, with real input events from xdotool on the window in this
+// process: a double-click on Generate ISO, Enter pressed again in the label field or
+// on the button while the build runs. A stand-in mkisofs prints a percentage and
+// waits to be ended, so the build runs for as long as the test needs.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "gtk_test_kit.h"
+#include "pellion_fixture.h"
+#include "x11_windows.h"
+
+#include <gdk/gdkx.h>  // after the toolkit's and the test framework's headers
+
+using namespace testkit;
+
+namespace {
+
+// Steps run one after the other from a timer, in whatever loop turns (the build's own
+// wait included); each is looked at until it says it is done.
+class Steps {
+ public:
+  Steps& Then(const std::string& what, std::function<bool()> step) {
+    steps_.push_back({what, std::move(step)});
+    return *this;
+  }
+  void Start() {
+    timer_ = Glib::signal_timeout().connect(
+        [this] {
+          while (next_ < steps_.size() && steps_[next_].second()) ++next_;
+          return next_ < steps_.size();
+        },
+        10);
+  }
+  ~Steps() { timer_.disconnect(); }
+  bool Finished() const { return next_ >= steps_.size(); }
+  std::string Waiting() const { return Finished() ? "" : "waiting for: " + steps_[next_].first; }
+
+ private:
+  std::vector<std::pair<std::string, std::function<bool()>>> steps_;
+  size_t next_ = 0;
+  sigc::connection timer_;
+};
+
+bool Exited(pid_t pid) { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid; }
+
+int DoubleClickTime() {
+  gint ms = 0;
+  g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &ms, nullptr);
+  return ms;
+}
+
+}  // namespace
+
+class AbortTest : public PellionTest {
+ protected:
+  void SetUp() override {
+    PellionTest::SetUp();
+    saved_path_ = std::getenv("PATH");
+    MakeDirs(dir_ / "bin");
+    MakeDirs(dir_ / "src");
+    MakeDirs(dir_ / "out");
+    WriteFile(dir_ / "src/a.txt", "hello");
+    WriteFile(dir_ / "bin/mkisofs",
+              "#!/bin/sh\necho ' 4.00% done, estimate finish Thu Dec 17 23:50:13 2026'\nexec sleep 60\n");
+    chmod((dir_ / "bin/mkisofs").c_str(), 0755);
+    setenv("PATH", (dir_ / "bin:" + saved_path_).c_str(), 1);
+    Open("[Settings]\nEnableJobs=0\nCloseWhenDone=0\nCharsetIndex=54\n");
+    DialogScript s;
+    s.ChooseFolder(dir_ / "src").SaveAs(dir_ / "out", "disc.iso").Arm();
+    ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
+    ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
+    ASSERT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
+  }
+  void TearDown() override {
+    setenv("PATH", saved_path_.c_str(), 1);
+    PellionTest::TearDown();
+  }
+
+  // xdotool with these arguments; the step is done when it has ended.
+  std::function<bool()> Xdotool(std::vector<std::string> args) {
+    auto pid = std::make_shared<pid_t>(-1);
+    return [this, args, pid]() mutable {
+      if (*pid < 0) {
+        args.insert(args.begin(), "xdotool");
+        *pid = Spawn("/usr/bin/xdotool", args, dir_ / "xdotool.log");
+      }
+      return Exited(*pid);
+    };
+  }
+  std::vector<std::string> ClickOn(Gtk::Widget& widget, int repeat, int delay_ms) {
+    int x = 0, y = 0;
+    widget.get_window()->get_origin(x, y);
+    const Gtk::Allocation a = widget.get_allocation();
+    return {"mousemove", std::to_string(x + a.get_x() + a.get_width() / 2),
+            std::to_string(y + a.get_y() + a.get_height() / 2), "click", "--repeat", std::to_string(repeat),
+            "--delay", std::to_string(delay_ms), "1"};
+  }
+  // The X server's clock; asking it also brings every event sent before into this
+  // program's queue.
+  guint32 ServerTime() { return gdk_x11_get_server_time(form_->get_window()->gobj()); }
+  // Done once the server's clock is a double-click time past the moment it is first
+  // asked.
+  std::function<bool()> DoubleClickTimePassed() {
+    auto since = std::make_shared<guint32>(0);
+    return [this, since] {
+      if (*since == 0) *since = ServerTime();
+      return ServerTime() - *since > static_cast<guint32>(DoubleClickTime());
+    };
+  }
+  // Records what the window shows while the build should still run.
+  std::function<bool()> StillBuilding(std::vector<std::string>* seen) {
+    return [this, seen] {
+      ServerTime();
+      Drain();
+      seen->push_back(std::string(form_->StatusBar.Text(0)) + " / " + std::string(form_->BitBtnGenerateISOorBatch.Caption()));
+      return true;
+    };
+  }
+  bool BuildEnded() { return form_->BitBtnGenerateISOorBatch.Caption() == "Generate ISO"; }
+
+  TempDir dir_;
+  std::string saved_path_;
+};
+
+TEST_F(AbortTest, ADoubleClickBuildsAndALaterClickAborts) {
+  std::vector<std::string> seen;
+  Steps steps;
+  steps.Then("a double-click on Generate ISO", Xdotool(ClickOn(form_->BitBtnGenerateISOorBatch, 2, 150)))
+      .Then("its events handled", StillBuilding(&seen))
+      .Then("a double-click time later", DoubleClickTimePassed())
+      .Then("the build running", StillBuilding(&seen))
+      .Then("a click on Abort", Xdotool(ClickOn(form_->BitBtnGenerateISOorBatch, 1, 0)));
+  steps.Start();
+  // The first click starts the build inside this wait, and the build's own wait runs
+  // the steps.
+  ASSERT_TRUE(RunUntil([&] { return steps.Finished() && BuildEnded(); }, 30000)) << steps.Waiting();
+  const std::vector<std::string> running(2, "Generating ISO... / Abort");
+  EXPECT_EQ(seen, running);
+  EXPECT_EQ(form_->StatusBar.Text(0), "ISO Aborted");
+  // No percentage is left on the bar as if the build were paused.
+  EXPECT_EQ(form_->ProgressBar.get_fraction(), 0.0);
+  EXPECT_EQ(form_->ProgressBar.get_text(), "");
+}
+
+TEST_F(AbortTest, EnterWhileBuildingDoesNotAbortAndAltBDoes) {
+  form_->present();
+  ASSERT_TRUE(RunUntil([&] { return form_->property_is_active().get_value(); }));
+  form_->EditISOLabel.grab_focus();
+  std::vector<std::string> seen;
+  Steps steps;
+  steps.Then("Enter in the label field", Xdotool({"key", "Return"}))
+      .Then("the build running", StillBuilding(&seen))
+      .Then("Enter again, as a key repeat would", Xdotool({"key", "--delay", "30", "Return", "Return", "Return"}))
+      .Then("the build running after Enter", StillBuilding(&seen))
+      .Then("the focus on Abort", [&] {
+        form_->BitBtnGenerateISOorBatch.grab_focus();
+        return true;
+      })
+      .Then("Enter on Abort", Xdotool({"key", "Return"}))
+      .Then("the build running after Enter on Abort", StillBuilding(&seen))
+      .Then("a double-click time later", DoubleClickTimePassed())
+      .Then("Alt+B", Xdotool({"key", "alt+b"}));
+  steps.Start();
+  ASSERT_TRUE(RunUntil([&] { return steps.Finished() && BuildEnded(); }, 30000)) << steps.Waiting();
+  const std::vector<std::string> running(3, "Generating ISO... / Abort");
+  EXPECT_EQ(seen, running);
+  EXPECT_EQ(form_->StatusBar.Text(0), "ISO Aborted");
+  // Enter starts the next build again.
+  EXPECT_EQ(gtk_window_get_default_widget(form_->gobj()), GTK_WIDGET(form_->BitBtnGenerateISOorBatch.gobj()));
+}
