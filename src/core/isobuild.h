@@ -31,9 +31,9 @@ std::string BuildCommandText(const MkisofsChoice& choice);
 // ("" when it may), and warnings for standard error, each line "Pellion: ". Refuses a
 // charset_name (the job's parameter as given; "None" is no charset) that is no item of
 // the charset list, since mkisofs would quietly take its own default instead; then an
-// output that OutputRefusal refuses, one that exists and is not a disc image (a script
-// can't be asked whether to replace it), then what the checks before a build find
-// would fail. The walk of the folder goes by hooks: it stops opening folders once
+// output that OutputRefusal refuses, or one that exists and is not a disc image (a
+// script can't be asked whether to replace it); then what the checks before a build
+// find would fail. The walk of the folder goes by hooks: it stops opening folders once
 // hooks.stopped says so, and the verdict then means nothing.
 JobVerdict CheckJob(const MkisofsChoice& choice, const std::string& charset_name,
                     const WalkHooks& hooks = WalkHooks());
