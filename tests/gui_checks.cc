@@ -28,31 +28,6 @@ const std::string kSeventeenAccents = [] {
 }();
 const char* const kLabelRefusal = "The volume label is 34 bytes long; an ISO 9660 label holds at most 32.";
 
-// The buttons of a box from left to right as they show, the default one marked "*".
-std::vector<std::string> Buttons(Gtk::Dialog& d) {
-  std::vector<std::pair<int, std::string>> shown;
-  for (Gtk::Widget* w : d.get_action_area()->get_children())
-    if (auto* b = dynamic_cast<Gtk::Button*>(w))
-      shown.push_back({b->get_allocation().get_x(), b->get_label() + (b->has_default() ? "*" : "")});
-  std::sort(shown.begin(), shown.end());
-  std::vector<std::string> labels;
-  for (const auto& button : shown) labels.push_back(button.second);
-  return labels;
-}
-
-// Answers a box after checking its text, title and buttons.
-DialogScript::Action Answer(const std::string& text, const std::vector<std::string>& buttons, int response) {
-  return [=](Gtk::Dialog& d, std::string& err) {
-    const std::string shown = MessageText(d);
-    if (shown.find(text) == std::string::npos) err += "box says \"" + shown + "\". ";
-    if (d.get_title() != "Pellion") err += "title \"" + d.get_title() + "\". ";
-    if (Buttons(d) != buttons) {
-      err += "buttons:";
-      for (const auto& b : Buttons(d)) err += " " + b;
-    }
-    return response;
-  };
-}
 
 }  // namespace
 

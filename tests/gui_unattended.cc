@@ -381,12 +381,13 @@ TEST_F(UnattendedTest, AJobRefusesAnOutputInsideItsSourceHoweverItIsNamed) {
     std::string output;
     const char* reason;
   };
-  const char* const inside = "Pellion: Output ISO file must not be included in the selected folder";
+  // Each refusal names its image first: "Pellion: “in.iso” failed: " and the reason.
+  const char* const inside = "Output ISO file must not be included in the selected folder";
   std::vector<Case> cases = {
       {"in the source", dir_ / "src/in.iso", inside},
       {"in a sub-folder, spelt with ..", dir_ / "out/../src/sub/in.iso", inside},
       {"a dangling link into the source", dir_ / "out/dangling.iso", inside},
-      {"standard output", "-", "Pellion: An output named \u201C-\u201D would send the image"},
+      {"standard output", "-", "An output named \u201C-\u201D would send the image"},
   };
   if (bound) cases.push_back({"the source again through a bind mount", dir_ / "bound/in.iso", inside});
   for (const Case& c : cases) {
@@ -396,7 +397,8 @@ TEST_F(UnattendedTest, AJobRefusesAnOutputInsideItsSourceHoweverItIsNamed) {
       for (int round = 0; round < 2; ++round) {
         const int status = Run({dir_ / "src", c.output, "L", " 1", "2", "3", "UTF-8"}, headless);
         EXPECT_TRUE(ExitedWith(status, 1)) << status << Log();
-        EXPECT_EQ(Log().find(c.reason), 0u) << Log();
+        EXPECT_EQ(Log().rfind("Pellion: \u201C", 0), 0u) << Log();
+        EXPECT_NE(Log().find(std::string("\u201D failed: ") + c.reason), std::string::npos) << Log();
         EXPECT_FALSE(Exists(dir_ / "src/in.iso"));
         EXPECT_FALSE(Exists(dir_ / "src/sub/in.iso"));
         EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "dangling.iso\n");
