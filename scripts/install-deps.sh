@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages that building, running and testing Pellion need.
 # Only what is missing is installed, so a second run costs seconds.
-# Works as root, or through sudo for another user.
+# Works as root, or through sudo for another user. With --tests it also installs what
+# only the tests use.
 set -eu
 
 PACKAGES="
@@ -11,12 +12,16 @@ libgtkmm-2.4-dev
 googletest libgtest-dev
 xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick procps libgail-common
 genisoimage xorriso 7zip
+libyaml-dev libjson-glib-dev
 dbus notification-daemon
 at-spi2-core libatk-adaptor python3-pyatspi openbox
 xdg-utils git
 dpkg-dev file lintian appstream desktop-file-utils man-db groff-base
 locales
 "
+# cloud-init checks seeds the way the guest will; the tests only ask its schema check.
+TEST_PACKAGES="cloud-init"
+[ "${1:-}" = "--tests" ] && PACKAGES="$PACKAGES $TEST_PACKAGES"
 
 missing=""
 for p in $PACKAGES; do
@@ -36,6 +41,10 @@ else
 fi
 
 export DEBIAN_FRONTEND=noninteractive
+# cloud-init would otherwise run at the next boot of this machine; this file keeps it off.
+case "$missing" in
+*cloud-init*) $as_root mkdir -p /etc/cloud && $as_root touch /etc/cloud/cloud-init.disabled ;;
+esac
 # A bare machine has no package lists yet.
 $as_root apt-get update -q
 $as_root apt-get install -y -q --no-install-recommends $missing

@@ -6,8 +6,11 @@
 
 #include "buildchecks.h"
 
+enum class CheckAnswer { Cancel, Build, Change };
+
 // Shows check in a modal box transient for parent, titled "Pellion": a refusal with
-// OK, a question with Yes and Cancel, a warning with "Build anyway" and Cancel. Cancel
-// is the default, so Enter or Escape never builds what the user has not seen.
-// Returns true when the build may go on.
-bool AskCheck(Gtk::Window& parent, const BuildCheck& check);
+// OK, a question with Yes and Cancel, a warning with "Build anyway" and Cancel, an
+// offer to change a setting with its own two answers and Cancel. Cancel is the
+// default, so Enter or Escape never builds what the user has not seen, except for an
+// offer, whose change is the default: it builds what the image is meant to be.
+CheckAnswer AskCheck(Gtk::Window& parent, const BuildCheck& check);

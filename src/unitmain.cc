@@ -29,6 +29,7 @@
 #include "paths.h"
 #include "outcomebox.h"
 #include "progressshow.h"
+#include "purposechecks.h"
 #include "screenscale.h"
 #include "settingsvalues.h"
 #include "sizeformat.h"
@@ -289,6 +290,8 @@ void TFormPellion::InitPanelTop() {
   SetAccessibleName(EditISOLabel, "ISO Label");
   // Enter in the label starts the build, as the window's default button.
   EditISOLabel.set_activates_default(true);
+  EditISOLabel.signal_changed().connect(sigc::mem_fun(*this, &TFormPellion::ShowLabelViews));
+  ShowLabelViews();
   LabelISOLabel.set_mnemonic_widget(EditISOLabel);
   LabelISOLabel.set_alignment(0.0, 0.5);
   LabelISOLabel.set_padding(Scaled(7), 0);
@@ -629,6 +632,11 @@ void TFormPellion::CheckBoxUseJolietChange() {
   const bool on = CheckBoxUseJoliet.get_active();
   ComboBoxCharsets.set_sensitive(on);
   BitBtnCharsetInfo.set_sensitive(on);
+  ShowLabelViews();
+}
+
+void TFormPellion::ShowLabelViews() {
+  EditISOLabel.set_tooltip_text(DisplayText(LabelViews(EditISOLabel.get_text(), CheckBoxUseJoliet.get_active())));
 }
 
 void TFormPellion::ComboBoxCharsetsChange() { SelectedCharsetIndex = ComboBoxCharsets.ItemIndex(); }
@@ -827,19 +835,21 @@ void TFormPellion::BitBtnGenerateISOorBatchClick() {
 }
 
 void TFormPellion::RunBuild() {
+  // The answers may set the label or turn Joliet on: the choice is read after them.
+  std::vector<std::string> leading;
+  if (!CommandLineMode && !ConfirmBuild(&leading)) return;
   MkisofsChoice choice;
   choice.joliet = CheckBoxUseJoliet.get_active();
   choice.charset = ComboBoxCharsets.Text();
   choice.label = CommandLineMode ? job_params_[2] : std::string(EditISOLabel.get_text());
   choice.output = output_path_;
   choice.folder = folder_path_;
+  choice.leading = leading;
   // A job has nobody to ask: what the window would ask about, it refuses or says.
   JobVerdict verdict;
   if (CommandLineMode) {
     verdict = CheckJob(choice, job_params_[6]);
     std::cerr << verdict.warnings;
-  } else if (!ConfirmBuild(&choice.leading)) {
-    return;
   }
   GroupBoxSettings.set_sensitive(false);
   PanelTop.set_sensitive(false);
@@ -916,11 +926,38 @@ BuildFacts TFormPellion::GatherBuildFacts() {
 }
 
 bool TFormPellion::ConfirmBuild(std::vector<std::string>* extra_args) {
-  for (const BuildCheck& check : FailedChecks(GatherBuildFacts())) {
-    if (!AskCheck(*this, check)) return false;
-    if (!check.argument.empty()) extra_args->push_back(check.argument);
+  // An answer that changes a setting changes the facts: the checks are made again,
+  // and those not yet asked are asked.
+  std::vector<CheckId> asked;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const BuildCheck& check : FailedChecks(GatherBuildFacts())) {
+      if (std::find(asked.begin(), asked.end(), check.id) != asked.end()) continue;
+      asked.push_back(check.id);
+      const CheckAnswer answer = AskCheck(*this, check);
+      if (answer == CheckAnswer::Cancel) return false;
+      if (!check.argument.empty()) extra_args->push_back(check.argument);
+      if (answer == CheckAnswer::Change) {
+        ApplySettingChange(check);
+        changed = true;
+        break;
+      }
+    }
   }
   return true;
+}
+
+void TFormPellion::ApplySettingChange(const BuildCheck& check) {
+  switch (check.change) {
+    case SettingChange::Label:
+      EditISOLabel.set_text(check.new_label);
+      break;
+    case SettingChange::JolietOn:
+      CheckBoxUseJoliet.set_active(true);
+      break;
+    case SettingChange::None:
+      break;
+  }
 }
 
 bool TFormPellion::JobMayBeAdded() {

@@ -75,6 +75,8 @@ class TFormPellion : public Gtk::Window {
   void FormDropFiles(const std::vector<std::string>& items);
   void CheckBoxEnableJobsChange();
   void CheckBoxUseJolietChange();
+  // The label field's tooltip tells how systems will show the label, as it is typed.
+  void ShowLabelViews();
   void ComboBoxCharsetsChange();
   void BitBtnSelectFolderClick();
   void BitBtnSelectOutputClick();
@@ -94,6 +96,7 @@ class TFormPellion : public Gtk::Window {
   // the build may start, with what the answers add to the mkisofs arguments in
   // extra_args. (A command-line job is checked by CheckJob: nobody can be asked.)
   bool ConfirmBuild(std::vector<std::string>* extra_args);
+  void ApplySettingChange(const BuildCheck& check);
   // False, after saying why, when a job that would fail must not join the list.
   bool JobMayBeAdded();
   // What the checks look at, from the window and the last count.

@@ -268,7 +268,8 @@ TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
        kFailed + "The image needs about 3.0 MB; the drive that holds it has 2.1 MB free.\n"},
       {"a name too long for Joliet: said, and built", dir_ / "long", "L", 0,
        "Pellion: 1 name is longer than the 103 characters that Joliet holds; Windows will see it cut:\n" +
-           long_name + "\n"},
+           long_name + "\nWindows shows it as \u201c" + std::string(103, 'n') +
+           "\u201d, without what follows, the extension too.\n"},
   };
   for (const Case& c : cases) {
     if (!mounted_ && c.folder == dir_ / "wide") continue;  // mounting a tmpfs was refused here

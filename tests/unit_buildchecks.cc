@@ -119,9 +119,10 @@ TEST(BuildChecks, EachCheckWithItsKindAndWords) {
        "7 files can't be read and will be left out of the image:", "1\n2\n3\n4\n5\nand 2 more"},
       {"long names with Joliet", WithLongNames(true, 3, paths), {CheckKind::AskBuildAnyway},
        "3 names are longer than the 103 characters that Joliet holds; Windows will see them cut:",
-       "/d/a\n/d/b\n/d/c"},
+       "/d/a\n/d/b\n/d/c\nWindows shows the first as \u201ca\u201d, without what follows, the extension too."},
       {"one long name", WithLongNames(true, 1, {"/d/a"}), {CheckKind::AskBuildAnyway},
-       "1 name is longer than the 103 characters that Joliet holds; Windows will see it cut:", "/d/a"},
+       "1 name is longer than the 103 characters that Joliet holds; Windows will see it cut:",
+       "/d/a\nWindows shows it as \u201ca\u201d, without what follows, the extension too."},
       {"long names without Joliet", WithLongNames(false, 3, paths), {}, "", ""},
       {"too little space", WithSpace(true, 4600000000, 2100000000), {CheckKind::AskBuildAnyway},
        "The image needs about 4.6 GB; the drive that holds it has 2.1 GB free.", ""},
@@ -173,7 +174,9 @@ TEST(BuildChecks, WhereNobodyCanBeAsked) {
        "", "A script line can't answer the question whether to add UDF"},
       {"unreadable entries: told after the build", WithUnreadable(2, 0, {"/d/a", "/d/b"}), "", "", ""},
       {"long names: a warning", WithLongNames(true, 1, {"/d/long"}), "",
-       "1 name is longer than the 103 characters that Joliet holds; Windows will see it cut:\n/d/long\n", ""},
+       "1 name is longer than the 103 characters that Joliet holds; Windows will see it cut:\n/d/long\n"
+       "Windows shows it as \u201clong\u201d, without what follows, the extension too.\n",
+       ""},
       {"too little space", WithSpace(true, 4600000000, 2100000000),
        "The image needs about 4.6 GB; the drive that holds it has 2.1 GB free.", "", ""},
   };

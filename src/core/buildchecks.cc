@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "paths.h"
+#include "purposechecks.h"
 #include "sizeformat.h"
 
 const char* const kLimitedSizeArgument = "-allow-limited-size";
@@ -89,7 +91,13 @@ BuildCheck LongNamesCheck(const BuildFacts& facts) {
           ? "1 name is longer than the " + limit + " characters that Joliet holds; Windows will see it cut:"
           : std::to_string(n.long_names) + " names are longer than the " + limit +
                 " characters that Joliet holds; Windows will see them cut:";
-  return {CheckId::LongJolietNames, CheckKind::AskBuildAnyway, text, PathList(n.long_name_paths, n.long_names), ""};
+  // What Windows shows of the first one: the extension is gone with the rest.
+  const std::string first = n.long_name_paths.empty() ? std::string() : BaseName(n.long_name_paths.front());
+  const std::string shown = first.substr(0, JolietHeadBytes(first.data(), first.size(), FolderNotes::kJolietNameLimit));
+  return {CheckId::LongJolietNames, CheckKind::AskBuildAnyway, text,
+          PathList(n.long_name_paths, n.long_names) + "\nWindows shows " + (n.long_names == 1 ? "it" : "the first") +
+              " as " + Quoted(shown) + ", without what follows, the extension too.",
+          ""};
 }
 
 BuildCheck FreeSpaceCheck(const BuildFacts& facts) {
@@ -103,16 +111,28 @@ std::string WholeMessage(const BuildCheck& check) {
   return check.details.empty() ? check.text : check.text + "\n" + check.details;
 }
 
+// What a script line would build wrong or not at all, and can't be asked about.
+bool MakesAddedJobWrong(CheckId id) {
+  return id == CheckId::SeedHugeFiles || id == CheckId::PurposeLabel || id == CheckId::PurposeContent ||
+         id == CheckId::PurposeJoliet || id == CheckId::JolietClash;
+}
+
 }  // namespace
 
 std::vector<BuildCheck> FailedChecks(const BuildFacts& facts) {
   std::vector<BuildCheck> failed;
   const FolderNotes& n = facts.notes;
   if (facts.label.size() > kLabelByteLimit) failed.push_back(LabelCheck(facts));
-  if (n.big_files > 0) failed.push_back(HugeFilesCheck(facts));
+  // A seed can't take UDF: no question then, only the reason.
+  const std::vector<BuildCheck> seed_huge_files = SeedHugeFilesChecks(facts);
+  if (n.big_files > 0 && seed_huge_files.empty()) failed.push_back(HugeFilesCheck(facts));
+  failed.insert(failed.end(), seed_huge_files.begin(), seed_huge_files.end());
   if (n.unreadable_files + n.unopened_folders > 0) failed.push_back(UnreadableCheck(facts));
   if (facts.joliet && n.long_names > 0) failed.push_back(LongNamesCheck(facts));
   if (facts.free_space_known && facts.free_space < facts.counted_size) failed.push_back(FreeSpaceCheck(facts));
+  for (BuildCheck& check : PurposeChecks(facts)) failed.push_back(std::move(check));
+  // Nothing is asked about a build that will be refused anyway.
+  std::stable_partition(failed.begin(), failed.end(), [](const BuildCheck& c) { return c.kind == CheckKind::Refuse; });
   return failed;
 }
 
@@ -130,6 +150,15 @@ JobVerdict CheckCommandLineJob(const BuildFacts& facts) {
       case CheckId::LowFreeSpace:
         verdict.refusal = check.text;
         return verdict;
+      case CheckId::SeedHugeFiles:
+      case CheckId::PurposeLabel:
+      case CheckId::PurposeContent:
+      case CheckId::PurposeJoliet:
+      case CheckId::JolietClash:
+        verdict.refusal = WholeMessage(check);
+        return verdict;
+      case CheckId::PurposeNotes:
+      case CheckId::BeyondBmpNames:
       case CheckId::LongJolietNames:
         verdict.warnings += WholeMessage(check) + "\n";
         break;
@@ -154,6 +183,7 @@ BuildFacts JobFacts(const std::string& folder, const std::string& output, const 
 std::string CheckAddedJob(const BuildFacts& facts) {
   for (const BuildCheck& check : FailedChecks(facts)) {
     if (check.id == CheckId::LabelTooLong) return check.text;
+    if (MakesAddedJobWrong(check.id)) return WholeMessage(check);
     if (check.id == CheckId::HugeFiles)
       return HugeFilesSentence(facts.notes) +
              " A script line can't answer the question whether to add UDF for them, so this job is not added;"

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "folderwalk.h"
@@ -27,22 +28,52 @@ struct BuildFacts {
   int64_t counted_size = 0;  // bytes of the files counted in the folder
   bool free_space_known = false;
   int64_t free_space = 0;  // bytes the image may take on the drive that will hold it
+  // How the tool at hand meets what the checks look for. genisoimage adds UDF for
+  // files of kIsoFileSizeLimit or more, and fails on two names of one folder that
+  // Joliet makes one.
+  bool big_files_become_udf = true;
+  bool joliet_clash_fails = true;
 };
 
-enum class CheckId { LabelTooLong, HugeFiles, Unreadable, LongJolietNames, LowFreeSpace };
+enum class CheckId {
+  LabelTooLong,
+  HugeFiles,
+  SeedHugeFiles,
+  Unreadable,
+  LongJolietNames,
+  LowFreeSpace,
+  PurposeLabel,
+  PurposeContent,
+  PurposeNotes,
+  PurposeJoliet,
+  JolietClash,
+  BeyondBmpNames,
+};
 
 enum class CheckKind {
   Refuse,          // nothing is built; the user changes something first
   AskYesCancel,    // Yes builds with the check's argument added
   AskBuildAnyway,  // "Build anyway" builds as it is
+  AskChange,       // the change answer sets what the check names; the keep answer builds as it is
 };
 
+// What the change answer of an AskChange check sets.
+enum class SettingChange { None, Label, JolietOn };
+
 struct BuildCheck {
+  BuildCheck(CheckId id_, CheckKind kind_, std::string text_, std::string details_, std::string argument_ = "")
+      : id(id_), kind(kind_), text(std::move(text_)), details(std::move(details_)), argument(std::move(argument_)) {}
+
   CheckId id;
   CheckKind kind;
   std::string text;     // the sentence or question of the box
   std::string details;  // what it is about: the paths, what an answer means; may be ""
   std::string argument; // what Yes adds to the mkisofs arguments; "" for other kinds
+  // AskChange only: the captions of the two answers and what the first one sets.
+  std::string change_caption;
+  std::string keep_caption;
+  SettingChange change = SettingChange::None;
+  std::string new_label;  // for SettingChange::Label
 };
 
 // The checks that fail, in the order in which they are put to the user.

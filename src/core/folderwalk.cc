@@ -36,6 +36,9 @@ struct Level {
   bool hidden = false;     // in a hidden folder: noted, not counted
   bool linked = false;     // reached through a link: counted, not noted
   bool refusal_noted = false;
+  // The heads (first FolderNotes::kJolietNameLimit UTF-16 units) of the names of at
+  // least that length seen so far: the names Joliet may give to two entries.
+  std::vector<std::pair<std::string, std::string>> joliet_heads;  // (head, name)
 
   int Fd() const { return listing ? dirfd(listing) : fd; }
   void Close() {
@@ -94,6 +97,7 @@ class Walker {
       Pump();
       Look(name, type);
     }
+    if (notes_ && !purpose_names_.empty()) notes_->purpose = ReadPurpose(folder, purpose_names_);
   }
 
  private:
@@ -199,7 +203,9 @@ class Walker {
     if (!counted && !noting) return;
     const int fd = level.Fd();
     if (fd < 0) return;
-    if (noting) NoteName(name);
+    if (noting) NoteName(name, level);
+    // Only the top tells the purpose; its files are read once the walk is done.
+    if (noting && levels_.size() == 1 && IsPurposeName(name)) purpose_names_.emplace_back(name);
     struct stat st;
     // Follows links; a dangling or looping link, or one we may not examine, fails here.
     if (fstatat(fd, name, &st, 0) != 0) {
@@ -245,11 +251,30 @@ class Walker {
     return fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
   }
 
-  void NoteName(const char* name) {
+  void NoteName(const char* name, Level& level) {
     const size_t bytes = std::strlen(name);
-    if (bytes <= FolderNotes::kJolietNameLimit || JolietLength(name, bytes) <= FolderNotes::kJolietNameLimit) return;
-    ++notes_->long_names;
-    KeepFirstFew(notes_->long_name_paths, path_ + name);
+    if (HasCharBeyondBmp(name, bytes)) {
+      ++notes_->outside_bmp_names;
+      KeepFirstFew(notes_->outside_bmp_paths, path_ + name);
+    }
+    constexpr size_t limit = FolderNotes::kJolietNameLimit;
+    if (bytes < limit) return;
+    const size_t units = JolietLength(name, bytes);
+    if (units < limit) return;
+    if (units > limit) {
+      ++notes_->long_names;
+      KeepFirstFew(notes_->long_name_paths, path_ + name);
+    }
+    std::string head(name, JolietHeadBytes(name, bytes, limit));
+    for (const auto& seen : level.joliet_heads) {
+      if (seen.first != head) continue;
+      if (notes_->joliet_clash_paths.size() < FolderNotes::kFirstFew)
+        notes_->joliet_clash_paths.emplace_back(path_ + std::min<std::string>(seen.second, name),
+                                                path_ + std::max<std::string>(seen.second, name));
+      ++notes_->joliet_clashes;
+      return;
+    }
+    level.joliet_heads.emplace_back(std::move(head), name);
   }
 
   void NoteFile(int fd, const char* name, const struct stat& st) {
@@ -291,6 +316,7 @@ class Walker {
   Clock::time_point last_pump_;
   std::vector<Level> levels_;
   std::string path_;  // of the innermost level, ending with "/"
+  std::vector<std::string> purpose_names_;  // at the top
   uid_t euid_ = 0;
   gid_t egid_ = 0;
   std::vector<gid_t> groups_;
@@ -314,4 +340,27 @@ size_t JolietLength(const char* name, size_t bytes) {
     i += length;
   }
   return units;
+}
+
+bool HasCharBeyondBmp(const char* name, size_t bytes) {
+  for (size_t i = 0; i + 3 < bytes; ++i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(name[i + k]); };
+    if ((byte(0) & 0xF8) == 0xF0 && (byte(1) & 0xC0) == 0x80 && (byte(2) & 0xC0) == 0x80 && (byte(3) & 0xC0) == 0x80)
+      return true;
+  }
+  return false;
+}
+
+size_t JolietHeadBytes(const char* name, size_t bytes, size_t units) {
+  size_t i = 0;
+  size_t taken = 0;
+  while (i < bytes) {
+    const unsigned char lead = static_cast<unsigned char>(name[i]);
+    const size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+    const size_t weight = length == 4 ? 2 : 1;
+    if (taken + weight > units || i + length > bytes) break;
+    taken += weight;
+    i += length;
+  }
+  return i;
 }

@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "purpose.h"
 
 // Sub-folders, files and bytes below a folder; hidden entries, sockets, pipes and
 // devices are left out, links are followed.
@@ -38,6 +41,15 @@ struct FolderNotes {
   std::vector<std::string> unreadable_file_paths;
   int64_t long_names = 0;  // names of more than kJolietNameLimit UTF-16 units
   std::vector<std::string> long_name_paths;
+  // Pairs of names of one folder that agree in their first kJolietNameLimit UTF-16
+  // units: genisoimage gives them one Joliet name and fails.
+  int64_t joliet_clashes = 0;
+  std::vector<std::pair<std::string, std::string>> joliet_clash_paths;
+  // Names with a character beyond the Basic Multilingual Plane, which UCS-2 lacks.
+  int64_t outside_bmp_names = 0;
+  std::vector<std::string> outside_bmp_paths;
+  // What the files at the top say the folder is for.
+  FolderPurpose purpose;
 };
 
 struct WalkHooks {
@@ -59,3 +71,7 @@ void WalkFolder(const std::string& folder, FolderCounts& counts, FolderNotes* no
 // UTF-8 name, two for one beyond the Basic Multilingual Plane; a name that is not
 // UTF-8 is read as one character per byte.
 size_t JolietLength(const char* name, size_t bytes);
+// Whether a UTF-8 name holds a character beyond the Basic Multilingual Plane.
+bool HasCharBeyondBmp(const char* name, size_t bytes);
+// The bytes of name's first units UTF-16 units, whole characters only.
+size_t JolietHeadBytes(const char* name, size_t bytes, size_t units);

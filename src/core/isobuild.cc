@@ -14,6 +14,7 @@
 #include "childprocess.h"
 #include "discimage.h"
 #include "paths.h"
+#include "purposechecks.h"
 
 namespace {
 // Reads are this small so that the progress follows mkisofs line by line.
@@ -294,6 +295,13 @@ BuildReport JudgeRun(const MkisofsRun& run) {
     report.outcome = BuildOutcome::Failed;
     report.sentence = failure + ".";
     report.tool_lines = ToolMessages(run.Log.Head(), run.Log.Tail(), run.Log.Bytes());
+    // Two names that Joliet made one: the tool's advice to pass -joliet-long is no
+    // help, as it is passed already.
+    const std::string clash = JolietClashSentence(run.Log.Head() + run.Log.Tail());
+    if (!clash.empty()) {
+      report.sentence = clash;
+      report.tool_lines = WithoutJolietLongAdvice(report.tool_lines);
+    }
     return report;
   }
   report.left_out = run.Log.LeftOut();

@@ -1,0 +1,335 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Images with a purpose, from the window, from Add and from a job: real seed folders
+// counted by the window, the real boxes answered, the real genisoimage building the
+// image, and the image read back as its readers read it: blkid as cloud-init asks it
+// for the label and type, isoinfo for the Rock Ridge and the Joliet trees.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "gtk_test_kit.h"
+#include "pellion_fixture.h"
+#include "purposechecks.h"
+#include "x11_windows.h"
+
+using namespace testkit;
+
+namespace {
+
+const char* const kSeedQuestion = "This folder is a cloud-init seed; cloud-init finds it only by the label \u201ccidata\u201d.";
+const std::string kLongA(110, 'a');
+
+// The buttons of a box from left to right as they show, the default one marked "*".
+std::vector<std::string> Buttons(Gtk::Dialog& d) {
+  std::vector<std::pair<int, std::string>> shown;
+  for (Gtk::Widget* w : d.get_action_area()->get_children())
+    if (auto* b = dynamic_cast<Gtk::Button*>(w))
+      shown.push_back({b->get_allocation().get_x(), b->get_label() + (b->has_default() ? "*" : "")});
+  std::sort(shown.begin(), shown.end());
+  std::vector<std::string> labels;
+  for (const auto& button : shown) labels.push_back(button.second);
+  return labels;
+}
+
+// Answers a box after checking its text, title and buttons; the picture of the box
+// goes to $PELLION_SHOTS when that names a folder.
+DialogScript::Action Answer(const std::string& text, const std::vector<std::string>& buttons, int response) {
+  return [=](Gtk::Dialog& d, std::string& err) {
+    const std::string shown = MessageText(d);
+    if (shown.find(text) == std::string::npos) err += "box says \"" + shown + "\". ";
+    if (d.get_title() != "Pellion") err += "title \"" + d.get_title() + "\". ";
+    if (Buttons(d) != buttons) {
+      err += "buttons:";
+      for (const auto& b : Buttons(d)) err += " " + b;
+    }
+    if (const char* shots = std::getenv("PELLION_SHOTS")) {
+      while (Gtk::Main::events_pending()) Gtk::Main::iteration();
+      Capture("import -window root '" + std::string(shots) + "/box-" + std::to_string(response) + "-" +
+              std::to_string(shown.size()) + ".png'");
+    }
+    return response;
+  };
+}
+
+std::string Lines(const std::string& command) { return Capture(command + " | sort"); }
+
+}  // namespace
+
+class PurposeTest : public PellionTest {
+ protected:
+  void SetUp() override {
+    PellionTest::SetUp();
+    MakeDirs(dir_ / "src");
+    MakeDirs(dir_ / "out");
+  }
+
+  void Seed(const std::string& user_data = "#cloud-config\nhostname: vm\n",
+            const std::string& meta_data = "instance-id: vm-1\n") {
+    WriteFile(dir_ / "src/user-data", user_data);
+    WriteFile(dir_ / "src/meta-data", meta_data);
+  }
+
+  void OpenWindow(bool jobs = false) {
+    Open(std::string("[Settings]\nEnableJobs=") + (jobs ? "1" : "0") + "\nCloseWhenDone=0\nCharsetIndex=54\n");
+  }
+
+  void Choose(const std::string& folder = "src") {
+    DialogScript s;
+    s.ChooseFolder(dir_ / folder).SaveAs(dir_ / "out", "disc.iso").Arm();
+    ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
+    ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
+    ASSERT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
+  }
+
+  void ClickAnswering(Gtk::Button& button, DialogScript& script, int timeout_ms = 10000) {
+    script.Arm(timeout_ms);
+    ASSERT_TRUE(UserClick(button));
+    EXPECT_TRUE(script.Finished() && script.Errors().empty()) << script.Report();
+  }
+
+  void Generate(DialogScript& script) { ClickAnswering(form_->BitBtnGenerateISOorBatch, script, 60000); }
+
+  std::string Iso() { return dir_ / "out/disc.iso"; }
+
+  TempDir dir_;
+};
+
+TEST_F(PurposeTest, ASeedGetsTheLabelCloudInitLooksFor) {
+  Seed();
+  OpenWindow();
+  Choose();
+  const std::vector<std::string> buttons = {"gtk-cancel", "Keep \u201cISO Label\u201d", "Use \u201ccidata\u201d*"};
+  DialogScript cancel;
+  cancel.Step("cancel", Answer(kSeedQuestion, buttons, Gtk::RESPONSE_CANCEL));
+  Generate(cancel);
+  EXPECT_FALSE(Exists(Iso()));
+  EXPECT_EQ(form_->EditISOLabel.get_text(), "ISO Label");
+
+  DialogScript use;
+  use.Step("use cidata", Answer(kSeedQuestion, buttons, Gtk::RESPONSE_APPLY));
+  Generate(use);
+  EXPECT_EQ(Status(0), "ISO Generated");
+  EXPECT_EQ(form_->EditISOLabel.get_text(), "cidata");
+  // cloud-init looks for the image with blkid, and ignores one it reports as UDF.
+  EXPECT_EQ(Capture("blkid -p -s TYPE -s LABEL -o export '" + Iso() + "' | grep -v DEVNAME"),
+            "LABEL=cidata\nTYPE=iso9660\n");
+  EXPECT_EQ(Lines("isoinfo -R -f -i '" + Iso() + "'"), "/meta-data\n/user-data\n");
+  EXPECT_EQ(Lines("isoinfo -J -f -i '" + Iso() + "'"), "/meta-data\n/user-data\n");
+  EXPECT_EQ(Capture("isoinfo -R -x /user-data -i '" + Iso() + "'"), "#cloud-config\nhostname: vm\n");
+
+  // Now it is one: nothing is asked.
+  DialogScript none;
+  Generate(none);
+  EXPECT_EQ(Status(0), "ISO Generated");
+}
+
+TEST_F(PurposeTest, AConfigDriveReadBackThroughJoliet) {
+  const std::string json = "{\"uuid\": \"83679162-1378-4288-a2d4-70e13ec132aa\", \"hostname\": \"vm\"}";
+  MakeDirs(dir_ / "src/openstack/latest");
+  WriteFile(dir_ / "src/openstack/latest/meta_data.json", json);
+  OpenWindow();
+  Choose();
+  form_->EditISOLabel.set_text("my_drive");
+  DialogScript keep;
+  // The label's underscore is no mnemonic: the button shows it once.
+  const std::vector<std::string> buttons = {"gtk-cancel", "Keep \u201cmy__drive\u201d", "Use \u201cconfig-2\u201d*"};
+  keep.Step("keep", Answer("This folder is an OpenStack config drive; cloud-init finds it only by the label \u201cconfig-2\u201d.",
+                           buttons, Gtk::RESPONSE_ACCEPT));
+  Generate(keep);
+  EXPECT_EQ(Status(0), "ISO Generated");
+  EXPECT_EQ(Capture("blkid -p -s LABEL -o value '" + Iso() + "'"), "my_drive\n");
+
+  unlink(Iso().c_str());
+  DialogScript use;
+  use.Step("use", Answer("config-2", buttons, Gtk::RESPONSE_APPLY));
+  Generate(use);
+  EXPECT_EQ(Capture("blkid -p -s LABEL -o value '" + Iso() + "'"), "config-2\n");
+  EXPECT_EQ(Capture("isoinfo -J -x /openstack/latest/meta_data.json -i '" + Iso() + "'"), json);
+}
+
+TEST_F(PurposeTest, ContentFaultsBuildAnywayOrCancel) {
+  OpenWindow();
+  const std::vector<std::string> anyway = {"gtk-cancel*", "_Build anyway"};
+  struct Case {
+    const char* what;
+    std::string user_data, meta_data;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a byte order mark", "\xEF\xBB\xBF#cloud-config\nhostname: vm\n", "instance-id: a\n",
+       "\u201cuser-data\u201d begins with a byte order mark"},
+      {"YAML that does not parse", "#cloud-config\nusers: [a, b\n", "instance-id: a\n",
+       "\u201cuser-data\u201d is not valid YAML: did not find expected ',' or ']' at line 3, column 1."},
+      {"two faults", "hostname: vm\n", "- a\n", "2 files that this image is for would not be read as meant:"},
+      {"no instance-id: a note", "#cloud-config\nhostname: vm\n", "local-hostname: vm\n",
+       "\u201cmeta-data\u201d has no \u201cinstance-id\u201d"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = "seed" + std::to_string(++n);
+    MakeDirs(dir_ / folder);
+    WriteFile(dir_ / folder + "/user-data", c.user_data);
+    WriteFile(dir_ / folder + "/meta-data", c.meta_data);
+    Choose(folder);
+    form_->EditISOLabel.set_text("cidata");
+    DialogScript cancel;
+    cancel.Step("cancel", Answer(c.text, anyway, Gtk::RESPONSE_CANCEL));
+    Generate(cancel);
+    EXPECT_FALSE(Exists(Iso()));
+
+    DialogScript build;
+    build.Step("build anyway", Answer(c.text, anyway, Gtk::RESPONSE_ACCEPT));
+    Generate(build);
+    EXPECT_EQ(Status(0), "ISO Generated");
+    EXPECT_EQ(Capture("isoinfo -R -x /user-data -i '" + Iso() + "'"), c.user_data);
+    unlink(Iso().c_str());
+  }
+}
+
+// Turning Joliet on from the box builds an image in which Windows finds its answers.
+TEST_F(PurposeTest, WindowsAnswerMediaWithJolietTurnedOn) {
+  const std::string answers =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<unattend xmlns=\"urn:schemas-microsoft-com:unattend\">\n"
+      "</unattend>\n";
+  WriteFile(dir_ / "src/Autounattend.xml", answers);
+  OpenWindow();
+  Choose();
+  form_->CheckBoxUseJoliet.set_active(false);
+  const std::vector<std::string> buttons = {"gtk-cancel", "Keep Joliet off", "Turn Joliet on*"};
+  DialogScript turn_on;
+  turn_on.Step("turn Joliet on",
+               Answer("Windows reads these files through their Joliet names.", buttons, Gtk::RESPONSE_APPLY));
+  Generate(turn_on);
+  EXPECT_EQ(Status(0), "ISO Generated");
+  EXPECT_TRUE(form_->CheckBoxUseJoliet.get_active());
+  EXPECT_TRUE(form_->ComboBoxCharsets.is_sensitive());
+  EXPECT_EQ(Capture("isoinfo -J -f -i '" + Iso() + "'"), "/Autounattend.xml\n");
+  EXPECT_EQ(Capture("isoinfo -J -x /Autounattend.xml -i '" + Iso() + "'"), answers);
+}
+
+// For every folder: a clash stops the build before it starts, a character beyond the
+// BMP is said, and turning Joliet on from a purpose's box brings the name checks in.
+TEST_F(PurposeTest, NamesJolietBreaks) {
+  MakeDirs(dir_ / "clash/docs");
+  WriteFile(dir_ / "clash/docs/" + kLongA + "-draft.txt", "1");
+  WriteFile(dir_ / "clash/docs/" + kLongA + "-final.txt", "2");
+  OpenWindow();
+  Choose("clash");
+  DialogScript refused;
+  refused.Step("refused", Answer("Two names of one folder agree in their first 103 characters, all that Joliet keeps; "
+                                 "the build would fail. Rename one of them:\n" +
+                                     dir_ / "clash/docs/" + kLongA + "-draft.txt",
+                                 {"gtk-ok*"}, Gtk::RESPONSE_OK));
+  Generate(refused);
+  EXPECT_FALSE(Exists(Iso()));
+  EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "Generate ISO");
+
+  MakeDirs(dir_ / "emoji");
+  WriteFile(dir_ / "emoji/user-data", "#cloud-config\nhostname: vm\n");
+  WriteFile(dir_ / "emoji/meta-data", "instance-id: a\n");
+  WriteFile(dir_ / "emoji/party \xF0\x9F\x8E\x89.txt", "!");
+  Choose("emoji");
+  form_->EditISOLabel.set_text("cidata");
+  form_->CheckBoxUseJoliet.set_active(false);
+  DialogScript said;
+  said.Step("turn Joliet on", Answer("Windows reads these files through their Joliet names.",
+                                     {"gtk-cancel", "Keep Joliet off", "Turn Joliet on*"}, Gtk::RESPONSE_APPLY));
+  said.Step("beyond the BMP", Answer("1 name holds a character that Joliet can't hold, such as an emoji:\n" +
+                                         dir_ / "emoji/party \xF0\x9F\x8E\x89.txt",
+                                     {"gtk-cancel*", "_Build anyway"}, Gtk::RESPONSE_ACCEPT));
+  Generate(said);
+  EXPECT_EQ(Status(0), "ISO Generated");
+  EXPECT_EQ(Lines("isoinfo -J -f -i '" + Iso() + "'"), "/meta-data\n/party \n/user-data\n");
+}
+
+TEST_F(PurposeTest, AddRefusesWhatAScriptLineCantAnswer) {
+  Seed("#cloud-config\nhostname: vm\n", "local-hostname: vm\n");
+  OpenWindow(true);
+  Choose();
+  DialogScript refused;
+  refused.Message(kSeedQuestion);
+  ClickAnswering(form_->BitBtnAddJob, refused);
+  EXPECT_EQ(form_->ListViewJobs.Count(), 0);
+  // A note is no reason to refuse.
+  form_->EditISOLabel.set_text("cidata");
+  DialogScript added;
+  ClickAnswering(form_->BitBtnAddJob, added);
+  EXPECT_EQ(form_->ListViewJobs.Count(), 1);
+}
+
+// A job from a script line, with and without a display: the label, the content and
+// the clash end it before mkisofs runs; a note and a name beyond the BMP are said.
+TEST_F(PurposeTest, AJobEndsBeforeTheToolRunsOrSaysWhy) {
+  ASSERT_EQ(Capture("cp '" PELLION_BINARY "' '" + (dir_ / "Pellion") + "' && echo ok"), "ok\n");
+  MakeDirs(dir_ / "bin");
+  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\necho ran >> '" + (dir_ / "ran") + "'\n");
+  chmod((dir_ / "bin/mkisofs").c_str(), 0755);
+  Seed();
+  MakeDirs(dir_ / "bom");
+  WriteFile(dir_ / "bom/user-data", "\xEF\xBB\xBF#cloud-config\n");
+  WriteFile(dir_ / "bom/meta-data", "instance-id: a\n");
+  MakeDirs(dir_ / "clash");
+  WriteFile(dir_ / "clash/" + kLongA + "1", "");
+  WriteFile(dir_ / "clash/" + kLongA + "2", "");
+  MakeDirs(dir_ / "noid");
+  WriteFile(dir_ / "noid/user-data", "#!/bin/sh\n");
+  WriteFile(dir_ / "noid/meta-data", "");
+  WriteFile(dir_ / "noid/\xF0\x9F\x8E\x89", "");
+
+  struct Case {
+    const char* what;
+    std::string folder, label;
+    int status;
+    std::string said;  // the start of what goes to standard error
+  };
+  const Case cases[] = {
+      {"a seed without its label", "src", "Seed", 1, std::string("Pellion: ") + kSeedQuestion},
+      {"a user-data cloud-init ignores", "bom", "cidata", 1, "Pellion: \u201cuser-data\u201d begins with a byte order mark"},
+      {"a Joliet clash", "clash", "L", 1, "Pellion: Two names of one folder agree in their first 103 characters"},
+      {"said, and built", "noid", "CIDATA", 0, "Pellion: \u201cmeta-data\u201d has no \u201cinstance-id\u201d"},
+  };
+  for (const Case& c : cases) {
+    for (const bool headless : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (headless ? ", no display" : ", in the window"));
+      unlink((dir_ / "ran").c_str());
+      std::vector<std::string> argv = {"env", "PATH=" + dir_ / "bin:" + std::getenv("PATH")};
+      if (headless) argv.insert(argv.begin() + 1, {"-u", "DISPLAY"});
+      argv.insert(argv.end(), {dir_ / "Pellion", dir_ / c.folder, Iso(), c.label, " 0", "1", "5", "UTF-8"});
+      const int status = WaitForExit(Spawn("/usr/bin/env", argv, dir_ / "log"), 60000);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+      const std::string log = ReadFile(dir_ / "log");
+      EXPECT_EQ(log.rfind(c.said, 0), 0u) << log;
+      EXPECT_EQ(Exists(dir_ / "ran"), c.status == 0);
+    }
+  }
+  EXPECT_NE(ReadFile(dir_ / "log").find("1 name holds a character that Joliet can't hold"), std::string::npos);
+}
+
+// The real tool in a job without a display: the seed as cloud-init will find it.
+TEST_F(PurposeTest, AJobBuildsASeedCloudInitFinds) {
+  ASSERT_EQ(Capture("cp '" PELLION_BINARY "' '" + (dir_ / "Pellion") + "' && echo ok"), "ok\n");
+  Seed();
+  const int status = WaitForExit(
+      Spawn("/usr/bin/env", {"env", "-u", "DISPLAY", dir_ / "Pellion", dir_ / "src", Iso(), "cidata", " 0", "2", "1", "UTF-8"},
+            dir_ / "log"),
+      60000);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir_ / "log");
+  EXPECT_EQ(Capture("blkid -p -s TYPE -s LABEL -o export '" + Iso() + "' | grep -v DEVNAME"),
+            "LABEL=cidata\nTYPE=iso9660\n");
+  EXPECT_EQ(Lines("isoinfo -J -f -i '" + Iso() + "'"), "/meta-data\n/user-data\n");
+}
+
+TEST_F(PurposeTest, TheLabelTooltipFollowsTheTyping) {
+  OpenWindow();
+  Choose();
+  form_->EditISOLabel.set_text("Holiday photos 2024/25");
+  const std::string shown = form_->EditISOLabel.get_tooltip_text();
+  EXPECT_EQ(shown, LabelViews("Holiday photos 2024/25", true));
+  EXPECT_NE(shown.find("32 bytes at most: 22 used\nWindows shows: Holiday photos 2\n"), std::string::npos) << shown;
+  form_->CheckBoxUseJoliet.set_active(false);
+  EXPECT_NE(form_->EditISOLabel.get_tooltip_text().find("Windows shows: Holiday photos 2024/25\n"), std::string::npos);
+}

@@ -1,0 +1,360 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// What a folder is for and what its readers need: the purpose found by the real walk
+// over real folders, the content faults as tables of files (the user-data ones held
+// against cloud-init's own schema check), the checks and what a job and Add make of
+// them, the names Joliet breaks as the real genisoimage breaks them, and the label views.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "buildchecks.h"
+#include "files.h"
+#include "folderwalk.h"
+#include "isobuild.h"
+#include "mkisofscommand.h"
+#include "purposechecks.h"
+
+using namespace testkit;
+
+namespace {
+
+const std::string kLongA(110, 'a');
+
+FolderNotes Walk(const std::string& folder) {
+  FolderCounts counts;
+  FolderNotes notes;
+  WalkFolder(folder + "/", counts, &notes, WalkHooks());
+  return notes;
+}
+
+BuildFacts SeedFacts(const std::string& label) {
+  BuildFacts facts;
+  facts.label = label;
+  facts.joliet = true;
+  facts.notes.purpose.user_data = {"user-data", "#cloud-config\nhostname: vm\n", false, ""};
+  facts.notes.purpose.meta_data = {"meta-data", "instance-id: vm-1\n", false, ""};
+  return facts;
+}
+
+std::vector<CheckId> Ids(const std::vector<BuildCheck>& checks) {
+  std::vector<CheckId> ids;
+  for (const BuildCheck& check : checks) ids.push_back(check.id);
+  return ids;
+}
+
+}  // namespace
+
+// ---- the purpose, noted during the count ----
+
+TEST(PurposeWalk, FilesAtTheTopTellThePurposeAndAreReadUpToTheirCap) {
+  TempDir dir;
+  const std::string top = dir / "seed";
+  MakeDirs(top + "/openstack/latest");
+  MakeDirs(top + "/openstack/2018-08-27");
+  MakeDirs(top + "/deeper");
+  WriteFile(top + "/user-data", "#cloud-config\n");
+  WriteFile(top + "/meta-data", "instance-id: a\n");
+  WriteFile(top + "/network-config", "version: 2\n");
+  WriteFile(top + "/vendor-data", std::string(PurposeFile::kReadCap + 10, '#'));
+  WriteFile(top + "/openstack/latest/meta_data.json", "{\"uuid\": \"1\"}");
+  WriteFile(top + "/openstack/2018-08-27/meta_data.json", "{}");
+  WriteFile(top + "/AutoUnattend.XML", "<unattend/>");
+  WriteFile(top + "/deeper/user-data", "not at the top");
+  const FolderPurpose p = Walk(top).purpose;
+  EXPECT_TRUE(p.NoCloudSeed());
+  EXPECT_EQ(p.user_data.content, "#cloud-config\n");
+  EXPECT_EQ(p.network_config.content, "version: 2\n");
+  EXPECT_EQ(p.vendor_data.content.size(), PurposeFile::kReadCap);
+  EXPECT_TRUE(p.vendor_data.cut);
+  ASSERT_EQ(p.drive_meta_data.size(), 2u);
+  EXPECT_EQ(p.drive_meta_data[0].path, "openstack/latest/meta_data.json");
+  EXPECT_EQ(p.drive_meta_data[1].path, "openstack/2018-08-27/meta_data.json");
+  EXPECT_EQ(p.answer_file.path, "AutoUnattend.XML");
+  EXPECT_EQ(p.answer_file.content, "<unattend/>");
+}
+
+// A file cut at the cap is judged by its start alone: its cut end is no fault.
+TEST(PurposeWalk, AUserDataLargerThanTheCap) {
+  TempDir dir;
+  std::string big = "#cloud-config\nwrite_files:\n";
+  while (big.size() < PurposeFile::kReadCap) big += "  - path: /etc/motd\n    content: hello world\n";
+  MakeDirs(dir / "seed");
+  WriteFile(dir / "seed/meta-data", "instance-id: a\n");
+  WriteFile(dir / "seed/user-data", big);
+  BuildFacts facts;
+  facts.label = "cidata";
+  facts.joliet = true;
+  facts.notes = Walk(dir / "seed");
+  ASSERT_TRUE(facts.notes.purpose.user_data.cut);
+  EXPECT_TRUE(FailedChecks(facts).empty()) << FailedChecks(facts).front().text;
+  WriteFile(dir / "seed/user-data", "\xEF\xBB\xBF" + big);
+  facts.notes = Walk(dir / "seed");
+  EXPECT_EQ(Ids(FailedChecks(facts)), std::vector<CheckId>{CheckId::PurposeContent});
+}
+
+TEST(PurposeWalk, NoPurposeWithoutItsFiles) {
+  TempDir dir;
+  MakeDirs(dir / "half/user-data.d");
+  WriteFile(dir / "half/user-data", "#cloud-config\n");  // no meta-data: no seed
+  WriteFile(dir / "half/openstack", "a file, not a folder");
+  const FolderPurpose p = Walk(dir / "half").purpose;
+  EXPECT_FALSE(p.NoCloudSeed());
+  EXPECT_FALSE(p.ConfigDrive());
+  EXPECT_FALSE(p.WindowsAnswers());
+  EXPECT_TRUE(PurposeChecks(SeedFacts("L")).size() == 1);  // the label only
+}
+
+// ---- content ----
+
+struct ContentCase {
+  const char* name;
+  std::string (*check)(const std::string&);
+  std::string content;
+  std::string fault;  // a part of the sentence; "" when sound
+};
+
+class ContentFaults : public testing::TestWithParam<ContentCase> {};
+
+TEST_P(ContentFaults, SaysWhatKeepsAFileFromBeingRead) {
+  const ContentCase& c = GetParam();
+  const std::string said = c.check(c.content);
+  if (c.fault.empty())
+    EXPECT_EQ(said, "");
+  else
+    EXPECT_NE(said.find(c.fault), std::string::npos) << said;
+}
+
+const ContentCase kContentCases[] = {
+    {"cloud_config", &UserDataFault, "#cloud-config\nusers:\n  - name: a\n", ""},
+    {"script", &UserDataFault, "#!/bin/sh\necho hi\n", ""},
+    {"archive_is_a_list", &UserDataFault, "#cloud-config-archive\n- type: text/x-shellscript\n", ""},
+    {"jinja", &UserDataFault, "## template: jinja\n#cloud-config\n", ""},
+    {"mime", &UserDataFault, "Content-Type: multipart/mixed; boundary=\"x\"\nMIME-Version: 1.0\n", ""},
+    {"empty", &UserDataFault, "", ""},
+    {"bom", &UserDataFault, "\xEF\xBB\xBF#cloud-config\nusers: []\n", "begins with a byte order mark"},
+    {"no_header", &UserDataFault, "users:\n  - name: a\n", "none of the headers cloud-init knows"},
+    {"bad_yaml", &UserDataFault, "#cloud-config\nfoo: [1, 2\n", "is not valid YAML: did not find expected ',' or ']' at line 3, column 1"},
+    {"tab_indent", &UserDataFault, "#cloud-config\nusers:\n\t- a\n", "is not valid YAML"},
+    {"list", &UserDataFault, "#cloud-config\n- a\n- b\n", "not a mapping of keys to values (line 2, column 1)"},
+    {"header_only", &UserDataFault, "#cloud-config\n", "holds no settings"},
+    {"meta_mapping", &MetaDataFault, "instance-id: x\nlocal-hostname: vm\n", ""},
+    {"meta_empty", &MetaDataFault, "", ""},
+    {"meta_scalar", &MetaDataFault, "just words\n", "not a mapping of keys to values (line 1, column 1)"},
+    {"meta_bad", &MetaDataFault, "a: b: c\n", "is not valid YAML"},
+    {"network_v2", &NetworkConfigFault, "version: 2\nethernets:\n  eth0:\n    dhcp4: true\n", ""},
+    {"network_bad", &NetworkConfigFault, "version: 2\n ethernets: {\n", "is not valid YAML"},
+    {"json_object", &DriveMetaDataFault, "{\"uuid\": \"83679162\", \"hostname\": \"vm\"}", ""},
+    {"json_array", &DriveMetaDataFault, "[1, 2]", "is JSON, but not an object"},
+    {"json_bad", &DriveMetaDataFault, "{\"uuid\": }", "is not valid JSON"},
+    {"xml_unattend", &AnswerFileFault,
+     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<unattend xmlns=\"urn:schemas-microsoft-com:unattend\">\n"
+     "<settings pass=\"windowsPE\"/></unattend>\n",
+     ""},
+    {"xml_bom", &AnswerFileFault, "\xEF\xBB\xBF<unattend></unattend>", ""},
+    {"xml_utf16", &AnswerFileFault, std::string("\xFF\xFE<\0u\0n\0a\0t\0t\0e\0n\0d\0/\0>\0", 24), ""},
+    {"xml_prefixed", &AnswerFileFault, "<u:unattend xmlns:u=\"urn:x\"/>", ""},
+    {"xml_other_root", &AnswerFileFault, "<answers/>", "has the root element \u201canswers\u201d"},
+    {"xml_unclosed", &AnswerFileFault, "<unattend>\n<settings>\n</unattend>\n", "is not well-formed XML: Error on line 3"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, ContentFaults, testing::ValuesIn(kContentCases),
+                         [](const testing::TestParamInfo<ContentCase>& row) { return std::string(row.param.name); });
+
+// cloud-init's own check, where it is installed, says yes and no to the same files.
+TEST(ContentFaults, CloudInitSchemaAgrees) {
+  if (Capture("command -v cloud-init").empty()) GTEST_SKIP() << "cloud-init is not installed";
+  TempDir dir;
+  for (const ContentCase& c : kContentCases) {
+    if (c.check != &UserDataFault || c.content.empty() || std::string(c.name) == "jinja" ||
+        std::string(c.name) == "mime" || std::string(c.name) == "script" || std::string(c.name) == "archive_is_a_list")
+      continue;  // cloud-init's schema check reads #cloud-config only
+    SCOPED_TRACE(c.name);
+    WriteFile(dir / "user-data", c.content);
+    int status = 0;
+    Capture("cloud-init schema --config-file '" + dir / "user-data" + "' >/dev/null 2>&1", &status);
+    EXPECT_EQ(status == 0, UserDataFault(c.content).empty());
+  }
+}
+
+// ---- the checks, the job and Add ----
+
+TEST(PurposeChecks, TheLabelReadersLookFor) {
+  struct Case {
+    const char* what;
+    BuildFacts facts;
+    std::string text;  // "" when the label is right
+  };
+  BuildFacts drive;
+  drive.label = "Config Drive";
+  drive.joliet = true;
+  drive.notes.purpose.drive_meta_data = {{"openstack/latest/meta_data.json", "{\"uuid\": \"u\"}", false, ""}};
+  BuildFacts drive_named = drive;
+  drive_named.label = "config-2";
+  const Case cases[] = {
+      {"a seed labelled otherwise", SeedFacts("CiData"),
+       "This folder is a cloud-init seed; cloud-init finds it only by the label \u201ccidata\u201d."},
+      {"a seed in small letters", SeedFacts("cidata"), ""},
+      {"a seed in capitals", SeedFacts("CIDATA"), ""},
+      {"a config drive labelled otherwise", drive,
+       "This folder is an OpenStack config drive; cloud-init finds it only by the label \u201cconfig-2\u201d."},
+      {"a config drive", drive_named, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<BuildCheck> checks = FailedChecks(c.facts);
+    if (c.text.empty()) {
+      EXPECT_TRUE(checks.empty()) << checks.front().text;
+      continue;
+    }
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].text, c.text);
+    EXPECT_EQ(checks[0].kind, CheckKind::AskChange);
+    EXPECT_EQ(checks[0].keep_caption, "Keep \u201c" + c.facts.label + "\u201d");
+    EXPECT_EQ(checks[0].change, SettingChange::Label);
+    // Nobody can answer for a job or a script line.
+    EXPECT_EQ(CheckCommandLineJob(c.facts).refusal.rfind(c.text, 0), 0u);
+    EXPECT_EQ(CheckAddedJob(c.facts).rfind(c.text, 0), 0u);
+  }
+}
+
+TEST(PurposeChecks, WhatEndsAJobAndWhatIsOnlySaid) {
+  BuildFacts bad = SeedFacts("cidata");
+  bad.notes.purpose.user_data.content = "\xEF\xBB\xBF#cloud-config\n";
+  EXPECT_EQ(Ids(FailedChecks(bad)), std::vector<CheckId>{CheckId::PurposeContent});
+  EXPECT_NE(CheckCommandLineJob(bad).refusal.find("byte order mark"), std::string::npos);
+  EXPECT_NE(CheckAddedJob(bad).find("byte order mark"), std::string::npos);
+
+  BuildFacts no_id = SeedFacts("cidata");
+  no_id.notes.purpose.meta_data.content = "local-hostname: vm\n# instance-id: in a comment\n";
+  EXPECT_EQ(Ids(FailedChecks(no_id)), std::vector<CheckId>{CheckId::PurposeNotes});
+  const JobVerdict noted = CheckCommandLineJob(no_id);
+  EXPECT_EQ(noted.refusal, "");
+  EXPECT_NE(noted.warnings.find("has no \u201cinstance-id\u201d"), std::string::npos);
+  EXPECT_EQ(CheckAddedJob(no_id), "");
+
+  BuildFacts windows;
+  windows.label = "WIN";
+  windows.joliet = false;
+  windows.notes.purpose.answer_file = {"Autounattend.xml", "<unattend/>", false, ""};
+  const std::vector<BuildCheck> checks = FailedChecks(windows);
+  ASSERT_EQ(Ids(checks), std::vector<CheckId>{CheckId::PurposeJoliet});
+  EXPECT_EQ(checks[0].text, "Windows reads these files through their Joliet names.");
+  EXPECT_EQ(checks[0].change, SettingChange::JolietOn);
+  EXPECT_NE(CheckCommandLineJob(windows).refusal.find("Joliet names"), std::string::npos);
+  windows.joliet = true;
+  EXPECT_TRUE(FailedChecks(windows).empty());
+
+  // The answer file's fault names the file as it is spelled.
+  windows.notes.purpose.answer_file.content = "<unattend>";
+  ASSERT_EQ(FailedChecks(windows).size(), 1u);
+  EXPECT_EQ(FailedChecks(windows)[0].text.rfind("\u201cAutounattend.xml\u201d is not well-formed XML", 0), 0u);
+}
+
+TEST(PurposeChecks, NoUdfAnswerForASeedWhereBigFilesWouldBecomeUdf) {
+  BuildFacts facts = SeedFacts("cidata");
+  facts.notes.big_files = 1;
+  facts.notes.largest_path = "/vm/seed/disk.img";
+  facts.notes.largest_size = 4831838208;
+  std::vector<BuildCheck> checks = FailedChecks(facts);
+  ASSERT_EQ(Ids(checks), std::vector<CheckId>{CheckId::SeedHugeFiles});
+  EXPECT_EQ(checks[0].kind, CheckKind::Refuse);
+  EXPECT_EQ(checks[0].text,
+            "The file \u201c/vm/seed/disk.img\u201d (4.8 GB) is too large for ISO 9660, and the UDF that would hold it "
+            "hides a seed from cloud-init.");
+  EXPECT_EQ(CheckCommandLineJob(facts).refusal.rfind(checks[0].text, 0), 0u);
+  // Where big files would not become UDF, the seed needs no such refusal.
+  facts.big_files_become_udf = false;
+  EXPECT_EQ(Ids(FailedChecks(facts)), std::vector<CheckId>{CheckId::HugeFiles});
+}
+
+// ---- the names Joliet breaks ----
+
+TEST(JolietNames, TheWalkFindsClashesAndCharactersBeyondTheBmp) {
+  TempDir dir;
+  MakeDirs(dir / "top/sub");
+  WriteFile(dir / "top/sub/" + kLongA + "1.txt", "");
+  WriteFile(dir / "top/sub/" + kLongA + "2.txt", "");
+  WriteFile(dir / "top/" + kLongA + "1.txt", "");             // another folder: no clash
+  WriteFile(dir / "top/" + std::string(103, 'a'), "");         // 103: what the longer one is cut to
+  WriteFile(dir / "top/x\xF0\x9F\x98\x80y.txt", "");          // an emoji
+  WriteFile(dir / "top/\xC3\xA9t\xC3\xA9.txt", "");           // two bytes, in the BMP
+  const FolderNotes notes = Walk(dir / "top");
+  EXPECT_EQ(notes.joliet_clashes, 2);
+  ASSERT_EQ(notes.joliet_clash_paths.size(), 2u);
+  const auto& pairs = notes.joliet_clash_paths;
+  const bool sub_pair = std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) {
+    return std::min(p.first, p.second) == dir / "top/sub/" + kLongA + "1.txt" &&
+           std::max(p.first, p.second) == dir / "top/sub/" + kLongA + "2.txt";
+  });
+  EXPECT_TRUE(sub_pair);
+  EXPECT_EQ(notes.long_names, 3);
+  EXPECT_EQ(notes.outside_bmp_names, 1);
+  EXPECT_EQ(notes.outside_bmp_paths, std::vector<std::string>{dir / "top/x\xF0\x9F\x98\x80y.txt"});
+
+  BuildFacts facts;
+  facts.label = "L";
+  facts.joliet = true;
+  facts.notes = notes;
+  const JobVerdict verdict = CheckCommandLineJob(facts);
+  EXPECT_EQ(verdict.refusal.rfind("2 pairs of names agree in their first 103 characters", 0), 0u) << verdict.refusal;
+  facts.notes.joliet_clashes = 0;
+  const JobVerdict warned = CheckCommandLineJob(facts);
+  EXPECT_EQ(warned.refusal, "");
+  EXPECT_NE(warned.warnings.find("1 name holds a character that Joliet can't hold"), std::string::npos);
+  facts.joliet = false;
+  EXPECT_TRUE(FailedChecks(facts).empty());
+}
+
+// What the checks say rests on what genisoimage does; the tool's own failure, when it
+// comes anyway, is told in Pellion's words.
+TEST(JolietNames, GenisoimageAsTheChecksSayIt) {
+  TempDir dir;
+  MakeDirs(dir / "clash");
+  WriteFile(dir / "clash/" + kLongA + "1.txt", "");
+  WriteFile(dir / "clash/" + kLongA + "2.txt", "");
+  MkisofsRun run;
+  run.Run(CommandText("genisoimage", {"-J", "-joliet-long", "-jcharset", "utf-8", "-l", "-r", "-o", dir / "c.iso",
+                                      dir / "clash"}),
+          [] { return false; }, [](const std::string&) {});
+  const BuildReport report = JudgeRun(run);
+  ASSERT_EQ(report.outcome, BuildOutcome::Failed) << report.whole_log;
+  EXPECT_EQ(report.sentence.rfind("Joliet keeps only the first 103 characters of a name, and these two agree in them: ", 0), 0u)
+      << report.sentence;
+  EXPECT_NE(report.sentence.find(dir / "clash/" + kLongA + "1.txt"), std::string::npos);
+  EXPECT_NE(report.sentence.find(dir / "clash/" + kLongA + "2.txt"), std::string::npos);
+  EXPECT_EQ(report.tool_lines.find("-joliet-long"), std::string::npos) << report.tool_lines;
+
+  // A character beyond the BMP ends the Joliet name, and fails the build when another
+  // name of the folder begins the same way up to it.
+  MakeDirs(dir / "emoji");
+  WriteFile(dir / "emoji/x\xF0\x9F\x98\x80y.txt", "");
+  WriteFile(dir / "emoji/plain.txt", "");
+  const std::string build = "genisoimage -quiet -J -joliet-long -jcharset utf-8 -l -r -o '" + dir / "e.iso" + "' '" +
+                            dir / "emoji" + "' 2>&1";
+  int status = 0;
+  Capture(build, &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(Capture("isoinfo -J -f -i '" + dir / "e.iso" + "'"), "/plain.txt\n/x\n");
+  WriteFile(dir / "emoji/x.txt", "");
+  const std::string said = Capture(build, &status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(said.find("Aborting"), std::string::npos) << said;
+}
+
+// ---- label views ----
+
+TEST(LabelViews, BytesWindowsAndTheMountFolder) {
+  const std::string user = Capture("id -un").substr(0, Capture("id -un").size() - 1);
+  EXPECT_EQ(LabelViews("Holiday photos 2024/25 backup", true),
+            "32 bytes at most: 29 used\nWindows shows: Holiday photos 2\nLinux desktops mount it at: /media/" + user +
+                "/Holiday photos 2024_25 backup");
+  EXPECT_EQ(LabelViews("Holiday photos 2024/25 backup", false).find("Windows shows: Holiday photos 2024/25 backup"),
+            26u);
+  // Sixteen characters, not bytes.
+  EXPECT_NE(LabelViews("\xC3\xA9t\xC3\xA9 \xC3\xA0 la plage de Nice", true)
+                .find("Windows shows: \xC3\xA9t\xC3\xA9 \xC3\xA0 la plage d\n"),
+            std::string::npos);
+  EXPECT_EQ(LabelViews("", true).rfind("32 bytes at most: 0 used", 0), 0u);
+}
