@@ -286,10 +286,11 @@ TEST_F(PurposeTest, AJobEndsBeforeTheToolRunsOrSaysWhy) {
     int status;
     std::string said;  // the start of what goes to standard error
   };
+  const std::string failed = "Pellion: \u201cdisc.iso\u201d failed: ";
   const Case cases[] = {
-      {"a seed without its label", "src", "Seed", 1, std::string("Pellion: ") + kSeedQuestion},
-      {"a user-data cloud-init ignores", "bom", "cidata", 1, "Pellion: \u201cuser-data\u201d begins with a byte order mark"},
-      {"a Joliet clash", "clash", "L", 1, "Pellion: Two names of one folder agree in their first 103 characters"},
+      {"a seed without its label", "src", "Seed", 1, failed + kSeedQuestion},
+      {"a user-data cloud-init ignores", "bom", "cidata", 1, failed + "\u201cuser-data\u201d begins with a byte order mark"},
+      {"a Joliet clash", "clash", "L", 1, failed + "Two names of one folder agree in their first 103 characters"},
       {"said, and built", "noid", "CIDATA", 0, "Pellion: \u201cmeta-data\u201d has no \u201cinstance-id\u201d"},
   };
   for (const Case& c : cases) {
