@@ -130,6 +130,10 @@ class AbortTest : public PellionTest {
 };
 
 TEST_F(AbortTest, ADoubleClickBuildsAndALaterClickAborts) {
+  // A desktop's slow double-click: a loaded machine may hold xdotool's second click
+  // back longer than the toolkit's 250 ms, and then it is rightly no double-click.
+  const int saved = DoubleClickTime();
+  g_object_set(gtk_settings_get_default(), "gtk-double-click-time", 2000, nullptr);
   std::vector<std::string> seen;
   Steps steps;
   steps.Then("a double-click on Generate ISO", Xdotool(ClickOn(form_->BitBtnGenerateISOorBatch, 2, 150)))
@@ -141,6 +145,7 @@ TEST_F(AbortTest, ADoubleClickBuildsAndALaterClickAborts) {
   // The first click starts the build inside this wait, and the build's own wait runs
   // the steps.
   ASSERT_TRUE(RunUntil([&] { return steps.Finished() && BuildEnded(); }, 30000)) << steps.Waiting();
+  g_object_set(gtk_settings_get_default(), "gtk-double-click-time", saved, nullptr);
   const std::vector<std::string> running(2, "Generating ISO... / Abort");
   EXPECT_EQ(seen, running);
   EXPECT_EQ(form_->StatusBar.Text(0), "ISO Aborted");
