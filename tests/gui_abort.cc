@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "gtk_test_kit.h"
@@ -48,7 +49,12 @@ class Steps {
   sigc::connection timer_;
 };
 
-bool Exited(pid_t pid) { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid; }
+// Also when it is no child to wait for any more.
+bool Exited(pid_t pid) {
+  if (pid <= 0) return false;
+  const pid_t reaped = waitpid(pid, nullptr, WNOHANG);
+  return reaped == pid || (reaped < 0 && errno == ECHILD);
+}
 
 int DoubleClickTime() {
   gint ms = 0;
