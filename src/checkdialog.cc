@@ -38,6 +38,10 @@ CheckAnswer AskCheck(Gtk::Window& parent, const BuildCheck& check) {
       box.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
       box.add_button("_Build anyway", Gtk::RESPONSE_ACCEPT);
       break;
+    case CheckKind::AskReplaceInPlace:
+      box.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+      box.add_button("_Replace in place", Gtk::RESPONSE_ACCEPT);
+      break;
     case CheckKind::AskChange:
       box.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
       box.add_button(Caption(check.keep_caption), Gtk::RESPONSE_ACCEPT);

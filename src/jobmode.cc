@@ -12,8 +12,10 @@
 #include "batchscript.h"
 #include "charsets.h"
 #include "isobuild.h"
+#include "outputswap.h"
 #include "progresstext.h"
 #include "settingsvalues.h"
+#include "terminaltext.h"
 #include "paths.h"
 
 namespace {
@@ -30,7 +32,7 @@ SettingsValues ReadSettings(const std::string& path) {
   try {
     return ReadSettingsValues(path, charsets::LocaleIndex());
   } catch (const std::exception& e) {
-    std::cerr << "Pellion: " << e.what() << "; the job runs with the settings it could read\n";
+    std::cerr << ForStandardError("Pellion: " + std::string(e.what()) + "; the job runs with the settings it could read\n");
     // As the window starts when it has read nothing.
     SettingsValues designed;
     designed.enable_jobs = false;
@@ -46,7 +48,7 @@ void WriteSettings(const std::string& path, SettingsValues settings, bool use_jo
   try {
     WriteSettingsValues(path, settings);
   } catch (const std::exception& e) {
-    std::cerr << "Pellion: " << e.what() << "; the settings were not saved\n";
+    std::cerr << ForStandardError("Pellion: " + std::string(e.what()) + "; the settings were not saved\n");
   }
 }
 
@@ -92,12 +94,21 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
   choice.charset = choice.joliet ? CharsetItem(params[6]) : std::string();
 
   BuildReport report;
-  const JobVerdict verdict = CheckJob(choice, params[6]);
-  std::cerr << verdict.warnings;
-  if (!verdict.refusal.empty()) {
+  WalkHooks stop_at_signal;
+  stop_at_signal.stopped = [] { return g_signal_number != 0; };
+  const JobVerdict verdict = CheckJob(choice, params[6], stop_at_signal);
+  // A signal during the walk ends the job before mkisofs runs; the verdict is of a part.
+  const bool stopped = g_signal_number != 0;
+  if (!stopped) std::cerr << ForStandardError(verdict.warnings);
+  if (stopped) {
+    report.outcome = BuildOutcome::Aborted;
+  } else if (!verdict.refusal.empty()) {
     report = RefusedJob(verdict.refusal);
   } else {
-    const OutputGuard output(choice.output);
+    OutputSwap output(choice.output, verdict.replace_in_place);
+    std::string cannot_write;
+    MkisofsChoice written = choice;
+    if (output.Open(&cannot_write)) written.output = output.WritePath();
     // The line is redrawn in place, for a person watching; a log gets none of it.
     const bool terminal = isatty(STDERR_FILENO) == 1;
     const std::string name = BaseName(choice.output);
@@ -105,19 +116,23 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
     const auto progress = [&](int percent) {
       if (!terminal || percent == shown) return;
       shown = percent;
-      std::fprintf(stderr, "\rBuilding %s: %d %%", name.c_str(), percent);
+      std::fputs(("\r" + ProgressLine(name, percent, TerminalColumns(STDERR_FILENO))).c_str(), stderr);
       std::fflush(stderr);
     };
-    progress(0);
-    run.Run(BuildCommandText(choice), [] { return g_signal_number != 0; }, [&](const std::string& chunk) {
-      const int percent = ProgressPercent(chunk);
-      if (percent >= 0) progress(percent);
-    });
-    if (terminal) std::fputs("\n", stderr);
-    report = JudgeRun(run);
-    output.Settle(report.outcome);
+    if (!cannot_write.empty()) {
+      report = RefusedJob(cannot_write + ".");
+    } else {
+      progress(0);
+      run.Run(BuildCommandText(written), [] { return g_signal_number != 0; }, [&](const std::string& chunk) {
+        const int percent = ProgressPercent(chunk);
+        if (percent >= 0) progress(percent);
+      });
+      if (terminal) std::fputs("\n", stderr);
+      report = JudgeRun(run);
+      output.Settle(&report);
+    }
   }
-  std::cerr << JobReport(report, choice.output);
+  std::cerr << ForStandardError(JobReport(report, choice.output));
 
   WriteSettings(settings_path, settings, choice.joliet);
   g_wake = nullptr;

@@ -9,11 +9,13 @@
 #include "desktopnotice.h"
 #include "guicall.h"
 #include "jobmode.h"
+#include "processend.h"
 #include "unitcharsetinfo.h"
 #include "unitmain.h"
 #include "usage.h"
 
 int main(int argc, char* argv[]) {
+  OpenClosedStandardDescriptors();
   if (const auto info = CommandLineInfo(std::vector<std::string>(argv + 1, argv + argc))) {
     std::fputs(info->c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
@@ -28,7 +30,7 @@ int main(int argc, char* argv[]) {
   std::vector<std::string> job;
   if (JobParameters(args, &job)) {
     char** toolkit_argv = argv;
-    if (!gtk_init_check(&toolkit_argc, &toolkit_argv)) return RunJobWithoutDisplay(job);
+    if (!gtk_init_check(&toolkit_argc, &toolkit_argv)) return EndAsExitStatusSays(RunJobWithoutDisplay(job));
   }
   Gtk::Main kit(toolkit_argc, argv);
   int exit_code = 0;
@@ -41,5 +43,5 @@ int main(int argc, char* argv[]) {
   }
   // A job's window is gone as it ends; what it told the desktop must not go with it.
   FinishNotices();
-  return exit_code;
+  return EndAsExitStatusSays(exit_code);
 }

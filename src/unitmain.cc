@@ -20,12 +20,14 @@
 #include "buildconfig.h"
 #include "charsets.h"
 #include "checkdialog.h"
-#include "discimage.h"
 #include "droppeditems.h"
+#include "imagesize.h"
 #include "isobuild.h"
 #include "jobmode.h"
 #include "displaytext.h"
 #include "mkisofscommand.h"
+#include "outputplace.h"
+#include "outputswap.h"
 #include "paths.h"
 #include "outcomebox.h"
 #include "progressshow.h"
@@ -33,6 +35,7 @@
 #include "screenscale.h"
 #include "settingsvalues.h"
 #include "sizeformat.h"
+#include "terminaltext.h"
 #include "unitcharsetinfo.h"
 #include "usage.h"
 
@@ -76,6 +79,16 @@ void ShowMessage(Gtk::Window& parent, const Glib::ustring& text) {
   Gtk::MessageDialog box(parent, text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
   box.set_title(kProgramTitle);
   box.run();
+}
+
+// A modal dialog runs a loop of its own, and the program can't end before it returns:
+// a signal answers every open dialog as its close button would.
+void CloseOpenDialogs() {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next)
+    if (GTK_IS_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+      gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_DELETE_EVENT);
+  g_list_free(windows);
 }
 
 // An exception that escapes a signal handler ends that handler and reaches the user.
@@ -157,17 +170,13 @@ bool IsDirectory(const std::string& path) {
 }
 
 bool IsOutputInsideFolder(const std::string& output, const std::string& folder) {
-  std::string holder = output.find('/') == std::string::npos ? std::string() : DirName(output);
-  std::string source = folder;
-  if (holder.empty() || holder.back() != '/') holder += '/';
-  if (source.empty() || source.back() != '/') source += '/';
-  return holder.compare(0, source.size(), source) == 0;
+  return OutputInsideFolder(output, folder);
 }
 
 void ShowErrorBox(const std::string& message) {
   // A job may run where nobody can answer a box: it says why and goes on.
   if (CommandLineMode) {
-    std::cerr << "Pellion: " << message << "\n";
+    std::cerr << ForStandardError("Pellion: " + message + "\n");
     return;
   }
   Gtk::MessageDialog box(DisplayText(message) +
@@ -498,11 +507,14 @@ void TFormPellion::CatchEndSignals() {
 
 void TFormPellion::SignalReceived(int signal_number) {
   if (signal_number_ == 0) signal_number_ = signal_number;
-  // A build stops as by Abort, removes its half image and closes the window itself.
-  if (ProcessThread) {
-    if (BitBtnGenerateISOorBatch.Caption() == "Abort") BitBtnGenerateISOorBatchClick();
+  CloseOpenDialogs();
+  // A build, or a job's walk before it, stops as by Abort, cleans up and closes the
+  // window itself.
+  if (BitBtnGenerateISOorBatch.Caption() == "Abort") {
+    BitBtnGenerateISOorBatchClick();
     return;
   }
+  if (ProcessThread) return;
   // Otherwise as the window's close button.
   if (!OnDeleteEvent(nullptr)) hide();
 }
@@ -788,16 +800,14 @@ void TFormPellion::BitBtnSelectOutputClick() {
     return;
   }
   const std::string output = WithDefaultExtension(PhysicalSavePath(chosen), ".iso");
-  // The source may have come through a link (a drop): compare with its physical path too.
-  const std::string physical_folder = RealPath(folder_path_);
-  if (IsOutputInsideFolder(output, folder_path_) ||
-      (!physical_folder.empty() && IsOutputInsideFolder(output, physical_folder))) {
-    ShowMessage(*this, "Output ISO file must not be included in the selected folder");
+  const std::string refusal = OutputRefusal(output, folder_path_);
+  if (!refusal.empty()) {
+    ShowMessage(*this, DisplayText(refusal));
     ForgetOutput();
     return;
   }
   // An old image is rebuilt without a word; any other file would be lost to the build.
-  if (PathExists(output) && !IsDirectory(output) && !IsDiscImage(output)) {
+  if (OutputHoldsOtherFile(output)) {
     const std::string name = BaseName(output);
     Gtk::MessageDialog question(*this, "\u201C" + DisplayText(name) + "\u201D exists and is not a disc image. Replace it?",
                                 false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
@@ -837,7 +847,8 @@ void TFormPellion::BitBtnGenerateISOorBatchClick() {
 void TFormPellion::RunBuild() {
   // The answers may set the label or turn Joliet on: the choice is read after them.
   std::vector<std::string> leading;
-  if (!CommandLineMode && !ConfirmBuild(&leading)) return;
+  JobVerdict verdict;
+  if (!CommandLineMode && !ConfirmBuild(&leading, &verdict.replace_in_place)) return;
   MkisofsChoice choice;
   choice.joliet = CheckBoxUseJoliet.get_active();
   choice.charset = ComboBoxCharsets.Text();
@@ -845,12 +856,6 @@ void TFormPellion::RunBuild() {
   choice.output = output_path_;
   choice.folder = folder_path_;
   choice.leading = leading;
-  // A job has nobody to ask: what the window would ask about, it refuses or says.
-  JobVerdict verdict;
-  if (CommandLineMode) {
-    verdict = CheckJob(choice, job_params_[6]);
-    std::cerr << verdict.warnings;
-  }
   GroupBoxSettings.set_sensitive(false);
   PanelTop.set_sensitive(false);
   BitBtnGenerateISOorBatch.SetCaption("A_bort");
@@ -860,11 +865,26 @@ void TFormPellion::RunBuild() {
   unset_default();
   StatusBar.SetText(0, "Generating ISO...");
   ProgressBar.set_fraction(0.0);
-  const OutputGuard output(output_path_);
+  if (CommandLineMode) {
+    // A job has nobody to ask: what the window would ask about, it refuses or says.
+    // Its walk stops at Abort or a signal and keeps the window answering, as a count does.
+    WalkHooks hooks;
+    hooks.stopped = [this] { return GetStatus() == TStatus::Aborted; };
+    hooks.pump = [](const FolderCounts&) { HandlePendingEvents(); };
+    verdict = CheckJob(choice, job_params_[6], hooks);
+    if (GetStatus() != TStatus::Aborted) std::cerr << ForStandardError(verdict.warnings);
+  }
+  const bool aborted_before_build = GetStatus() == TStatus::Aborted;
+  OutputSwap output(output_path_, verdict.replace_in_place);
+  std::string cannot_write;
+  if (!aborted_before_build && verdict.refusal.empty() && output.Open(&cannot_write))
+    choice.output = output.WritePath();
 
   BuildReport report;
-  if (!verdict.refusal.empty()) {
-    report = RefusedJob(verdict.refusal);
+  if (aborted_before_build) {
+    report.outcome = BuildOutcome::Aborted;
+  } else if (!verdict.refusal.empty() || !cannot_write.empty()) {
+    report = RefusedJob(verdict.refusal.empty() ? cannot_write + "." : verdict.refusal);
   } else {
     SetProcessDone(false);
     TProgressShow progress(ProgressBar);
@@ -896,14 +916,14 @@ void TFormPellion::RunBuild() {
   PanelTop.set_sensitive(true);
   BitBtnGenerateISOorBatch.set_sensitive(true);
   ProcessThread.reset();
-  output.Settle(report.outcome);
+  output.Settle(&report);
   outcome_ = report.outcome;
   SignalEndOfBuild(report);
 
   // Nobody may be there to answer a box: a job, a closing window, a signal.
   const bool unattended = CommandLineMode || close_requested_ || signal_number_ != 0;
   if (unattended) {
-    std::cerr << JobReport(report, output_path_);
+    std::cerr << ForStandardError(JobReport(report, output_path_));
   } else if (report.outcome == BuildOutcome::Failed) {
     ShowOutcomeBox(*this, Gtk::MESSAGE_ERROR, report.sentence, report.tool_lines, report.whole_log);
   } else if (report.outcome == BuildOutcome::GeneratedWithWarnings) {
@@ -920,12 +940,14 @@ BuildFacts TFormPellion::GatherBuildFacts() {
   facts.label = EditISOLabel.get_text();
   facts.joliet = CheckBoxUseJoliet.get_active();
   facts.notes = SourceNotes;
-  facts.counted_size = SourceSize;
-  facts.free_space_known = !output_path_.empty() && FreeSpaceFor(output_path_, &facts.free_space);
+  facts.image_size = EstimatedImageSize(SourceNotes, facts.joliet);
+  facts.free_space_known =
+      !output_path_.empty() && FreeSpaceFor(output_path_, &facts.free_space, &facts.old_image_room);
+  facts.output_name = BaseName(output_path_);
   return facts;
 }
 
-bool TFormPellion::ConfirmBuild(std::vector<std::string>* extra_args) {
+bool TFormPellion::ConfirmBuild(std::vector<std::string>* extra_args, bool* replace_in_place) {
   // An answer that changes a setting changes the facts: the checks are made again,
   // and those not yet asked are asked.
   std::vector<CheckId> asked;
@@ -937,6 +959,7 @@ bool TFormPellion::ConfirmBuild(std::vector<std::string>* extra_args) {
       const CheckAnswer answer = AskCheck(*this, check);
       if (answer == CheckAnswer::Cancel) return false;
       if (!check.argument.empty()) extra_args->push_back(check.argument);
+      if (check.kind == CheckKind::AskReplaceInPlace) *replace_in_place = true;
       if (answer == CheckAnswer::Change) {
         ApplySettingChange(check);
         changed = true;
@@ -961,7 +984,9 @@ void TFormPellion::ApplySettingChange(const BuildCheck& check) {
 }
 
 bool TFormPellion::JobMayBeAdded() {
-  const std::string refusal = CheckAddedJob(GatherBuildFacts());
+  // The source or the output may have changed under their names since they were chosen.
+  std::string refusal = OutputRefusal(output_path_, folder_path_);
+  if (refusal.empty()) refusal = CheckAddedJob(GatherBuildFacts());
   if (refusal.empty()) return true;
   ShowMessage(*this, DisplayText(refusal));
   return false;

@@ -41,7 +41,7 @@ void ScanFolder(const std::string& path, int64_t& files, int64_t& folders, int64
                 FolderNotes* notes = nullptr, const std::function<void(const FolderCounts&)>& show = {});
 // True when path exists and is a folder, following links.
 bool IsDirectory(const std::string& path);
-// True when the folder that will hold output is folder or lies below it (byte for byte).
+// True when the folder that will hold output is folder or lies below it (OutputInsideFolder).
 bool IsOutputInsideFolder(const std::string& output, const std::string& folder);
 
 
@@ -94,8 +94,9 @@ class TFormPellion : public Gtk::Window {
 
   // Puts the checks that fail to the user before a build, in their order. True when
   // the build may start, with what the answers add to the mkisofs arguments in
-  // extra_args. (A command-line job is checked by CheckJob: nobody can be asked.)
-  bool ConfirmBuild(std::vector<std::string>* extra_args);
+  // extra_args, and *replace_in_place set when the answer was to build over the old
+  // image. (A command-line job is checked by CheckJob: nobody can be asked.)
+  bool ConfirmBuild(std::vector<std::string>* extra_args, bool* replace_in_place);
   void ApplySettingChange(const BuildCheck& check);
   // False, after saying why, when a job that would fail must not join the list.
   bool JobMayBeAdded();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "gtk_test_kit.h"
+#include "paths.h"
 #include "pellion_fixture.h"
 #include "x11_windows.h"
 
@@ -61,6 +62,12 @@ class BuildTest : public PellionTest {
     chmod((dir_ / "bin/mkisofs").c_str(), mode);
     setenv("PATH", (dir_ / "bin:" + saved_path_).c_str(), 1);
   }
+
+  // The stand-in has written "partial" into the hidden file beside the output.
+  bool HalfImageWritten() {
+    return Capture("/bin/cat '" + (dir_ / "out") + "'/.disc.iso.* 2>/dev/null") == "partial\n";
+  }
+  std::string OutFolder() { return Capture("/bin/ls -A '" + (dir_ / "out") + "'"); }
 
   // Chooses source and output through the real dialogs.
   void Choose(const std::string& folder, const std::string& output_name) {
@@ -180,7 +187,15 @@ TEST_F(BuildTest, ArgumentListReachesMkisofsExactly) {
     form_->EditISOLabel.set_text(c.label);
     Build();
     EXPECT_EQ(Status(0), "ISO Generated");
-    EXPECT_EQ(NulSeparated(ReadFile(dir_ / "args")), c.args);
+    // mkisofs writes a hidden file beside the output, which then takes the output's place.
+    std::vector<std::string> args = NulSeparated(ReadFile(dir_ / "args"));
+    const auto o = std::find(args.begin(), args.end(), "-o");
+    ASSERT_NE(o, args.end());
+    EXPECT_EQ(DirName(o[1]), dir_ / "out");
+    EXPECT_EQ(BaseName(o[1]).rfind(".disc.iso.", 0), 0u) << o[1];
+    EXPECT_EQ(BaseName(o[1]).size(), std::string(".disc.iso.XXXXXX").size()) << o[1];
+    o[1] = out;
+    EXPECT_EQ(args, c.args);
   }
 }
 
@@ -226,26 +241,24 @@ TEST_F(BuildTest, ProgressFollowsTheToolAndEndsWithTheSummary) {
   EXPECT_FALSE(GTK_PROGRESS(form_->ProgressBar.gobj())->activity_mode);
 }
 
-TEST_F(BuildTest, FailuresAreReportedAndTheirHalfImagesRemoved) {
+TEST_F(BuildTest, FailuresAreReportedAndTheOlderImageStays) {
   struct Case {
     const char* what;
     std::function<void()> prepare;
     std::string label;
     const char* message;
-    bool output_existed;  // an output the tool never touched stays
   };
   const Case cases[] = {
       {"charset the tool doesn't know (real tool)",
        [&] { form_->ComboBoxCharsets.SetItemIndex(18); },  // MuleLao-1
-       "L", "Unknown charset", false},
+       "L", "Unknown charset"},
       {"half an image, then an error",
        [&] { StandIn(std::string(kFindOutput) + "echo partial > \"$out\"; echo 'genisoimage: No space left on device' >&2; exit 5\n"); },
-       "L", "exit status 5", false},
-      {"an error that touched nothing", [&] { StandIn("echo 'bad option' >&2; exit 3\n"); }, "L", "exit status 3",
-       true},
+       "L", "exit status 5"},
+      {"an error that touched nothing", [&] { StandIn("echo 'bad option' >&2; exit 3\n"); }, "L", "exit status 3"},
       {"not on the search path", [&] { setenv("PATH", (dir_ / "bin").c_str(), 1); }, "L",
-       "mkisofs was not found on the search path", true},
-      {"not executable", [&] { StandIn("exit 0\n", 0644); }, "L", "could not be started: Permission denied", true},
+       "mkisofs was not found on the search path"},
+      {"not executable", [&] { StandIn("exit 0\n", 0644); }, "L", "could not be started: Permission denied"},
   };
   Choose(dir_ / "src", "disc");
   for (const auto& c : cases) {
@@ -254,8 +267,7 @@ TEST_F(BuildTest, FailuresAreReportedAndTheirHalfImagesRemoved) {
     setenv("PATH", saved_path_.c_str(), 1);
     form_->ComboBoxCharsets.SetItemIndex(54);
     form_->EditISOLabel.set_text(c.label);
-    unlink(Iso().c_str());
-    if (c.output_existed) WriteFile(Iso(), "an older image");
+    WriteFile(Iso(), "an older image");
     c.prepare();
     DialogScript box;
     box.Message(c.message).Arm(15000);
@@ -264,10 +276,9 @@ TEST_F(BuildTest, FailuresAreReportedAndTheirHalfImagesRemoved) {
     EXPECT_TRUE(box.Errors().empty()) << box.Report();
     EXPECT_EQ(Status(0), "ISO Failed");
     EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "Generate ISO");
-    if (c.output_existed)
-      EXPECT_EQ(ReadFile(Iso()), "an older image");
-    else
-      EXPECT_FALSE(Exists(Iso()));
+    // The tool wrote beside it; the older image and its folder are as they were.
+    EXPECT_EQ(ReadFile(Iso()), "an older image");
+    EXPECT_EQ(OutFolder(), "disc.iso\n");
   }
 }
 
@@ -276,7 +287,7 @@ TEST_F(BuildTest, AbortEndsASilentToolAndRemovesItsHalfImage) {
   setenv("PID_OUT", (dir_ / "pid").c_str(), 1);
   Choose(dir_ / "src", "disc");
   Build([&] {
-    ASSERT_TRUE(RunUntil([&] { return Exists(Iso()); }));
+    ASSERT_TRUE(RunUntil([&] { return HalfImageWritten(); }));
     ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
     EXPECT_EQ(Status(0), "Aborting ISO...");
     EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "Aborting...");
@@ -287,7 +298,7 @@ TEST_F(BuildTest, AbortEndsASilentToolAndRemovesItsHalfImage) {
   EXPECT_TRUE(form_->BitBtnGenerateISOorBatch.is_sensitive());
   EXPECT_EQ(form_->Status, TStatus::Idle);
   EXPECT_TRUE(ProcessGone(std::atoi(ReadFile(dir_ / "pid").c_str())));  // ended and reaped
-  EXPECT_FALSE(Exists(Iso()));
+  EXPECT_EQ(OutFolder(), "");
 }
 
 TEST_F(BuildTest, CloseWhenDoneEndsTheProgramAfterAFinishedOrAbortedBuild) {
@@ -351,7 +362,8 @@ TEST_F(BuildTest, ADroppedLinkToAFolderBuildsTheFolderBehindIt) {
 
 TEST_F(BuildTest, EntriesTheToolLeavesOutAreToldAndListed) {
   // The real genisoimage as nobody, for whom permission bits hold.
-  StandIn("cd /; exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent genisoimage \"$@\"\n");
+  // The hidden file for the image is Pellion's, who is root here: nobody may write it.
+  StandIn(std::string(kFindOutput) + "chmod 666 \"$out\"; cd /; exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent genisoimage \"$@\"\n");
   chmod(dir_.path().c_str(), 0755);
   chmod((dir_ / "out").c_str(), 0777);
   WriteFile(dir_ / "src/secret.txt", "x");
@@ -453,14 +465,14 @@ TEST_F(BuildTest, EndSignalsAbortABuildAndCloseTheWindow) {
   setenv("PID_OUT", (dir_ / "pid").c_str(), 1);
   Choose(dir_ / "src", "disc");
   Build([&] {
-    ASSERT_TRUE(RunUntil([&] { return Exists(Iso()); }));
+    ASSERT_TRUE(RunUntil([&] { return HalfImageWritten(); }));
     kill(getpid(), SIGTERM);
   });
   EXPECT_EQ(Status(0), "ISO Aborted");
   EXPECT_FALSE(form_->get_visible());
   EXPECT_EQ(form_->ExitCode(), 128 + SIGTERM);
   EXPECT_TRUE(ProcessGone(std::atoi(ReadFile(dir_ / "pid").c_str())));
-  EXPECT_FALSE(Exists(Iso()));
+  EXPECT_EQ(OutFolder(), "");
   // The settings are written as at any end.
   EXPECT_NE(CloseAndReadSettings().find("CloseWhenDone=0\n"), std::string::npos);
 }

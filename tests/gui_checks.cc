@@ -27,31 +27,6 @@ const std::string kSeventeenAccents = [] {
 }();
 const char* const kLabelRefusal = "The volume label is 34 bytes long; an ISO 9660 label holds at most 32.";
 
-// The buttons of a box from left to right as they show, the default one marked "*".
-std::vector<std::string> Buttons(Gtk::Dialog& d) {
-  std::vector<std::pair<int, std::string>> shown;
-  for (Gtk::Widget* w : d.get_action_area()->get_children())
-    if (auto* b = dynamic_cast<Gtk::Button*>(w))
-      shown.push_back({b->get_allocation().get_x(), b->get_label() + (b->has_default() ? "*" : "")});
-  std::sort(shown.begin(), shown.end());
-  std::vector<std::string> labels;
-  for (const auto& button : shown) labels.push_back(button.second);
-  return labels;
-}
-
-// Answers a box after checking its text, title and buttons.
-DialogScript::Action Answer(const std::string& text, const std::vector<std::string>& buttons, int response) {
-  return [=](Gtk::Dialog& d, std::string& err) {
-    const std::string shown = MessageText(d);
-    if (shown.find(text) == std::string::npos) err += "box says \"" + shown + "\". ";
-    if (d.get_title() != "Pellion") err += "title \"" + d.get_title() + "\". ";
-    if (Buttons(d) != buttons) {
-      err += "buttons:";
-      for (const auto& b : Buttons(d)) err += " " + b;
-    }
-    return response;
-  };
-}
 
 }  // namespace
 
@@ -197,10 +172,34 @@ TEST_F(ChecksTest, TooLittleRoomOnASmallTmpfs) {
   Choose();
   EXPECT_EQ(form_->SourceSize, 3000005);
   DialogScript s;
-  s.Step("cancel", Answer("The image needs about 3.0 MB; the drive that holds it has 2.1 MB free.",
+  s.Step("cancel", Answer("The image needs about 3.4 MB; the drive that holds it has 2.1 MB free.",
                           {"gtk-cancel*", "_Build anyway"}, Gtk::RESPONSE_CANCEL));
   ClickAnswering(form_->BitBtnGenerateISOorBatch, s);
   EXPECT_FALSE(Exists(Iso()));
+}
+
+TEST_F(ChecksTest, RoomOnlyOnceTheOldImageIsGone) {
+  mounted_ = mount("tmpfs", (dir_ / "out").c_str(), "tmpfs", 0, "size=2m") == 0;
+  if (!mounted_) GTEST_SKIP() << "mounting a tmpfs was refused here";
+  // An old image of 1.5 MB leaves half a megabyte free; the new one needs about one.
+  WriteFile(Iso(), std::string(32769, '\0') + "CD001" + std::string(1500000, 'o'));
+  const std::string old_image = ReadFile(Iso());
+  WriteFile(dir_ / "src/one-megabyte.bin", std::string(1000000, 'x'));
+  OpenWindow();
+  Choose();
+  const std::vector<std::string> buttons = {"gtk-cancel*", "_Replace in place"};
+  const char* const question = "free, enough only if the old \u201cdisc.iso\u201d goes first.";
+  DialogScript cancel;
+  cancel.Step("cancel", Answer(question, buttons, Gtk::RESPONSE_CANCEL));
+  ClickAnswering(form_->BitBtnGenerateISOorBatch, cancel);
+  EXPECT_EQ(ReadFile(Iso()), old_image);
+
+  DialogScript replace;
+  replace.Step("replace in place", Answer(question, buttons, Gtk::RESPONSE_ACCEPT));
+  ClickAnswering(form_->BitBtnGenerateISOorBatch, replace, 60000);
+  EXPECT_EQ(Status(0), "ISO Generated");
+  EXPECT_NE(Capture("isoinfo -R -f -i '" + Iso() + "'").find("/one-megabyte.bin"), std::string::npos);
+  EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "disc.iso\n");
 }
 
 // The one test that writes a big image: about 4.8 GB, two minutes or so.
@@ -249,6 +248,10 @@ TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
   MakeDirs(dir_ / "long");
   WriteFile(long_name, "x");
   mounted_ = mount("tmpfs", (dir_ / "out").c_str(), "tmpfs", 0, "size=2m") == 0;
+  MakeDirs(dir_ / "many");
+  for (int i = 0; i < 1000; ++i) WriteFile(dir_ / ("many/f" + std::to_string(i)), "x");
+  MakeDirs(dir_ / "fits");
+  WriteFile(dir_ / "fits/one-megabyte.bin", std::string(1000000, 'x'));
 
   struct Case {
     const char* what;
@@ -265,17 +268,27 @@ TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
            "\u201d (4.5 GiB, over the limit of 4 GiB \u2212 1 byte) is too large for ISO 9660. A job can't be asked whether to add UDF for it; build this "
            "folder from the window.\n"},
       {"too little room", dir_ / "wide", "L", 1,
-       kFailed + "The image needs about 3.0 MB; the drive that holds it has 2.1 MB free.\n"},
+       kFailed + "The image needs about 3.4 MB; the drive that holds it has 2.1 MB free.\n"},
+       // 1,000 bytes counted; every file takes a sector of its own, and its records.
+       {"1,000 one-byte files", dir_ / "many", "L", 1,
+        kFailed + "The image needs about 2.7 MB; the drive that holds it has 2.1 MB free.\n"},
+       {"room only once the old image is gone: replaced in place, and said", dir_ / "fits", "L", 0,
+        "Pellion: The drive has room for the new image only once the old one is gone: the job replaces "
+        "\u201cdisc.iso\u201d in place, and a failed build loses the old image.\n"},
       {"a name too long for Joliet: said, and built", dir_ / "long", "L", 0,
        "Pellion: 1 name is longer than the 103 characters that Joliet holds; Windows will see it cut:\n" +
            long_name + "\nWindows shows it as \u201c" + std::string(103, 'n') +
            "\u201d, without what follows, the extension too.\n"},
   };
   for (const Case& c : cases) {
-    if (!mounted_ && c.folder == dir_ / "wide") continue;  // mounting a tmpfs was refused here
+    // Mounting a tmpfs may be refused here.
+    if (!mounted_ && (c.folder == dir_ / "wide" || c.folder == dir_ / "fits" || c.folder == dir_ / "many")) continue;
     for (const bool headless : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (headless ? ", no display" : ", in the window"));
       unlink((dir_ / "ran").c_str());
+      // An old image of 1.5 MB leaves half a megabyte free.
+      unlink(Iso().c_str());
+      if (c.folder == dir_ / "fits") WriteFile(Iso(), std::string(32769, '\0') + "CD001" + std::string(1500000, 'o'));
       std::vector<std::string> argv = {"env", "PATH=" + dir_ / "bin:" + std::getenv("PATH")};
       if (headless) argv.insert(argv.begin() + 1, {"-u", "DISPLAY"});
       argv.insert(argv.end(), {dir_ / "Pellion", c.folder, Iso(), c.label, " 0", "1", "5", "UTF-8"});

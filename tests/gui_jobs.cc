@@ -130,6 +130,21 @@ TEST_F(JobsTest, AddRefusesAJobThatWouldNeverRun) {
   EXPECT_EQ(Row(0)[6], "None");
 }
 
+TEST_F(JobsTest, AddRefusesAnOutputThatHasComeToLieInsideTheSource) {
+  // Chosen as a link to a new file elsewhere; the link then comes to lead into the source.
+  MakeDirs(dir_ / "elsewhere");
+  symlink((dir_ / "elsewhere/x.iso").c_str(), (dir_ / "out/x.iso").c_str());
+  Choose(dir_ / "src", "x.iso");
+  ASSERT_EQ(form_->OutputPath(), dir_ / "out/x.iso");
+  unlink((dir_ / "out/x.iso").c_str());
+  symlink((dir_ / "src/x.iso").c_str(), (dir_ / "out/x.iso").c_str());
+  DialogScript s;
+  s.Message("Output ISO file must not be included in the selected folder").Arm();
+  ASSERT_TRUE(UserClick(form_->BitBtnAddJob));
+  EXPECT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
+  EXPECT_EQ(form_->ListViewJobs.Count(), 0);
+}
+
 TEST_F(JobsTest, RemoveAndClearKeepTheButtonsInStep) {
   Choose(dir_ / "src", "x");
   for (const char* label : {"a", "b", "c"}) {

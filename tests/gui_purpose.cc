@@ -22,38 +22,6 @@ namespace {
 const char* const kSeedQuestion = "This folder is a cloud-init seed; cloud-init finds it only by the label \u201ccidata\u201d.";
 const std::string kLongA(110, 'a');
 
-// The buttons of a box from left to right as they show, the default one marked "*".
-std::vector<std::string> Buttons(Gtk::Dialog& d) {
-  std::vector<std::pair<int, std::string>> shown;
-  for (Gtk::Widget* w : d.get_action_area()->get_children())
-    if (auto* b = dynamic_cast<Gtk::Button*>(w))
-      shown.push_back({b->get_allocation().get_x(), b->get_label() + (b->has_default() ? "*" : "")});
-  std::sort(shown.begin(), shown.end());
-  std::vector<std::string> labels;
-  for (const auto& button : shown) labels.push_back(button.second);
-  return labels;
-}
-
-// Answers a box after checking its text, title and buttons; the picture of the box
-// goes to $PELLION_SHOTS when that names a folder.
-DialogScript::Action Answer(const std::string& text, const std::vector<std::string>& buttons, int response) {
-  return [=](Gtk::Dialog& d, std::string& err) {
-    const std::string shown = MessageText(d);
-    if (shown.find(text) == std::string::npos) err += "box says \"" + shown + "\". ";
-    if (d.get_title() != "Pellion") err += "title \"" + d.get_title() + "\". ";
-    if (Buttons(d) != buttons) {
-      err += "buttons:";
-      for (const auto& b : Buttons(d)) err += " " + b;
-    }
-    if (const char* shots = std::getenv("PELLION_SHOTS")) {
-      while (Gtk::Main::events_pending()) Gtk::Main::iteration();
-      Capture("import -window root '" + std::string(shots) + "/box-" + std::to_string(response) + "-" +
-              std::to_string(shown.size()) + ".png'");
-    }
-    return response;
-  };
-}
-
 std::string Lines(const std::string& command) { return Capture(command + " | sort"); }
 
 }  // namespace
@@ -286,17 +254,20 @@ TEST_F(PurposeTest, AJobEndsBeforeTheToolRunsOrSaysWhy) {
     int status;
     std::string said;  // the start of what goes to standard error
   };
-  const std::string failed = "Pellion: \u201cdisc.iso\u201d failed: ";
+  // A refused job names its image before the reason.
+  const std::string refused = "Pellion: \u201cdisc.iso\u201d failed: ";
   const Case cases[] = {
-      {"a seed without its label", "src", "Seed", 1, failed + kSeedQuestion},
-      {"a user-data cloud-init ignores", "bom", "cidata", 1, failed + "\u201cuser-data\u201d begins with a byte order mark"},
-      {"a Joliet clash", "clash", "L", 1, failed + "Two names of one folder agree in their first 103 characters"},
+      {"a seed without its label", "src", "Seed", 1, refused + kSeedQuestion},
+      {"a user-data cloud-init ignores", "bom", "cidata", 1, refused + "\u201cuser-data\u201d begins with a byte order mark"},
+      {"a Joliet clash", "clash", "L", 1, refused + "Two names of one folder agree in their first 103 characters"},
       {"said, and built", "noid", "CIDATA", 0, "Pellion: \u201cmeta-data\u201d has no \u201cinstance-id\u201d"},
   };
   for (const Case& c : cases) {
     for (const bool headless : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (headless ? ", no display" : ", in the window"));
       unlink((dir_ / "ran").c_str());
+      // The stand-in writes nothing: a run that passes leaves an empty output behind.
+      unlink(Iso().c_str());
       std::vector<std::string> argv = {"env", "PATH=" + dir_ / "bin:" + std::getenv("PATH")};
       if (headless) argv.insert(argv.begin() + 1, {"-u", "DISPLAY"});
       argv.insert(argv.end(), {dir_ / "Pellion", dir_ / c.folder, Iso(), c.label, " 0", "1", "5", "UTF-8"});

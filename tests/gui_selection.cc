@@ -452,6 +452,7 @@ TEST_F(SelectionTest, OutputChoices) {
   ASSERT_EQ(ChooseFolder(dir_ / "data"), "");
   // An older image: any other file would first be asked about.
   WriteFile(dir_ / "out/existing", std::string(32769, '\0') + "CD001");
+  symlink((dir_ / "data/new.iso").c_str(), (dir_ / "out/dangling.iso").c_str());
   struct Case {
     const char* what;
     std::string folder, name;
@@ -468,6 +469,8 @@ TEST_F(SelectionTest, OutputChoices) {
       {"inside a sub-folder", dir_ / "data/sub", "x.iso", "Output ISO file must not be included in the selected folder",
        ""},
       {"inside, reached through a link", dir_ / "link", "x.iso",
+       "Output ISO file must not be included in the selected folder", ""},
+      {"a dangling link that leads inside", dir_ / "out", "dangling.iso",
        "Output ISO file must not be included in the selected folder", ""},
   };
   for (const auto& c : cases) {

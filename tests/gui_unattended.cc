@@ -4,11 +4,15 @@
 // as an unprivileged user. The real program in a folder of its own, the real
 // genisoimage, images read back.
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
 
 #include "batchscript.h"
 #include "gtk_test_kit.h"
@@ -58,6 +62,8 @@ class UnattendedTest : public ::testing::Test {
     return {folder.empty() ? dir_ / "src" : folder, dir_ / ("out/" + output), label, " 1", "2", "3", charset};
   }
   std::string Log() { return ReadFile(dir_ / "log"); }
+  // mkisofs has written more than a MiB into the hidden file beside an output in out/.
+  bool Writing() { return !Capture("find '" + (dir_ / "out") + "' -name '.*' -size +1M").empty(); }
   // A mkisofs still running on something of this test.
   std::string ToolsLeft() { return Capture("pgrep -a -f '^mkisofs .*" + dir_.path() + "/'"); }
 
@@ -164,18 +170,22 @@ TEST_F(UnattendedTest, ASignalEndsTheJobWithNothingLeftBehind) {
     bool headless;
     int signal_number;
   };
+  // The rebuild of an older image: the old one stays as it was.
+  const std::string image = dir_ / "out/big.iso";
+  ASSERT_EQ(Capture("mkisofs -quiet -o '" + image + "' '" + (dir_ / "src") + "' 2>&1 && echo ok"), "ok\n");
+  const std::string old_image = ReadFile(image);
   for (const Case c : {Case{true, SIGINT}, Case{true, SIGTERM}, Case{false, SIGTERM}, Case{false, SIGINT}}) {
     SCOPED_TRACE(std::string(c.headless ? "no display, " : "in the window, ") + strsignal(c.signal_number));
     WriteFile(dir_ / "PellionSettings.ini", "[Settings]\nCloseWhenDone=0\n");
-    const std::string image = dir_ / "out/big.iso";
     const pid_t pid = Start(Job("big.iso", "L", "UTF-8", dir_ / "big"), c.headless);
-    struct stat st = {};
-    ASSERT_TRUE(RunUntil([&] { return stat(image.c_str(), &st) == 0 && st.st_size > (1 << 20); }, 30000)) << Log();
+    ASSERT_TRUE(RunUntil([&] { return Writing(); }, 30000)) << Log();
     kill(pid, c.signal_number);
     const int status = WaitForExit(pid, 30000);
-    EXPECT_TRUE(ExitedWith(status, 128 + c.signal_number)) << status << Log();
+    // By the signal itself, as a shell must see it to stop a script.
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << status << Log();
     EXPECT_EQ(Log(), "Pellion: \u201cbig.iso\u201d aborted.\n");
-    EXPECT_FALSE(Exists(image));
+    EXPECT_EQ(ReadFile(image), old_image);
+    EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "big.iso\n");
     EXPECT_EQ(ToolsLeft(), "");
     EXPECT_NE(ReadFile(dir_ / "PellionSettings.ini").find("UseJoliet=1\n"), std::string::npos);  // saved
   }
@@ -207,22 +217,90 @@ TEST_F(UnattendedTest, CtrlCInTheTerminalOfAScriptStopsItWithNothingLeftBehind) 
   const std::vector<JobRecord> jobs = {
       {dir_ / "big", dir_ / "out/big.iso", "Big", " 0", "1", "1", "UTF-8"},
       {dir_ / "src", dir_ / "out/after.iso", "After", " 1", "2", "3", "UTF-8"},
+      {dir_ / "src", dir_ / "out/last.iso", "Last", " 1", "2", "3", "UTF-8"},
   };
   WriteScript(dir_ / "jobs.sh", dir_.path() + "/", jobs);
-  // A session of its own, as a terminal gives a script; Ctrl-C signals its group.
-  const pid_t pid = Spawn("/usr/bin/env",
-                          {"env", "-u", "DISPLAY", "HOME=" + dir_ / "home", "setsid", "/bin/sh", dir_ / "jobs.sh"},
-                          dir_ / "log");
-  struct stat st = {};
-  ASSERT_TRUE(RunUntil([&] { return stat(jobs[0].output.c_str(), &st) == 0 && st.st_size > (1 << 20); }, 30000))
-      << Log();
-  ASSERT_EQ(getpgid(pid), pid);
-  kill(-pid, SIGINT);
-  const int status = WaitForExit(pid, 30000);
-  EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) || ExitedWith(status, 130)) << status << Log();
-  EXPECT_FALSE(Exists(jobs[0].output));
-  EXPECT_FALSE(Exists(jobs[1].output));  // the script went no further
-  EXPECT_EQ(ToolsLeft(), "");
+  // bash goes on with a script whose child merely exited after Ctrl-C; dash stops.
+  for (const char* shell : {"/bin/bash", "/bin/sh"}) {
+    for (const bool headless : {true, false}) {
+      SCOPED_TRACE(std::string(shell) + (headless ? ", no display" : ", in the window"));
+      // A session of its own, as a terminal gives a script; Ctrl-C signals its group.
+      std::vector<std::string> argv = {"env"};
+      if (headless) argv.insert(argv.end(), {"-u", "DISPLAY"});
+      argv.insert(argv.end(), {"HOME=" + dir_ / "home", "setsid", shell, dir_ / "jobs.sh"});
+      const pid_t pid = Spawn("/usr/bin/env", argv, dir_ / "log");
+      ASSERT_TRUE(RunUntil([&] { return Writing(); }, 30000)) << Log();
+      ASSERT_EQ(getpgid(pid), pid);
+      kill(-pid, SIGINT);
+      const int status = WaitForExit(pid, 30000);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status << Log();
+      EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "");  // the script went no further
+      EXPECT_EQ(ToolsLeft(), "");
+    }
+  }
+}
+
+TEST_F(UnattendedTest, ASignalEndsAJobWhileItsFolderIsStillWalked) {
+  // A stand-in mkisofs notes that it was started: it must not be.
+  MakeDirs(dir_ / "bin");
+  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\necho started >> '" + (dir_ / "started") + "'\n");
+  chmod((dir_ / "bin/mkisofs").c_str(), 0755);
+  // On a tmpfs of its own where it can be: removing this many folders from a disk
+  // takes minutes.
+  MakeDirs(dir_ / "tree");
+  const bool mounted = mount("tmpfs", (dir_ / "tree").c_str(), "tmpfs", 0, "size=1m") == 0;
+  ASSERT_EQ(Capture("cd '" + (dir_ / "tree") + "' && bash -c 'mkdir -p d{0..199}/e{0..199}' && echo ok"), "ok\n");
+  // The walk has begun once the job holds a folder of the tree open.
+  const auto walking = [&](pid_t pid) {
+    return !Capture("ls -l /proc/" + std::to_string(pid) + "/fd 2>/dev/null | grep -F '" + (dir_ / "tree/") + "'")
+                .empty();
+  };
+  for (const bool headless : {true, false}) {
+    SCOPED_TRACE(headless ? "no display" : "in the window");
+    std::vector<std::string> argv = {"env"};
+    if (headless) argv.insert(argv.end(), {"-u", "DISPLAY"});
+    argv.insert(argv.end(), {"PATH=" + dir_ / "bin:" + std::getenv("PATH"), "HOME=" + dir_ / "home", dir_ / "Pellion",
+                             dir_ / "tree", dir_ / "out/tree.iso", "L", " 1", "2", "3", "UTF-8"});
+    const pid_t pid = Spawn("/usr/bin/env", argv, dir_ / "log");
+    ASSERT_TRUE(RunUntil([&] { return walking(pid); }, 30000)) << Log();
+    const auto sent = std::chrono::steady_clock::now();
+    kill(pid, SIGINT);
+    const int status = WaitForExit(pid, 30000);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status << Log();
+    EXPECT_FALSE(Exists(dir_ / "started")) << "mkisofs was started; the job took " << took.count() << " ms to end";
+    EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "");
+    EXPECT_EQ(Log(), "Pellion: \u201ctree.iso\u201d aborted.\n");
+  }
+  if (mounted) umount2((dir_ / "tree").c_str(), MNT_DETACH);
+}
+
+TEST_F(UnattendedTest, StartedWithClosedStandardDescriptorsAJobEndsNormally) {
+  for (const bool headless : {true, false}) {
+    for (const char* closed : {"2>&-", "<&- >&- 2>&-"}) {
+      SCOPED_TRACE(std::string(closed) + (headless ? ", no display" : ", in the window"));
+      const std::string start = "timeout 60 env " + std::string(headless ? "-u DISPLAY " : "") + "HOME='" +
+                                (dir_ / "home") + "' '" + (dir_ / "Pellion") + "' '" + (dir_ / "src") + "' '" +
+                                (dir_ / "out/job.iso") + "' ";
+      unlink((dir_ / "out/job.iso").c_str());
+      EXPECT_EQ(Capture(start + "L 1 2 3 UTF-8 " + closed + "; echo $?"), "0\n");
+      EXPECT_NE(Capture("isoinfo -d -i '" + (dir_ / "out/job.iso") + "'").find("Volume id: L\n"), std::string::npos);
+      // A job that fails has its say into nothing, and ends.
+      EXPECT_EQ(Capture(start + std::string(33, 'L') + " 1 2 3 UTF-8 " + closed + "; echo $?"), "1\n");
+    }
+  }
+}
+
+TEST_F(UnattendedTest, SigtermWithTheFolderChooserOpenEndsTheProgram) {
+  const pid_t pid = Spawn("/usr/bin/env", {"env", "HOME=" + dir_ / "home", dir_ / "Pellion"}, dir_ / "log");
+  const unsigned long window = WaitForWindow("Pellion ver 3.1", pid);
+  ASSERT_NE(window, 0UL) << Log();
+  Capture("xdotool windowfocus --sync " + std::to_string(window) + " key alt+f");
+  ASSERT_NE(WaitForWindow("Select your source directory", pid), 0UL) << Log();
+  kill(pid, SIGTERM);
+  const int status = WaitForExit(pid, 10000);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << Log();
+  if (status == -1) kill(pid, SIGKILL), WaitForExit(pid);
 }
 
 TEST_F(UnattendedTest, SettingsThatCanNotBeUsedNeverStopAJob) {
@@ -288,6 +366,43 @@ TEST_F(UnattendedTest, AJobRefusesAnOutputThatIsNotAnImage) {
   ASSERT_TRUE(ExitedWith(Run(Job("old.iso"), true), 0)) << Log();
   EXPECT_TRUE(ExitedWith(Run(Job("old.iso", "New"), true), 0)) << Log();
   EXPECT_NE(Capture("isoinfo -d -i '" + (dir_ / "out/old.iso") + "'").find("Volume id: New\n"), std::string::npos);
+}
+
+TEST_F(UnattendedTest, AJobRefusesAnOutputInsideItsSourceHoweverItIsNamed) {
+  symlink((dir_ / "src/in.iso").c_str(), (dir_ / "out/dangling.iso").c_str());
+  MakeDirs(dir_ / "bound");
+  const bool bound = mount((dir_ / "src").c_str(), (dir_ / "bound").c_str(), nullptr, MS_BIND, nullptr) == 0;
+  struct Case {
+    const char* what;
+    std::string output;
+    const char* reason;
+  };
+  // Each refusal names its image first: "Pellion: “in.iso” failed: " and the reason.
+  const char* const inside = "Output ISO file must not be included in the selected folder";
+  std::vector<Case> cases = {
+      {"in the source", dir_ / "src/in.iso", inside},
+      {"in a sub-folder, spelt with ..", dir_ / "out/../src/sub/in.iso", inside},
+      {"a dangling link into the source", dir_ / "out/dangling.iso", inside},
+      {"standard output", "-", "An output named \u201C-\u201D would send the image"},
+  };
+  if (bound) cases.push_back({"the source again through a bind mount", dir_ / "bound/in.iso", inside});
+  for (const Case& c : cases) {
+    for (const bool headless : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (headless ? ", no display" : ", in the window"));
+      // Twice: a second run would have put the first image into the next.
+      for (int round = 0; round < 2; ++round) {
+        const int status = Run({dir_ / "src", c.output, "L", " 1", "2", "3", "UTF-8"}, headless);
+        EXPECT_TRUE(ExitedWith(status, 1)) << status << Log();
+        EXPECT_EQ(Log().rfind("Pellion: \u201C", 0), 0u) << Log();
+        EXPECT_NE(Log().find(std::string("\u201D failed: ") + c.reason), std::string::npos) << Log();
+        EXPECT_FALSE(Exists(dir_ / "src/in.iso"));
+        EXPECT_FALSE(Exists(dir_ / "src/sub/in.iso"));
+        EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "dangling.iso\n");
+      }
+    }
+  }
+  if (bound) umount2((dir_ / "bound").c_str(), MNT_DETACH);
+  if (!bound) GTEST_SKIP() << "a bind mount was refused here; the other outputs were refused";
 }
 
 TEST_F(UnattendedTest, AJobGivenALinkBuildsTheFolderBehindIt) {

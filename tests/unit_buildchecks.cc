@@ -25,7 +25,7 @@ BuildFacts Quiet() {
   BuildFacts facts;
   facts.label = "ISO Label";
   facts.joliet = true;
-  facts.counted_size = 1000;
+  facts.image_size = 1000;
   facts.free_space_known = true;
   facts.free_space = 1000000;
   return facts;
@@ -64,9 +64,17 @@ BuildFacts WithLongNames(bool joliet, int64_t count, std::vector<std::string> pa
 
 BuildFacts WithSpace(bool known, int64_t counted, int64_t free) {
   BuildFacts facts = Quiet();
-  facts.counted_size = counted;
+  facts.image_size = counted;
   facts.free_space_known = known;
   facts.free_space = free;
+  return facts;
+}
+
+// Room for the image only once the old one, of old_image_room bytes, is gone.
+BuildFacts WithRoomInPlace(int64_t counted, int64_t free, int64_t old_image_room) {
+  BuildFacts facts = WithSpace(true, counted, free);
+  facts.old_image_room = old_image_room;
+  facts.output_name = "disc.iso";
   return facts;
 }
 
@@ -128,6 +136,12 @@ TEST(BuildChecks, EachCheckWithItsKindAndWords) {
        "The image needs about 4.6 GB; the drive that holds it has 2.1 GB free.", ""},
       {"just enough space", WithSpace(true, 4600000000, 4600000000), {}, "", ""},
       {"space unknown", WithSpace(false, 4600000000, 0), {}, "", ""},
+      {"room only in place", WithRoomInPlace(4600000000, 2100000000, 2500000000), {CheckKind::AskReplaceInPlace},
+       "The image needs about 4.6 GB; the drive that holds it has 2.1 GB free, enough only if the old "
+       "\u201cdisc.iso\u201d goes first.",
+       "Replace in place writes over the old image: if the build fails or is aborted, the old image is lost."},
+      {"not even in place", WithRoomInPlace(4600000000, 2100000000, 2400000000), {CheckKind::AskBuildAnyway},
+       "The image needs about 4.6 GB; the drive that holds it has 2.1 GB free.", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -179,10 +193,16 @@ TEST(BuildChecks, WhereNobodyCanBeAsked) {
        ""},
       {"too little space", WithSpace(true, 4600000000, 2100000000),
        "The image needs about 4.6 GB; the drive that holds it has 2.1 GB free.", "", ""},
+      {"room only in place: the job replaces in place and says so",
+       WithRoomInPlace(4600000000, 2100000000, 2500000000), "",
+       "The drive has room for the new image only once the old one is gone: the job replaces \u201cdisc.iso\u201d "
+       "in place, and a failed build loses the old image.\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const JobVerdict verdict = CheckCommandLineJob(c.facts);
+    EXPECT_EQ(verdict.replace_in_place, c.facts.old_image_room > 0);
     EXPECT_EQ(verdict.refusal, c.job_refusal);
     EXPECT_EQ(verdict.warnings, c.job_warning);
     const std::string add = CheckAddedJob(c.facts);
@@ -251,17 +271,26 @@ TEST(BuildChecks, FreeSpaceOfASmallTmpfs) {
   MakeDirs(dir / "mnt");
   SmallTmpfs tmpfs(dir / "mnt");
   if (!tmpfs.mounted()) GTEST_SKIP() << "mounting a tmpfs was refused here; the check's arithmetic is tested above";
-  int64_t free = 0;
-  ASSERT_TRUE(FreeSpaceFor(dir / "mnt/out.iso", &free));
+  int64_t free = 0, room = 0;
+  ASSERT_TRUE(FreeSpaceFor(dir / "mnt/out.iso", &free, &room));
   EXPECT_EQ(free, 2 * 1024 * 1024);
-  // A file that the build replaces gives its room back.
+  EXPECT_EQ(room, 0);
+  // The old image stays until the new one is whole; only in place would it give its room.
   Capture("head -c 1048576 /dev/zero > " + dir / "mnt/out.iso");
-  int64_t with_old_image = 0;
-  ASSERT_TRUE(FreeSpaceFor(dir / "mnt/out.iso", &with_old_image));
-  EXPECT_EQ(with_old_image, 2 * 1024 * 1024);
-  int64_t beside_it = 0;
-  ASSERT_TRUE(FreeSpaceFor(dir / "mnt/other.iso", &beside_it));
-  EXPECT_EQ(beside_it, 1024 * 1024);
-  int64_t unknown = 0;
-  EXPECT_FALSE(FreeSpaceFor(dir / "mnt/no-such-folder/out.iso", &unknown));
+  ASSERT_TRUE(FreeSpaceFor(dir / "mnt/out.iso", &free, &room));
+  EXPECT_EQ(free, 1024 * 1024);
+  EXPECT_EQ(room, 1024 * 1024);
+  ASSERT_TRUE(FreeSpaceFor(dir / "mnt/other.iso", &free, &room));
+  EXPECT_EQ(free, 1024 * 1024);
+  EXPECT_EQ(room, 0);
+  // Through a link, the drive and the file are those where the image lands.
+  symlink((dir / "mnt/out.iso").c_str(), (dir / "link.iso").c_str());
+  ASSERT_TRUE(FreeSpaceFor(dir / "link.iso", &free, &room));
+  EXPECT_EQ(free, 1024 * 1024);
+  EXPECT_EQ(room, 1024 * 1024);
+  // Another name keeps the old image's blocks.
+  ASSERT_EQ(link((dir / "mnt/out.iso").c_str(), (dir / "mnt/backup.iso").c_str()), 0);
+  ASSERT_TRUE(FreeSpaceFor(dir / "mnt/out.iso", &free, &room));
+  EXPECT_EQ(room, 0);
+  EXPECT_FALSE(FreeSpaceFor(dir / "mnt/no-such-folder/out.iso", &free, &room));
 }

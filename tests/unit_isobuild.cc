@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "files.h"
+#include "outputswap.h"
 
 using namespace testkit;
 
@@ -110,6 +111,23 @@ TEST(ToolLog, KeepsTheWholeOutputWithItsProgressFoldedAndCapped) {
   EXPECT_EQ(capped.LeftOutCount(), 200u);  // every one is counted
 }
 
+TEST(ToolLog, AToolWithoutLineEndsFillsNoMemory) {
+  const std::string megabyte(1 << 20, 'x');
+  ToolLog endless;  // 20 MB and no line end, as a runaway tool may print
+  for (int i = 0; i < 20; ++i) endless.Add(megabyte.data(), megabyte.size());
+  EXPECT_LT(endless.Whole().size(), 20000u);
+  EXPECT_NE(endless.Whole().find("bytes of this line left out"), std::string::npos);
+
+  ToolLog one_long_line;
+  for (int i = 0; i < 20; ++i) one_long_line.Add(megabyte.data(), megabyte.size());
+  const std::string after = "\nTotal translation table size: 0\n";
+  one_long_line.Add(after.data(), after.size());
+  const std::string whole = one_long_line.Whole();
+  EXPECT_LT(whole.size(), 20000u);
+  EXPECT_NE(whole.find(" bytes of this line left out ...]\nTotal translation table size: 0\n"), std::string::npos)
+      << whole.substr(whole.size() - 200);
+}
+
 TEST(ToolMessages, ShowsBothEndsOfWhatTheToolSaidWithoutProgressLines) {
   const std::string progress = " 12.34% done, estimate finish Thu Dec 17 02:48:17 2026\n";
   struct Case {
@@ -137,14 +155,16 @@ TEST_F(RunTest, AnAbortAfterTheToolEndedByItselfKeepsItsImage) {
   // The tool finishes its image and exits 0; the abort comes after that, while
   // something it started still holds the output open.
   StandIn("echo image > \"$MARK.iso\"; (sleep 3) & echo done; echo $$ > \"$MARK\"; exit 0\n");
-  const OutputGuard output(dir_ / "mark.iso");
+  OutputSwap output(dir_ / "mark.iso", true);
+  std::string error;
+  ASSERT_TRUE(output.Open(&error)) << error;
   MkisofsRun run;
   run.Run("mkisofs", OnceWritten(dir_ / "mark", 100), [](const std::string&) {});
   EXPECT_FALSE(run.Aborted);
   EXPECT_TRUE(WIFEXITED(run.WaitStatus) && WEXITSTATUS(run.WaitStatus) == 0);
   const BuildReport report = JudgeRun(run);
   EXPECT_EQ(report.outcome, BuildOutcome::Generated);
-  output.Settle(report.outcome);
+  output.Finish(MadeImage(report.outcome));
   EXPECT_EQ(ReadFile(dir_ / "mark.iso"), "image\n");
 }
 

@@ -5,6 +5,8 @@
 // built on 17 Dec 2026, UTC) and with made-up timings, on a clock the test controls.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstdlib>
 #include <algorithm>
 #include <ctime>
@@ -153,7 +155,8 @@ TEST_F(ProgressTextTest, WordsForTheTimeLeft) {
   const std::pair<double, const char*> cases[] = {
       {0, "less than a minute left"},   {59, "less than a minute left"}, {60, "about 1 min left"},
       {90, "about 2 min left"},         {3569, "about 59 min left"},     {3600, "about 1 h left"},
-      {3900, "about 1 h 5 min left"},
+      {3900, "about 1 h 5 min left"},   {359999, "about 100 h left"}, {360000, "more than 100 h left"},
+      {1e300, "more than 100 h left"},  {std::numeric_limits<double>::infinity(), "more than 100 h left"},
   };
   for (const auto& [seconds, words] : cases) EXPECT_EQ(TProgressText::TimeLeft(seconds), words) << seconds;
 }
@@ -165,6 +168,10 @@ TEST_F(ProgressTextTest, ReadsTheToolsEstimateInEnglishWhateverTheLocale) {
   EXPECT_FALSE(TProgressText::EstimateFinish(" 4.65% done", &when));
   EXPECT_FALSE(TProgressText::EstimateFinish(" 4.65% done, estimate finish Do Dez 17 02:50:48 2026", &when));
   EXPECT_FALSE(TProgressText::EstimateFinish(" 4.65% done, estimate finish Thu Dec 17", &when));
+  // Dates far out of range are no estimate (they overflowed the date's arithmetic).
+  EXPECT_FALSE(TProgressText::EstimateFinish(" 4.65% done, estimate finish Thu Dec 17 02:50:48 -2147483648", &when));
+  EXPECT_FALSE(TProgressText::EstimateFinish(" 4.65% done, estimate finish Thu Dec 17 02:50:48 2147483647", &when));
+  EXPECT_FALSE(TProgressText::EstimateFinish(" 4.65% done, estimate finish Thu Dec -2147483648 02:50:48 2026", &when));
 }
 
 namespace {

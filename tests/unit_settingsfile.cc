@@ -4,6 +4,7 @@
 // exact text that lands on the disk. The refused-file cases take away root's power
 // to pass over permission bits, so that the system itself refuses the file.
 #include "settingsfile.h"
+#include "settingsvalues.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -272,6 +273,33 @@ TEST_F(SettingsFileTest, UnreadableFileGivesFileErrorWithSystemReason) {
     EXPECT_EQ(std::string(error.what()), FileErrorText("open", path_, EACCES));
     EXPECT_NE(std::string(error.what()).find("Permission denied"), std::string::npos);
   }
+}
+
+TEST_F(SettingsFileTest, AFileLargerThanSettingsAreIsUnreadableWithTheReason) {
+  symlink("/dev/zero", path_.c_str());
+  try {
+    IniFile ini(path_);
+    FAIL() << "/dev/zero was read as settings";
+  } catch (const FileError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Cannot open file \"" + path_ + "\": it is larger than 64 KiB, which no settings file is");
+  }
+  unlink(path_.c_str());
+  WriteFile(path_, "[Settings]\nEnableJobs=0\n" + std::string(64 * 1024, '#'));
+  EXPECT_THROW(IniFile ini(path_), FileError);
+}
+
+TEST_F(SettingsFileTest, AByteOrderMarkIsSkippedAndNoSecondSectionAppended) {
+  WriteFile(path_, "\xEF\xBB\xBF[Settings]\nEnableJobs=0\nCloseWhenDone=0\nUseJoliet=0\nCharsetIndex=3\nHidemkisofs=0\n");
+  SettingsValues values = ReadSettingsValues(path_, 7);
+  EXPECT_FALSE(values.enable_jobs);
+  EXPECT_FALSE(values.close_when_done);
+  EXPECT_FALSE(values.use_joliet);
+  EXPECT_FALSE(values.hide_mkisofs);
+  EXPECT_EQ(values.charset_index, 3);
+  values.use_joliet = true;
+  WriteSettingsValues(path_, values);
+  EXPECT_EQ(ReadFile(path_), "[Settings]\nEnableJobs=0\nCloseWhenDone=0\nUseJoliet=1\nCharsetIndex=3\nHidemkisofs=0\n");
 }
 
 TEST_F(SettingsFileTest, FolderInPlaceOfFileGivesFileError) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "imagesize.h"
 #include "paths.h"
 #include "purposechecks.h"
 #include "sizeformat.h"
@@ -102,9 +103,18 @@ BuildCheck LongNamesCheck(const BuildFacts& facts) {
 
 BuildCheck FreeSpaceCheck(const BuildFacts& facts) {
   return {CheckId::LowFreeSpace, CheckKind::AskBuildAnyway,
-          "The image needs about " + ReadableSize(facts.counted_size) + "; the drive that holds it has " +
+          "The image needs about " + ReadableSize(facts.image_size) + "; the drive that holds it has " +
               ReadableSize(facts.free_space) + " free.",
           "", ""};
+}
+
+BuildCheck RoomOnlyInPlaceCheck(const BuildFacts& facts) {
+  return {CheckId::RoomOnlyInPlace, CheckKind::AskReplaceInPlace,
+          "The image needs about " + ReadableSize(facts.image_size) + "; the drive that holds it has " +
+              ReadableSize(facts.free_space) + " free, enough only if the old " + Quoted(facts.output_name) +
+              " goes first.",
+          "Replace in place writes over the old image: if the build fails or is aborted, the old image is lost.",
+          ""};
 }
 
 std::string WholeMessage(const BuildCheck& check) {
@@ -129,7 +139,12 @@ std::vector<BuildCheck> FailedChecks(const BuildFacts& facts) {
   failed.insert(failed.end(), seed_huge_files.begin(), seed_huge_files.end());
   if (n.unreadable_files + n.unopened_folders > 0) failed.push_back(UnreadableCheck(facts));
   if (facts.joliet && n.long_names > 0) failed.push_back(LongNamesCheck(facts));
-  if (facts.free_space_known && facts.free_space < facts.counted_size) failed.push_back(FreeSpaceCheck(facts));
+  if (facts.free_space_known && facts.free_space < facts.image_size) {
+    if (facts.free_space + facts.old_image_room >= facts.image_size)
+      failed.push_back(RoomOnlyInPlaceCheck(facts));
+    else
+      failed.push_back(FreeSpaceCheck(facts));
+  }
   for (BuildCheck& check : PurposeChecks(facts)) failed.push_back(std::move(check));
   // Nothing is asked about a build that will be refused anyway.
   std::stable_partition(failed.begin(), failed.end(), [](const BuildCheck& c) { return c.kind == CheckKind::Refuse; });
@@ -162,6 +177,11 @@ JobVerdict CheckCommandLineJob(const BuildFacts& facts) {
       case CheckId::LongJolietNames:
         verdict.warnings += WholeMessage(check) + "\n";
         break;
+      case CheckId::RoomOnlyInPlace:
+        verdict.replace_in_place = true;
+        verdict.warnings += "The drive has room for the new image only once the old one is gone: the job replaces " +
+                            Quoted(facts.output_name) + " in place, and a failed build loses the old image.\n";
+        break;
       case CheckId::Unreadable:
         break;
     }
@@ -169,14 +189,16 @@ JobVerdict CheckCommandLineJob(const BuildFacts& facts) {
   return verdict;
 }
 
-BuildFacts JobFacts(const std::string& folder, const std::string& output, const std::string& label, bool joliet) {
+BuildFacts JobFacts(const std::string& folder, const std::string& output, const std::string& label, bool joliet,
+                    const WalkHooks& hooks) {
   BuildFacts facts;
   facts.label = label;
   facts.joliet = joliet;
   FolderCounts counts;
-  WalkFolder(folder.empty() || folder.back() != '/' ? folder + "/" : folder, counts, &facts.notes, WalkHooks());
-  facts.counted_size = counts.size;
-  facts.free_space_known = FreeSpaceFor(output, &facts.free_space);
+  WalkFolder(folder.empty() || folder.back() != '/' ? folder + "/" : folder, counts, &facts.notes, hooks);
+  facts.image_size = EstimatedImageSize(facts.notes, joliet);
+  facts.free_space_known = FreeSpaceFor(output, &facts.free_space, &facts.old_image_room);
+  facts.output_name = BaseName(output);
   return facts;
 }
 
@@ -192,14 +214,14 @@ std::string CheckAddedJob(const BuildFacts& facts) {
   return std::string();
 }
 
-bool FreeSpaceFor(const std::string& output, int64_t* free_bytes) {
-  const std::string folder = DirName(output);
+bool FreeSpaceFor(const std::string& output, int64_t* free_bytes, int64_t* old_image_room) {
+  const std::string target = FinalTarget(output);
   struct statvfs fs;
-  if (statvfs(folder.c_str(), &fs) != 0) return false;
-  int64_t free = static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
-  // mkisofs truncates the file it replaces before it writes.
+  if (statvfs(DirName(target).c_str(), &fs) != 0) return false;
+  *free_bytes = static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
+  // A hard link keeps the old image's blocks whatever happens to this name.
   struct stat st;
-  if (stat(output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) free += static_cast<int64_t>(st.st_blocks) * 512;
-  *free_bytes = free;
+  const bool sole_name = stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+  *old_image_room = sole_name ? static_cast<int64_t>(st.st_blocks) * 512 : 0;
   return true;
 }

@@ -25,9 +25,16 @@ struct BuildFacts {
   std::string label;  // as mkisofs gets it
   bool joliet = false;
   FolderNotes notes;
-  int64_t counted_size = 0;  // bytes of the files counted in the folder
+  // The image's bytes as EstimatedImageSize() tells them from the walk: never fewer
+  // than mkisofs writes, where the counted bytes of the files are far fewer for many
+  // small files.
+  int64_t image_size = 0;
   bool free_space_known = false;
-  int64_t free_space = 0;  // bytes the image may take on the drive that will hold it
+  int64_t free_space = 0;  // bytes free now on the drive that will hold the image
+  // What writing over the old image in place would give back besides: its blocks,
+  // when it has no other name that keeps them.
+  int64_t old_image_room = 0;
+  std::string output_name;  // the output's file name, for the question
   // How the tool at hand meets what the checks look for. genisoimage adds UDF for
   // files of kIsoFileSizeLimit or more, and fails on two names of one folder that
   // Joliet makes one.
@@ -42,6 +49,7 @@ enum class CheckId {
   Unreadable,
   LongJolietNames,
   LowFreeSpace,
+  RoomOnlyInPlace,
   PurposeLabel,
   PurposeContent,
   PurposeNotes,
@@ -54,6 +62,7 @@ enum class CheckKind {
   Refuse,          // nothing is built; the user changes something first
   AskYesCancel,    // Yes builds with the check's argument added
   AskBuildAnyway,  // "Build anyway" builds as it is
+  AskReplaceInPlace,  // "Replace in place" builds over the old image, as there is room for no other way
   AskChange,       // the change answer sets what the check names; the keep answer builds as it is
 };
 
@@ -83,20 +92,23 @@ std::vector<BuildCheck> FailedChecks(const BuildFacts& facts);
 struct JobVerdict {
   std::string refusal;   // why the job ends before mkisofs runs (exit status 1); "" when it may run
   std::string warnings;  // lines for standard error; the job runs all the same
+  bool replace_in_place = false;  // the drive has room only once the old image is gone
 };
 // Unreadable entries are not looked at here: the build's own output names what it
 // left out, after the build.
 JobVerdict CheckCommandLineJob(const BuildFacts& facts);
 // The facts of a command-line job, windowed or not. No count ran: a quick walk of
-// folder gives the notes and the size.
-BuildFacts JobFacts(const std::string& folder, const std::string& output, const std::string& label, bool joliet);
+// folder gives the notes and the size; hooks let it be stopped and keep a window answering.
+BuildFacts JobFacts(const std::string& folder, const std::string& output, const std::string& label, bool joliet,
+                    const WalkHooks& hooks = WalkHooks());
 
 // Add in jobs mode: the message that refuses the job, or "" when it may be added.
 // Only what makes the build fail is refused; a script line can't answer a question.
 std::string CheckAddedJob(const BuildFacts& facts);
 
-// The bytes free to an ordinary user on the file system of the folder that will hold
-// output, plus what the output file itself takes now (a build replaces it).
-// False when the file system can't be asked.
-bool FreeSpaceFor(const std::string& output, int64_t* free_bytes);
+// The bytes free to an ordinary user on the file system that will hold output's image
+// (links followed to where it lands), and in *old_image_room what the file there now
+// takes, when nothing else keeps its blocks: a build beside it needs free_bytes, one
+// in place free_bytes + old_image_room. False when the file system can't be asked.
+bool FreeSpaceFor(const std::string& output, int64_t* free_bytes, int64_t* old_image_room);
 

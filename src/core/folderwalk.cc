@@ -203,7 +203,11 @@ class Walker {
     if (!counted && !noting) return;
     const int fd = level.Fd();
     if (fd < 0) return;
-    if (noting) NoteName(name, level);
+    if (noting) {
+      NoteName(name, level);
+      ++notes_->image_entries;
+      notes_->image_name_bytes += static_cast<int64_t>(std::strlen(name));
+    }
     // Only the top tells the purpose; its files are read once the walk is done.
     if (noting && levels_.size() == 1 && IsPurposeName(name)) purpose_names_.emplace_back(name);
     struct stat st;
@@ -221,6 +225,7 @@ class Walker {
     const bool link = noting && IsLink(fd, name, type);
     if (S_ISDIR(st.st_mode)) {
       if (counted) ++counts_.folders;
+      if (noting && !link) ++notes_->image_folders;
       // mkisofs records a hidden link as a link: nothing behind it is counted or noted.
       if (!counted && link) return;
       // A link back to a folder of the current path counts as one folder, and what
@@ -239,7 +244,10 @@ class Walker {
         ++counts_.files;
         counts_.size += st.st_size;
       }
-      if (noting && !link) NoteFile(fd, name, st);
+      if (noting && !link) {
+        NoteFile(fd, name, st);
+        notes_->image_data_sectors += (st.st_size + 2047) / 2048;
+      }
     }
     // Sockets, pipes and devices are no part of an image.
   }

@@ -50,6 +50,14 @@ struct FolderNotes {
   std::vector<std::string> outside_bmp_paths;
   // What the files at the top say the folder is for.
   FolderPurpose purpose;
+
+  // What the image will hold, for its size: every entry mkisofs records (hidden ones
+  // included, a link as a link), the bytes of their names, the folders among them,
+  // and the 2 KiB sectors the files' data take.
+  int64_t image_entries = 0;
+  int64_t image_name_bytes = 0;
+  int64_t image_folders = 0;
+  int64_t image_data_sectors = 0;
 };
 
 struct WalkHooks {

@@ -12,7 +12,7 @@
 
 #include "charsets.h"
 #include "childprocess.h"
-#include "discimage.h"
+#include "outputplace.h"
 #include "paths.h"
 #include "purposechecks.h"
 
@@ -28,6 +28,9 @@ constexpr size_t kHeadBytes = 1024;
 // How many lines of each end a failure message shows.
 constexpr int kHeadLines = 4;
 constexpr int kTailLines = 8;
+// The longest line kept whole: a tool that prints megabytes without a line end would
+// otherwise fill memory and stall the window that lays the line out.
+constexpr size_t kLineCap = 16 * 1024;
 // A list of left-out entries longer than this is counted, not kept.
 constexpr size_t kLeftOutKept = 100000;
 // How many of them a message shows.
@@ -49,20 +52,25 @@ std::string BuildCommandText(const MkisofsChoice& choice) {
   return CommandText("mkisofs", MkisofsArguments(physical));
 }
 
-JobVerdict CheckJob(const MkisofsChoice& choice, const std::string& charset_name) {
+JobVerdict CheckJob(const MkisofsChoice& choice, const std::string& charset_name, const WalkHooks& hooks) {
   JobVerdict verdict;
   if (choice.joliet && charsets::IndexOfItem(charset_name) < 0) {
     verdict.refusal = "Unknown charset \xE2\x80\x9C" + charset_name + "\xE2\x80\x9D.";
     return verdict;
   }
-  struct stat st;
-  if (stat(choice.output.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !IsDiscImage(choice.output)) {
+  verdict.refusal = OutputRefusal(choice.output, choice.folder);
+  if (!verdict.refusal.empty()) {
+    if (verdict.refusal == kOutputInsideSourceText)
+      verdict.refusal += ": each build would put the last image into the new one. Name an output outside it.";
+    return verdict;
+  }
+  if (OutputHoldsOtherFile(choice.output)) {
     verdict.refusal = "\xE2\x80\x9C" + BaseName(choice.output) +
                       "\xE2\x80\x9D exists and is not a disc image; the job leaves it as it is. Name an output "
                       "that is new or an image.";
     return verdict;
   }
-  verdict = CheckCommandLineJob(JobFacts(choice.folder, choice.output, choice.label, choice.joliet));
+  verdict = CheckCommandLineJob(JobFacts(choice.folder, choice.output, choice.label, choice.joliet, hooks));
   if (!verdict.warnings.empty()) verdict.warnings = "Pellion: " + verdict.warnings;
   return verdict;
 }
@@ -132,12 +140,21 @@ void ToolLog::Add(const char* data, size_t size) {
   size_t start = 0;
   for (size_t i = 0; i < size; ++i) {
     if (data[i] != '\n') continue;
-    partial_.append(data + start, i + 1 - start);
+    AppendToLine(data + start, i - start);
+    if (line_dropped_ > 0) partial_ += "[... " + std::to_string(line_dropped_) + " bytes of this line left out ...]";
+    partial_ += '\n';
     AddLine(partial_);
     partial_.clear();
+    line_dropped_ = 0;
     start = i + 1;
   }
-  partial_.append(data + start, size - start);
+  AppendToLine(data + start, size - start);
+}
+
+void ToolLog::AppendToLine(const char* data, size_t size) {
+  const size_t room = partial_.size() < kLineCap ? kLineCap - partial_.size() : 0;
+  partial_.append(data, std::min(size, room));
+  line_dropped_ += size - std::min(size, room);
 }
 
 void ToolLog::AddLine(const std::string& line) {
@@ -171,6 +188,7 @@ std::string ToolLog::Whole() const {
   if (dropped_ > 0) whole += "[... " + std::to_string(dropped_) + " bytes of output left out here ...]\n";
   whole += recent_;
   whole += partial_;
+  if (line_dropped_ > 0) whole += "[... " + std::to_string(line_dropped_) + " bytes of this line left out ...]";
   return whole;
 }
 
@@ -315,6 +333,10 @@ BuildReport JudgeRun(const MkisofsRun& run) {
   return report;
 }
 
+bool MadeImage(BuildOutcome outcome) {
+  return outcome == BuildOutcome::Generated || outcome == BuildOutcome::GeneratedWithWarnings;
+}
+
 const char* OutcomeText(BuildOutcome outcome) {
   switch (outcome) {
     case BuildOutcome::Generated: return "ISO Generated";
@@ -362,19 +384,4 @@ std::string JobReport(const BuildReport& report, const std::string& image_path) 
     }
   }
   return std::string();
-}
-
-OutputGuard::OutputGuard(std::string path) : path_(std::move(path)) {
-  existed_ = stat(path_.c_str(), &before_) == 0;
-}
-
-void OutputGuard::Settle(BuildOutcome outcome) const {
-  if (outcome != BuildOutcome::Failed && outcome != BuildOutcome::Aborted) return;
-  struct stat now;
-  if (stat(path_.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) return;
-  // A file the build did not touch is not ours to remove.
-  const bool written = !existed_ || before_.st_dev != now.st_dev || before_.st_ino != now.st_ino ||
-                       before_.st_size != now.st_size || before_.st_mtim.tv_sec != now.st_mtim.tv_sec ||
-                       before_.st_mtim.tv_nsec != now.st_mtim.tv_nsec;
-  if (written) unlink(path_.c_str());
 }

@@ -31,9 +31,12 @@ std::string BuildCommandText(const MkisofsChoice& choice);
 // ("" when it may), and warnings for standard error, each line "Pellion: ". Refuses a
 // charset_name (the job's parameter as given; "None" is no charset) that is no item of
 // the charset list, since mkisofs would quietly take its own default instead; then an
-// output that exists and is not a disc image (a script can't be asked whether to
-// replace it); then what the checks before a build find would fail.
-JobVerdict CheckJob(const MkisofsChoice& choice, const std::string& charset_name);
+// output that OutputRefusal refuses, or one that exists and is not a disc image (a
+// script can't be asked whether to replace it); then what the checks before a build
+// find would fail. The walk of the folder goes by hooks: it stops opening folders once
+// hooks.stopped says so, and the verdict then means nothing.
+JobVerdict CheckJob(const MkisofsChoice& choice, const std::string& charset_name,
+                    const WalkHooks& hooks = WalkHooks());
 
 // Asks a running build to stop. Request() only writes to a descriptor, so it may be
 // called from any thread and from a signal handler.
@@ -54,8 +57,8 @@ class AbortWake {
 // ---- the output of a run ----
 
 // What the tool said during one run: everything, with its progress lines folded into
-// the last one and the middle left out beyond a cap, and the lines with which it
-// announced an entry it left out of the image.
+// the last one, the middle left out beyond a cap and each line cut at a cap of its
+// own, and the lines with which it announced an entry it left out of the image.
 class ToolLog {
  public:
   explicit ToolLog(size_t cap = 4 << 20);
@@ -72,6 +75,7 @@ class ToolLog {
 
  private:
   void AddLine(const std::string& line);
+  void AppendToLine(const char* data, size_t size);
 
   size_t cap_;
   std::string kept_;     // the whole output up to the cap
@@ -79,7 +83,8 @@ class ToolLog {
   uint64_t dropped_ = 0; // bytes left out between kept_ and recent_
   bool last_was_progress_ = false;
   size_t last_progress_size_ = 0;
-  std::string partial_;  // a line not yet ended
+  std::string partial_;  // a line not yet ended, up to a cap
+  uint64_t line_dropped_ = 0;  // bytes of it past the cap
   std::string head_, tail_;
   uint64_t bytes_ = 0;
   std::vector<std::string> left_out_;
@@ -136,6 +141,8 @@ BuildReport JudgeRun(const MkisofsRun& run);
 // without the progress lines, joined by "..." where output was left out between them.
 std::string ToolMessages(const std::string& head, const std::string& tail, uint64_t total_bytes);
 
+// True for the outcomes that leave an image.
+bool MadeImage(BuildOutcome outcome);
 // "ISO Generated", "ISO Generated with warnings", "ISO Failed", "ISO Aborted".
 const char* OutcomeText(BuildOutcome outcome);
 // 0 built, 1 failed, 2 aborted, 3 built with entries left out.
@@ -149,16 +156,3 @@ BuildReport RefusedJob(const std::string& refusal);
 // What a job that runs without a watcher writes to standard error, naming the image
 // of image_path, as a script may run several; "" when built.
 std::string JobReport(const BuildReport& report, const std::string& image_path);
-
-// Knows the output file as it was before a build, and removes what the build wrote
-// when the build did not make an image: a half image must not pass for one.
-class OutputGuard {
- public:
-  explicit OutputGuard(std::string path);
-  void Settle(BuildOutcome outcome) const;
-
- private:
-  std::string path_;
-  bool existed_ = false;
-  struct stat before_ = {};
-};

@@ -97,12 +97,15 @@ std::string TProgressText::Compose(double now) const {
     left = (100.0 - last_fraction_) * elapsed / done - (now - last_time_);
   else if (have_estimate_)
     left = estimate_ - now;
-  if (left < 0) return text;
+  if (!(left >= 0)) return text;  // also a rate that came out as no number
   return text + " \u2014 " + TimeLeft(left);
 }
 
 std::string TProgressText::TimeLeft(double seconds) {
   if (seconds < 60) return "less than a minute left";
+  // A tool that says it finishes in years is no guide; the figure must still fit a long.
+  constexpr double kLongest = 100 * 3600.0;
+  if (!(seconds < kLongest)) return "more than 100 h left";
   const long minutes = std::lround(seconds / 60.0);
   if (minutes < 60) return "about " + std::to_string(minutes) + " min left";
   const long hours = minutes / 60, rest = minutes % 60;
@@ -122,6 +125,10 @@ bool TProgressText::EstimateFinish(const std::string& line, double* when) {
   for (int i = 0; i < 12; ++i)
     if (std::strcmp(month, kMonths[i]) == 0) month_index = i;
   if (month_index < 0) return false;
+  // Fields far out of range would overflow the arithmetic of the date.
+  if (year < 1970 || year > 9999 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 60)
+    return false;
   std::tm local = {};
   local.tm_year = year - 1900;
   local.tm_mon = month_index;

@@ -58,6 +58,12 @@ bool ParseInt(const std::string& text, int* result) {
   return true;
 }
 
+// Settings take a few hundred bytes; a file larger than this is no settings file (a
+// link to /dev/zero would otherwise be read until memory runs out).
+constexpr size_t kSettingsReadCap = 64 * 1024;
+// Some editors begin a UTF-8 file with it.
+const char* const kByteOrderMark = "\xEF\xBB\xBF";
+
 std::string ReadWholeFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -76,8 +82,14 @@ std::string ReadWholeFile(const std::string& path) {
       throw FileError(FileErrorText("open", path, error));
     }
     content.append(buffer, static_cast<size_t>(n));
+    if (content.size() > kSettingsReadCap) {
+      close(fd);
+      throw FileError("Cannot open file \"" + path + "\": it is larger than " +
+                      std::to_string(kSettingsReadCap / 1024) + " KiB, which no settings file is");
+    }
   }
   close(fd);
+  if (content.compare(0, 3, kByteOrderMark) == 0) content.erase(0, 3);
   return content;
 }
 

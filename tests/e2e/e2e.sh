@@ -171,7 +171,7 @@ stop_app() {
     if alive "$APP"; then
         local child
         for child in $(descendants "$APP"); do kill -9 "$child" 2>/dev/null; done
-        # A program sitting in a dialog's run() does not end on SIGTERM.
+        # SIGTERM ends it, open dialogs too; one that hangs is killed.
         kill "$APP" 2>/dev/null
         wait_until 5 gone "$APP" || kill -9 "$APP" 2>/dev/null
     fi

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -147,6 +148,35 @@ std::string MessageText(Gtk::Dialog& dialog) {
   g_free(text);
   g_free(secondary);
   return result;
+}
+
+std::vector<std::string> Buttons(Gtk::Dialog& d) {
+  std::vector<std::pair<int, std::string>> shown;
+  for (Gtk::Widget* w : d.get_action_area()->get_children())
+    if (auto* b = dynamic_cast<Gtk::Button*>(w))
+      shown.push_back({b->get_allocation().get_x(), b->get_label() + (b->has_default() ? "*" : "")});
+  std::sort(shown.begin(), shown.end());
+  std::vector<std::string> labels;
+  for (const auto& button : shown) labels.push_back(button.second);
+  return labels;
+}
+
+DialogScript::Action Answer(const std::string& text, const std::vector<std::string>& buttons, int response) {
+  return [=](Gtk::Dialog& d, std::string& err) {
+    const std::string shown = MessageText(d);
+    if (shown.find(text) == std::string::npos) err += "box says \"" + shown + "\". ";
+    if (d.get_title() != "Pellion") err += "title \"" + d.get_title() + "\". ";
+    if (Buttons(d) != buttons) {
+      err += "buttons:";
+      for (const auto& b : Buttons(d)) err += " " + b;
+    }
+    if (const char* shots = std::getenv("PELLION_SHOTS")) {
+      while (Gtk::Main::events_pending()) Gtk::Main::iteration();
+      Capture("import -window root '" + std::string(shots) + "/box-" + std::to_string(response) + "-" +
+              std::to_string(shown.size()) + ".png'");
+    }
+    return response;
+  };
 }
 
 DialogScript::DialogScript() = default;

@@ -90,6 +90,11 @@ class DialogScript {
 Gtk::Dialog* TopDialog();
 // The primary and secondary text of a message box.
 std::string MessageText(Gtk::Dialog& dialog);
+// The buttons of a box from left to right as they show, the default one marked "*".
+std::vector<std::string> Buttons(Gtk::Dialog& dialog);
+// Answers a box with response after checking its text (a part of it), title and
+// buttons; the picture of the box goes to $PELLION_SHOTS when that names a folder.
+DialogScript::Action Answer(const std::string& text, const std::vector<std::string>& buttons, int response);
 
 // Fails the running test when a modal dialog stays unanswered for too long, and
 // closes it so the test binary does not hang.

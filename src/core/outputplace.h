@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Where an image may be written: never inside the folder it is made of (each build
+// would take the last image into the new one), never to mkisofs's standard output,
+// and never over a file that is not an image without being asked. The window, Add
+// and every job ask here, so that all of them judge alike.
+#pragma once
+
+#include <string>
+
+// The sentence that refuses an output inside the source folder.
+extern const char* const kOutputInsideSourceText;
+
+// True when the folder that will hold the image is folder itself or lies below it.
+// Judged by identity, not by text: the output's links are followed to where the image
+// will land, and each folder from there up to the root is compared (device and inode)
+// with folder, so that a link, a "..", another spelling or a bind mount of the source
+// is seen through. Only when folder can't be examined are the texts compared, byte for
+// byte, as given and after resolving links.
+bool OutputInsideFolder(const std::string& output, const std::string& folder);
+
+// Why no image may be built at output from folder, or "" when it may: an output named
+// "-" (mkisofs would write the image into its own output, which is read as its log) or
+// one inside the source folder.
+std::string OutputRefusal(const std::string& output, const std::string& folder);
+
+// True when output, links followed, names something that exists, is not a folder and
+// is not a disc image: a build would replace what the user may still need. A dangling
+// link names nothing yet.
+bool OutputHoldsOtherFile(const std::string& output);

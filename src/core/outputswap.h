@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// An image takes the output's place only once it is whole. mkisofs writes into a
+// hidden file beside the output's final target (links followed: the link stays and
+// its target gets the image), and that file is renamed over the target when the
+// build made an image. A failed or aborted build leaves the old image, and every
+// other name it has, exactly as it was.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "isobuild.h"
+
+class OutputSwap {
+ public:
+  // output: as the user named it. in_place: mkisofs writes straight into the target,
+  // as when the drive has room for the new image only once the old one is gone; a
+  // failed build then removes the half image it wrote.
+  OutputSwap(const std::string& output, bool in_place);
+  // Removes the hidden file when Finish() was not reached.
+  ~OutputSwap();
+  OutputSwap(const OutputSwap&) = delete;
+  OutputSwap& operator=(const OutputSwap&) = delete;
+
+  // Creates the hidden file, with the permissions the image will have. False, with
+  // the system's reason in *error, when it can't be created.
+  bool Open(std::string* error);
+  // The file mkisofs is to write: the hidden file, or the target in place.
+  const std::string& WritePath() const { return write_path_; }
+  // Where the image lands: the output's final target.
+  const std::string& Target() const { return target_; }
+
+  // built: mkisofs made an image. Renames it over the target, or removes what the
+  // build wrote. Returns "" or, when the image could not take its place, why.
+  std::string Finish(bool built);
+  // Finish() for the report of the build: an image that could not take its place
+  // makes the build a failure with the reason; every text names the output, not the
+  // hidden file.
+  void Settle(BuildReport* report);
+
+ private:
+  void RemoveHalfImageInPlace();
+
+  std::string output_;
+  std::string target_;
+  std::string write_path_;
+  bool in_place_;
+  bool open_ = false;
+  bool existed_ = false;
+  struct stat before_ = {};
+};

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// An image takes the output's place only when it is whole: real genisoimage builds
+// through links and beside hard links, fails on a full tmpfs and is aborted, and the
+// old image is compared byte for byte afterwards.
+#include "outputswap.h"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "files.h"
+#include "isobuild.h"
+#include "paths.h"
+
+using namespace testkit;
+
+namespace {
+
+class OutputSwapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeDirs(dir_ / "small");
+    MakeDirs(dir_ / "out");
+    WriteFile(dir_ / "small/a.txt", "new");
+    ASSERT_EQ(Capture("mkisofs -quiet -V Old -o '" + (dir_ / "out/old.iso") + "' '" + (dir_ / "small") +
+                      "' 2>&1 && echo ok"),
+              "ok\n");
+    old_image_ = ReadFile(dir_ / "out/old.iso");
+  }
+
+  // Builds folder into output as a job does; abort_after_bytes > 0 aborts once the
+  // hidden file holds that much.
+  BuildReport Build(const std::string& output, const std::string& folder, bool in_place = false,
+                    off_t abort_after_bytes = 0) {
+    OutputSwap swap(output, in_place);
+    std::string error;
+    EXPECT_TRUE(swap.Open(&error)) << error;
+    MkisofsChoice choice;
+    choice.joliet = false;
+    choice.label = "New";
+    choice.folder = folder;
+    choice.output = swap.WritePath();
+    written_ = swap.WritePath();
+    MkisofsRun run;
+    run.Run(
+        BuildCommandText(choice),
+        [&] {
+          struct stat st;
+          return abort_after_bytes > 0 && stat(swap.WritePath().c_str(), &st) == 0 && st.st_size >= abort_after_bytes;
+        },
+        [](const std::string&) {});
+    BuildReport report = JudgeRun(run);
+    swap.Settle(&report);
+    return report;
+  }
+
+  std::string Label(const std::string& image) {
+    const std::string info = Capture("isoinfo -d -i '" + image + "' 2>&1");
+    const auto at = info.find("Volume id: ");
+    return at == std::string::npos ? info : info.substr(at + 11, info.find('\n', at) - at - 11);
+  }
+  std::string Listing() { return Capture("ls -A '" + (dir_ / "out") + "'"); }
+
+  TempDir dir_;
+  std::string old_image_;
+  std::string written_;
+};
+
+// A file system of a few megabytes, mounted for the life of the object.
+class SmallTmpfs {
+ public:
+  SmallTmpfs(const std::string& path, const char* size) : path_(path) {
+    MakeDirs(path);
+    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+  }
+  ~SmallTmpfs() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+}  // namespace
+
+TEST_F(OutputSwapTest, AWholeImageTakesThePlaceOfTheTargetAndOtherNamesKeepTheOld) {
+  symlink((dir_ / "out/old.iso").c_str(), (dir_ / "link.iso").c_str());
+  ASSERT_EQ(link((dir_ / "out/old.iso").c_str(), (dir_ / "out/backup.iso").c_str()), 0);
+  chmod((dir_ / "out/old.iso").c_str(), 0640);
+  const BuildReport report = Build(dir_ / "link.iso", dir_ / "small");
+  EXPECT_EQ(report.outcome, BuildOutcome::Generated) << report.sentence << report.whole_log;
+  EXPECT_EQ(DirName(written_), dir_ / "out");  // beside the target, not the link
+  struct stat st;
+  ASSERT_EQ(lstat((dir_ / "link.iso").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));  // the link stays
+  EXPECT_EQ(Label(dir_ / "link.iso"), "New");
+  EXPECT_EQ(ReadFile(dir_ / "out/backup.iso"), old_image_);
+  ASSERT_EQ(stat((dir_ / "out/old.iso").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(Listing(), "backup.iso\nold.iso\n");
+  // A new output gets what a new file gets.
+  const mode_t mask = umask(022);
+  EXPECT_EQ(Build(dir_ / "out/new.iso", dir_ / "small").outcome, BuildOutcome::Generated);
+  umask(mask);
+  ASSERT_EQ(stat((dir_ / "out/new.iso").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(OutputSwapTest, AFailedOrAbortedRebuildLeavesTheOldImageAndAllItsNames) {
+  SmallTmpfs tmpfs(dir_ / "full", "2m");
+  if (!tmpfs.mounted()) GTEST_SKIP() << "mounting a tmpfs was refused here";
+  ASSERT_EQ(Capture("cp '" + (dir_ / "out/old.iso") + "' '" + (dir_ / "full/old.iso") + "' && echo ok"), "ok\n");
+  ASSERT_EQ(link((dir_ / "full/old.iso").c_str(), (dir_ / "full/backup.iso").c_str()), 0);
+  symlink((dir_ / "full/old.iso").c_str(), (dir_ / "link.iso").c_str());
+  MakeDirs(dir_ / "big");
+  Capture("head -c 3000000 /dev/urandom > '" + (dir_ / "big/noise") + "'");
+  WriteFile(dir_ / "big/sparse", "");
+  ASSERT_EQ(truncate((dir_ / "big/sparse").c_str(), 1LL << 30), 0);
+
+  struct Case {
+    const char* what;
+    std::string output, folder;
+    off_t abort_after;
+    BuildOutcome outcome;
+  };
+  const Case cases[] = {
+      {"no space left, through a link", dir_ / "link.iso", dir_ / "big", 0, BuildOutcome::Failed},
+      {"no space left, by the name itself", dir_ / "full/old.iso", dir_ / "big", 0, BuildOutcome::Failed},
+      {"aborted", dir_ / "out/old.iso", dir_ / "big", 512 * 1024, BuildOutcome::Aborted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const BuildReport report = Build(c.output, c.folder, false, c.abort_after);
+    EXPECT_EQ(report.outcome, c.outcome) << report.sentence << report.whole_log;
+    EXPECT_EQ(report.whole_log.find(written_), std::string::npos) << report.whole_log;  // names the output only
+    EXPECT_EQ(ReadFile(FinalTarget(c.output)), old_image_);
+  }
+  EXPECT_EQ(ReadFile(dir_ / "full/backup.iso"), old_image_);
+  EXPECT_EQ(Capture("ls -A '" + (dir_ / "full") + "'"), "backup.iso\nold.iso\n");
+  EXPECT_EQ(Listing(), "old.iso\n");
+  struct stat st;
+  ASSERT_EQ(lstat((dir_ / "link.iso").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(OutputSwapTest, InPlaceAFailedBuildRemovesItsHalfImageAtTheTargetAndKeepsTheLink) {
+  SmallTmpfs tmpfs(dir_ / "full", "2m");
+  if (!tmpfs.mounted()) GTEST_SKIP() << "mounting a tmpfs was refused here";
+  symlink((dir_ / "full/new.iso").c_str(), (dir_ / "link.iso").c_str());
+  MakeDirs(dir_ / "big");
+  Capture("head -c 3000000 /dev/urandom > '" + (dir_ / "big/noise") + "'");
+  const BuildReport report = Build(dir_ / "link.iso", dir_ / "big", true);
+  EXPECT_EQ(report.outcome, BuildOutcome::Failed);
+  EXPECT_EQ(Capture("ls -A '" + (dir_ / "full") + "'"), "");
+  struct stat st;
+  EXPECT_EQ(lstat((dir_ / "link.iso").c_str(), &st), 0);
+}
