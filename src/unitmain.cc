@@ -731,12 +731,19 @@ void TFormPellion::BitBtnSelectFolderClick() {
   }
   Gtk::FileChooserDialog dialog(*this, "Select your source directory", Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
   dialog.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-  dialog.add_button(Gtk::Stock::OPEN, Gtk::RESPONSE_OK);
-  dialog.set_default_response(Gtk::RESPONSE_OK);
+  // The chooser creates the folder of a typed name that does not exist (even of a
+  // half-typed one it completed) before it answers with an accepting response, and
+  // create-folders does not stop it. Open answers with a response of Pellion's own,
+  // which the chooser leaves alone: choosing what to read writes nothing.
+  constexpr int kOpenResponse = 1;
+  dialog.add_button(Gtk::Stock::OPEN, kOpenResponse);
+  dialog.set_default_response(kOpenResponse);
+  dialog.set_create_folders(false);
   OpenIn(dialog, last_folder_.empty() ? HomeFolder() : DirName(last_folder_));
   std::string chosen;
   for (;;) {
-    if (dialog.run() != Gtk::RESPONSE_OK) return;
+    const int answer = dialog.run();
+    if (answer != kOpenResponse && answer != Gtk::RESPONSE_OK) return;  // OK: as a program answers
     // The chooser keeps links in the path and accepts typed names of folders that
     // do not exist: take the physical path of an existing folder only.
     chosen = RealPath(dialog.get_filename());

@@ -2,11 +2,15 @@
 // Abort as users meet it, with real input events from xdotool on the window in this
 // process: a double-click on Generate ISO, Enter pressed again in the label field or
 // on the button while the build runs. A stand-in mkisofs prints a percentage and
-// waits to be ended, so the build runs for as long as the test needs.
+// waits to be ended, so the build runs for as long as the test needs; a click on
+// Abort during a count.
 #include <signal.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "gtk_test_kit.h"
@@ -45,7 +49,12 @@ class Steps {
   sigc::connection timer_;
 };
 
-bool Exited(pid_t pid) { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid; }
+// Also when it is no child to wait for any more.
+bool Exited(pid_t pid) {
+  if (pid <= 0) return false;
+  const pid_t reaped = waitpid(pid, nullptr, WNOHANG);
+  return reaped == pid || (reaped < 0 && errno == ECHILD);
+}
 
 int DoubleClickTime() {
   gint ms = 0;
@@ -127,6 +136,10 @@ class AbortTest : public PellionTest {
 };
 
 TEST_F(AbortTest, ADoubleClickBuildsAndALaterClickAborts) {
+  // A desktop's slow double-click: a loaded machine may hold xdotool's second click
+  // back longer than the toolkit's 250 ms, and then it is rightly no double-click.
+  const int saved = DoubleClickTime();
+  g_object_set(gtk_settings_get_default(), "gtk-double-click-time", 2000, nullptr);
   std::vector<std::string> seen;
   Steps steps;
   steps.Then("a double-click on Generate ISO", Xdotool(ClickOn(form_->BitBtnGenerateISOorBatch, 2, 150)))
@@ -138,6 +151,7 @@ TEST_F(AbortTest, ADoubleClickBuildsAndALaterClickAborts) {
   // The first click starts the build inside this wait, and the build's own wait runs
   // the steps.
   ASSERT_TRUE(RunUntil([&] { return steps.Finished() && BuildEnded(); }, 30000)) << steps.Waiting();
+  g_object_set(gtk_settings_get_default(), "gtk-double-click-time", saved, nullptr);
   const std::vector<std::string> running(2, "Generating ISO... / Abort");
   EXPECT_EQ(seen, running);
   EXPECT_EQ(form_->StatusBar.Text(0), "ISO Aborted");
@@ -171,4 +185,44 @@ TEST_F(AbortTest, EnterWhileBuildingDoesNotAbortAndAltBDoes) {
   EXPECT_EQ(form_->StatusBar.Text(0), "ISO Aborted");
   // Enter starts the next build again.
   EXPECT_EQ(gtk_window_get_default_widget(form_->gobj()), GTK_WIDGET(form_->BitBtnGenerateISOorBatch.gobj()));
+}
+
+// Select Folder turns into Abort while the chosen folder is counted. Here every click
+// counts as the second of a double-click with the click on Select Folder (a long
+// double-click time), and a real click on Abort comes while the count runs.
+TEST_F(AbortTest, TheSecondClickOfADoubleClickDoesNotAbortACount) {
+  // Big enough that its count takes a while: 40 folders of 400 files.
+  for (int d = 0; d < 40; ++d) {
+    const std::string folder = dir_ / ("many/d" + std::to_string(d));
+    MakeDirs(folder);
+    for (int f = 0; f < 400; ++f) close(open((folder + "/f" + std::to_string(f)).c_str(), O_CREAT | O_WRONLY, 0644));
+  }
+  const int saved = DoubleClickTime();
+  g_object_set(gtk_settings_get_default(), "gtk-double-click-time", 600000, nullptr);
+  bool clicked = false;
+  sigc::connection during_count = Glib::signal_timeout().connect(
+      [&] {
+        if (form_->BitBtnSelectFolder.Caption() != "Abort") return true;
+        std::vector<std::string> args = ClickOn(form_->BitBtnSelectFolder, 1, 0);
+        args.insert(args.begin(), "xdotool");
+        const pid_t pid = Spawn("/usr/bin/xdotool", args, dir_ / "xdotool.log");
+        waitpid(pid, nullptr, 0);
+        ServerTime();  // the click's events are in this program's queue now
+        for (int i = 0; i < 1000 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
+        clicked = true;
+        return false;
+      },
+      1);
+  DialogScript s;
+  s.ChooseFolder(dir_ / "many").Arm();
+  std::vector<std::string> args = ClickOn(form_->BitBtnSelectFolder, 1, 0);
+  args.insert(args.begin(), "xdotool");
+  Spawn("/usr/bin/xdotool", args, dir_ / "xdotool.log");
+  EXPECT_TRUE(RunUntil([&] { return clicked && s.Finished() && form_->BitBtnSelectFolder.Caption() != "Abort"; },
+                       20000))
+      << s.Report();
+  during_count.disconnect();
+  g_object_set(gtk_settings_get_default(), "gtk-double-click-time", saved, nullptr);
+  EXPECT_EQ(std::string(form_->StatusBar.Text(0)), "Folder loaded !");
+  EXPECT_EQ(form_->FolderPath(), dir_ / "many");
 }

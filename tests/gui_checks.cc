@@ -215,7 +215,7 @@ TEST_F(ChecksTest, AFileOver4GiBAskedAboutAndKeptWholeInTheUdfTree) {
   OpenWindow();
   Choose();
   const std::vector<std::string> yes_cancel = {"gtk-cancel*", "gtk-yes"};
-  const char* const question = "Add UDF so that these files keep their full size?";
+  const char* const question = "Add UDF so that this file keeps its full size?";
   FolderNotes notes;
   notes.big_files = 1;
   notes.largest_path = dir_ / "src/big.bin";
@@ -298,7 +298,8 @@ TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
                                : "")}
           : Case{"a file of 4 GiB", dir_ / "big", "L", 1,
                  kFailed + "The file \u201c" + dir_ / "big/big.bin" +
-                     "\u201d (4.8 GB) is too large for ISO 9660. A job can't be asked whether to add UDF for it; "
+                     "\u201d (4.5 GiB, over the limit of 4 GiB \u2212 1 byte) is too large for ISO 9660. A job can't "
+                     "be asked whether to add UDF for it; "
                      "build this folder from the window.\n"},
       {"too little room", dir_ / "wide", "L", 1,
        kFailed + "The image needs about 3.4 MB; the drive that holds it has 2.1 MB free.\n"},

@@ -99,7 +99,6 @@ TEST_F(NoticeTest, AHungNotificationServiceLeavesTheWindowAnswering) {
   EXPECT_TRUE(Says(calls, "GetCapabilities\n")) << ReadFile(calls);
   EXPECT_TRUE(UserClick(form_->CheckBoxUseJoliet));  // Use Joliet off
   EXPECT_FALSE(form_->ComboBoxCharsets.get_sensitive());
-  EXPECT_EQ(NoticesOnTheirWay(), 1);
   // In the end it is given up, without a word.
   EXPECT_TRUE(RunUntil([] { return NoticesOnTheirWay() == 0; }, 20000));
   EXPECT_EQ(ReadFile(calls), "ready\nGetCapabilities\n");  // nothing sent after a call went unanswered

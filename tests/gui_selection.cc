@@ -245,6 +245,46 @@ TEST_F(SelectionTest, TypedFolderThatDoesNotExistIsRefusedAndTheDialogStays) {
   EXPECT_EQ(Status(0), "Folder loaded !");
 }
 
+// Typed as a user types it, with real keys: the location entry, the name of a folder
+// that does not exist, Enter. GTK's chooser would create that folder and hand it over.
+TEST_F(SelectionTest, AFolderNameTypedInTheChooserIsNeverCreated) {
+  const std::string missing = dir_ / "data/new folder";
+  auto typing = std::make_shared<pid_t>(-1);
+  int tries = 0;
+  DialogScript s;
+  s.Step("type the name of a folder that does not exist, and Enter",
+         [&, typing](Gtk::Dialog& d, std::string& err) -> int {
+           auto* fc = dynamic_cast<Gtk::FileChooserDialog*>(&d);
+           if (!fc) {
+             if (MessageText(d).find("does not exist") == std::string::npos) err = "box says: " + MessageText(d);
+             return Gtk::RESPONSE_OK;
+           }
+           if (*typing < 0) {
+             if (fc->get_current_folder() != dir_ / "data") {
+               if (tries++ % 25 == 0) fc->set_current_folder(dir_ / "data");
+               err = "chooser shows '" + fc->get_current_folder() + "'";
+               return DialogScript::kNotYet;
+             }
+             const std::string window = std::to_string(XidOf(*fc));
+             *typing = Spawn("/bin/sh",
+                             {"sh", "-c",
+                              "xdotool windowfocus --sync " + window + " key ctrl+l type --delay 20 '" + missing +
+                                  "' && xdotool key Return"},
+                             dir_ / "xdotool.log");
+           }
+           err = "the chooser took no answer; " + ReadFile(dir_ / "xdotool.log");
+           return DialogScript::kNotYet;
+         })
+      .Cancel()
+      .Arm(20000);
+  ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
+  EXPECT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
+  EXPECT_FALSE(Exists(missing));
+  EXPECT_EQ(form_->FolderPath(), "");
+  // The chooser remembers that its location entry was open; later tests expect it shut.
+  unlink((std::string(std::getenv("HOME")) + "/.config/gtk-2.0/gtkfilechooser.ini").c_str());
+}
+
 TEST_F(SelectionTest, CancelAfterAChoiceLeavesNoSourceAndKeepsTheStatusBar) {
   ASSERT_EQ(ChooseFolder(dir_ / "data"), "");
   ASSERT_EQ(ChooseOutput(dir_ / "out", "disc"), "");

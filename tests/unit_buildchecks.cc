@@ -39,6 +39,13 @@ BuildFacts WithHugeFiles(int64_t count) {
   return facts;
 }
 
+// genisoimage refuses a file of 4294967295 bytes (4 GiB - 1) and takes one byte less.
+BuildFacts AtTheLimit() {
+  BuildFacts facts = WithHugeFiles(1);
+  facts.notes.largest_size = 4294967295;
+  return facts;
+}
+
 BuildFacts WithUnreadable(int64_t files, int64_t folders, std::vector<std::string> paths) {
   BuildFacts facts = Quiet();
   facts.notes.unreadable_files = files;
@@ -98,12 +105,17 @@ TEST(BuildChecks, EachCheckWithItsKindAndWords) {
       {"32 bytes fit", WithLabel(Times("\xC3\xA9", 16)), {}, "", ""},
       {"an empty label fits", WithLabel(""), {}, "", ""},
       {"one huge file", WithHugeFiles(1), {CheckKind::AskYesCancel},
-       "Add UDF so that these files keep their full size?",
-       "The file \u201c/data/films/big.mkv\u201d (4.8 GB) is too large for ISO 9660.\n"
+       "Add UDF so that this file keeps its full size?",
+       "The file \u201c/data/films/big.mkv\u201d (4.5 GiB, over the limit of 4 GiB \u2212 1 byte) is too large for ISO 9660.\n"
+       "Systems that read only the ISO 9660 or Joliet names will show it with a reduced size."},
+      {"one file of just the size the limit lets no more through", AtTheLimit(), {CheckKind::AskYesCancel},
+       "Add UDF so that this file keeps its full size?",
+       "The file \u201c/data/films/big.mkv\u201d (4.0 GiB, at the limit of 4 GiB \u2212 1 byte) is too large for "
+       "ISO 9660.\n"
        "Systems that read only the ISO 9660 or Joliet names will show it with a reduced size."},
       {"three huge files", WithHugeFiles(3), {CheckKind::AskYesCancel},
        "Add UDF so that these files keep their full size?",
-       "3 files are too large for ISO 9660; the largest is \u201c/data/films/big.mkv\u201d (4.8 GB).\n"
+       "3 files are too large for ISO 9660; the largest is \u201c/data/films/big.mkv\u201d (4.5 GiB, over the limit of 4 GiB \u2212 1 byte).\n"
        "Systems that read only the ISO 9660 or Joliet names will show them with a reduced size."},
       {"files and a folder unreadable", WithUnreadable(12, 1, paths), {CheckKind::AskBuildAnyway},
        "12 files and 1 folder can't be read and will be left out of the image:",
@@ -171,7 +183,7 @@ TEST(BuildChecks, WhereNobodyCanBeAsked) {
        "The volume label is 34 bytes long; an ISO 9660 label holds at most 32.", "",
        "The volume label is 34 bytes long; an ISO 9660 label holds at most 32."},
       {"huge file", WithHugeFiles(1),
-       "The file \u201c/data/films/big.mkv\u201d (4.8 GB) is too large for ISO 9660. A job can't be asked "
+       "The file \u201c/data/films/big.mkv\u201d (4.5 GiB, over the limit of 4 GiB \u2212 1 byte) is too large for ISO 9660. A job can't be asked "
        "whether to add UDF for it; build this folder from the window.",
        "", "A script line can't answer the question whether to add UDF"},
       {"unreadable entries: told after the build", WithUnreadable(2, 0, {"/d/a", "/d/b"}), "", "", ""},

@@ -28,3 +28,12 @@ TEST(ReadableSize, PowersOfAThousandWithOneDecimal) {
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(ReadableSize(bytes), text) << bytes;
 }
+
+TEST(BinarySize, PowersOf1024WithOneDecimal) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0 bytes"},           {1023, "1023 bytes"},       {1024, "1.0 KiB"},
+      {1048524, "1023.9 KiB"},  {1048525, "1.0 MiB"},       {4294967295, "4.0 GiB"},
+      {5368709120, "5.0 GiB"},  {INT64_MAX, "8.0 EiB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(BinarySize(bytes), text) << bytes;
+}

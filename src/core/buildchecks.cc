@@ -45,16 +45,21 @@ BuildCheck LabelCheck(const BuildFacts& facts) {
           "Letters outside ASCII take two or more bytes each.", ""};
 }
 
-// Names the files too large for ISO 9660: the one, or how many and the largest.
+// Names the files too large for ISO 9660: the one, or how many and the largest; its
+// size in the unit of the limit, which is a power of two.
 std::string HugeFilesSentence(const FolderNotes& notes) {
-  const std::string largest = Quoted(notes.largest_path) + " (" + ReadableSize(notes.largest_size) + ")";
+  const std::string largest = Quoted(notes.largest_path) + " (" + BinarySize(notes.largest_size) +
+                              (notes.largest_size > kIsoFileSizeLimit ? ", over" : ", at") +
+                              " the limit of 4 GiB \u2212 1 byte)";
   if (notes.big_files == 1) return "The file " + largest + " is too large for ISO 9660.";
   return std::to_string(notes.big_files) + " files are too large for ISO 9660; the largest is " + largest + ".";
 }
 
 BuildCheck HugeFilesCheck(const BuildFacts& facts) {
-  const char* const them = facts.notes.big_files == 1 ? "it" : "them";
-  return {CheckId::HugeFiles, CheckKind::AskYesCancel, "Add UDF so that these files keep their full size?",
+  const bool one = facts.notes.big_files == 1;
+  const char* const them = one ? "it" : "them";
+  return {CheckId::HugeFiles, CheckKind::AskYesCancel,
+          one ? "Add UDF so that this file keeps its full size?" : "Add UDF so that these files keep their full size?",
           HugeFilesSentence(facts.notes) + "\nSystems that read only the ISO 9660 or Joliet names will show " +
               them + " with a reduced size.",
           kLimitedSizeArgument};

@@ -19,17 +19,28 @@ std::string FormatSize(int64_t bytes) {
   return mantissa + "E" + std::to_string(exponent);
 }
 
-std::string ReadableSize(int64_t bytes) {
-  if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-  const char* const units[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
-  double value = static_cast<double>(bytes) / 1000.0;
+namespace {
+std::string ScaledSize(int64_t bytes, double base, const char* const (&units)[6]) {
+  if (static_cast<double>(bytes) < base) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  double value = static_cast<double>(bytes) / base;
   size_t unit = 0;
   // Rounding to one decimal must not give "1000.0 MB".
-  while (value >= 999.95 && unit + 1 < sizeof units / sizeof units[0]) {
-    value /= 1000.0;
+  while (value >= base - 0.05 && unit + 1 < 6) {
+    value /= base;
     ++unit;
   }
   char text[32];
   std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
   return text;
+}
+}  // namespace
+
+std::string ReadableSize(int64_t bytes) {
+  static const char* const units[6] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+  return ScaledSize(bytes, 1000.0, units);
+}
+
+std::string BinarySize(int64_t bytes) {
+  static const char* const units[6] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  return ScaledSize(bytes, 1024.0, units);
 }

@@ -14,3 +14,7 @@ std::string FormatSize(int64_t bytes);
 
 // A size for people: "512 bytes", "4.6 GB" (powers of 1000, one decimal).
 std::string ReadableSize(int64_t bytes);
+
+// A size for people in the units of a limit that is a power of two: "512 bytes",
+// "5.0 GiB" (powers of 1024, one decimal).
+std::string BinarySize(int64_t bytes);
