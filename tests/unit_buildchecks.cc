@@ -3,7 +3,6 @@
 // limits they rest on measured against the real genisoimage; the free space read
 // from a real small tmpfs.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <string>
 #include <vector>
@@ -248,28 +247,10 @@ TEST(BuildChecks, LimitsAreThoseOfGenisoimage) {
   }
 }
 
-namespace {
-// A file system of a few megabytes, mounted for the life of the object.
-class SmallTmpfs {
- public:
-  explicit SmallTmpfs(const std::string& path) : path_(path) {
-    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=2m") == 0;
-  }
-  ~SmallTmpfs() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
-}  // namespace
-
 TEST(BuildChecks, FreeSpaceOfASmallTmpfs) {
   TempDir dir;
   MakeDirs(dir / "mnt");
-  SmallTmpfs tmpfs(dir / "mnt");
+  SmallTmpfs tmpfs(dir / "mnt", "2m");
   if (!tmpfs.mounted()) GTEST_SKIP() << "mounting a tmpfs was refused here; the check's arithmetic is tested above";
   int64_t free = 0, room = 0;
   ASSERT_TRUE(FreeSpaceFor(dir / "mnt/out.iso", &free, &room));

@@ -4,7 +4,6 @@
 // old image is compared byte for byte afterwards.
 #include "outputswap.h"
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,23 +65,6 @@ class OutputSwapTest : public ::testing::Test {
   TempDir dir_;
   std::string old_image_;
   std::string written_;
-};
-
-// A file system of a few megabytes, mounted for the life of the object.
-class SmallTmpfs {
- public:
-  SmallTmpfs(const std::string& path, const char* size) : path_(path) {
-    MakeDirs(path);
-    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
-  }
-  ~SmallTmpfs() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
 };
 
 }  // namespace

@@ -26,6 +26,21 @@ std::string ReadFile(const std::string& path);
 void MakeDirs(const std::string& path);
 bool Exists(const std::string& path);
 
+// A tmpfs of the given size ("2m") mounted on path (made if missing) for the life of
+// the object, to fill a drive on cue; mounted() is false where mounting is refused.
+class SmallTmpfs {
+ public:
+  SmallTmpfs(const std::string& path, const char* size);
+  ~SmallTmpfs();
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
 // Runs a shell command and returns its standard output; *status gets its wait status.
 std::string Capture(const std::string& command, int* status = nullptr);
 
