@@ -46,7 +46,6 @@ bool CommandLineMode = false;
 
 namespace {
 
-
 // The design at 96 dpi, in pixels; every size is Scaled() for the screen.
 // Band heights of the window, top to bottom.
 const int kPanelTopHeight = 98;
