@@ -15,6 +15,7 @@
 #include "isobuild.h"
 #include "mkisofscommand.h"
 #include "purposechecks.h"
+#include "seedfiles.h"
 
 using namespace testkit;
 

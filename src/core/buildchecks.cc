@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "displaytext.h"
 #include "imagesize.h"
 #include "paths.h"
 #include "purposechecks.h"
@@ -23,7 +24,6 @@ std::string Counted(int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string Quoted(const std::string& path) { return "\u201c" + path + "\u201d"; }
 
 // One path a line, and a last line for those not listed.
 std::string PathList(const std::vector<std::string>& paths, int64_t total) {

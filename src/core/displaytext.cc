@@ -26,3 +26,5 @@ Glib::ustring DisplayText(const std::string& bytes) {
   }
   return Glib::ustring(text);
 }
+
+std::string Quoted(const std::string& text) { return "\u201c" + text + "\u201d"; }

@@ -20,13 +20,6 @@ std::vector<BuildCheck> PurposeChecks(const BuildFacts& facts);
 // Empty when the folder is no seed or UDF is not what big files would bring.
 std::vector<BuildCheck> SeedHugeFilesChecks(const BuildFacts& facts);
 
-// One sentence on what keeps a file from being read as meant; "" when nothing does.
-std::string UserDataFault(const std::string& content);
-std::string MetaDataFault(const std::string& content);
-std::string NetworkConfigFault(const std::string& content);
-std::string DriveMetaDataFault(const std::string& content);
-std::string AnswerFileFault(const std::string& content);
-
 // What the tool said when Joliet made two names one: Pellion's own sentence naming
 // both paths, or "" when log holds no such failure.
 std::string JolietClashSentence(const std::string& log);
