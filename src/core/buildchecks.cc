@@ -205,6 +205,7 @@ BuildFacts JobFacts(const std::string& folder, const std::string& output, const 
   facts.image_size = EstimatedImageSize(facts.notes, joliet);
   facts.free_space_known = FreeSpaceFor(output, &facts.free_space, &facts.old_image_room);
   facts.output_name = BaseName(output);
+  facts.stopped = hooks.stopped;
   return facts;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,9 @@ struct BuildFacts {
   // TellToolKind sets them for the tool that will build.
   bool big_files_become_udf = true;
   bool joliet_clash_fails = true;
+  // Looked at while the checks read and parse files: true ends them early, and what
+  // they found then means nothing. Unset: they run to their end.
+  std::function<bool()> stopped;
 };
 
 enum class CheckId {
