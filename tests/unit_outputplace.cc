@@ -4,6 +4,8 @@
 #include "outputplace.h"
 
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -68,6 +70,67 @@ TEST_F(OutputPlaceTest, ASourceReachedAgainThroughABindMountIsTheSameFolder) {
   EXPECT_TRUE(OutputInsideFolder(dir_ / "bound/sub/x.iso", dir_ / "data/sub"));
   EXPECT_FALSE(OutputInsideFolder(dir_ / "bound/x.iso", dir_ / "data/sub"));
   umount2((dir_ / "bound").c_str(), MNT_DETACH);
+}
+
+TEST_F(OutputPlaceTest, AFolderMountedBelowTheSourceHoldsWhatIsWrittenThere) {
+  MakeDirs(dir_ / "elsewhere/shared/deeper");
+  MakeDirs(dir_ / "data/mounted here");  // a blank, as mountinfo escapes it
+  if (mount((dir_ / "elsewhere/shared").c_str(), (dir_ / "data/mounted here").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "a bind mount was refused here";
+  // mkisofs walks into the mount: an image written into the bound folder, or below it,
+  // would be in the next image.
+  EXPECT_TRUE(OutputInsideFolder(dir_ / "elsewhere/shared/x.iso", dir_ / "data"));
+  EXPECT_TRUE(OutputInsideFolder(dir_ / "elsewhere/shared/deeper/x.iso", dir_ / "data"));
+  EXPECT_TRUE(OutputInsideFolder(dir_ / "elsewhere/shared/deeper/x.iso", dir_ / "link-to-data"));
+  EXPECT_EQ(OutputRefusal(dir_ / "elsewhere/shared/x.iso", dir_ / "data"), kOutputInsideSourceText);
+  // Beside the bound folder, and a source that holds no mount, are as before.
+  EXPECT_FALSE(OutputInsideFolder(dir_ / "elsewhere/x.iso", dir_ / "data"));
+  EXPECT_FALSE(OutputInsideFolder(dir_ / "elsewhere/shared/x.iso", dir_ / "data/sub"));
+  umount2((dir_ / "data/mounted here").c_str(), MNT_DETACH);
+  EXPECT_FALSE(OutputInsideFolder(dir_ / "elsewhere/shared/x.iso", dir_ / "data"));
+}
+
+// The image would take the place of the name, not reach what it names: a disk's node
+// would be replaced by a file and the disk keep its old image.
+TEST_F(OutputPlaceTest, AnOutputThatIsThereAndNoRegularFileIsRefused) {
+  ASSERT_EQ(Capture("mkisofs -quiet -o '" + (dir_ / "old.iso") + "' '" + (dir_ / "database") + "' 2>&1 && echo ok"),
+            "ok\n");
+  ASSERT_EQ(mkfifo((dir_ / "elsewhere/fifo.iso").c_str(), 0600), 0);
+  ASSERT_EQ(mknod((dir_ / "elsewhere/null.iso").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+  LoopDisk stick(dir_ / "old.iso", dir_ / "elsewhere/stick");
+  symlink((dir_ / "elsewhere/stick").c_str(), (dir_ / "elsewhere/to-stick.iso").c_str());
+  struct Case {
+    std::string output;
+    std::string refusal;  // "" when none
+  };
+  std::vector<Case> cases = {
+      {dir_ / "elsewhere/fifo.iso", "\u201D is not a regular file, and Pellion makes image files."},
+      {dir_ / "elsewhere/null.iso", "\u201D is not a regular file, and Pellion makes image files."},
+      {dir_ / "database", "\u201D is a folder. Name an image file."},
+      {dir_ / "elsewhere/x.iso/", "x.iso/\u201D ends with a slash, which names a folder."},
+      {dir_ / "old.iso/", "old.iso/\u201D ends with a slash, which names a folder."},
+      {dir_ / "old.iso", ""},
+      {dir_ / "elsewhere/new.iso", ""},
+  };
+  if (stick.available()) {
+    // It holds an image, and is taken for one.
+    EXPECT_FALSE(OutputHoldsOtherFile(dir_ / "elsewhere/stick"));
+    const std::string disk = "\u201D is a disk, not a file, and Pellion makes image files. Build the image into a file, "
+                             "then put it on the disk or USB stick with a disk writer";
+    cases.push_back({dir_ / "elsewhere/stick", disk});
+    cases.push_back({dir_ / "elsewhere/to-stick.iso", disk});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const std::string refusal = OutputRefusal(c.output, dir_ / "data");
+    if (c.refusal.empty()) {
+      EXPECT_EQ(refusal, "");
+    } else {
+      EXPECT_EQ(refusal.rfind("\u201C" + c.output + "\u201D", 0), 0u) << refusal;
+      EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+    }
+  }
+  if (!stick.available()) GTEST_SKIP() << stick.why() << "; the other outputs were judged";
 }
 
 TEST_F(OutputPlaceTest, RefusesStandardOutputAndTheSource) {

@@ -443,7 +443,9 @@ BuildReport RefusedJob(const std::string& refusal) {
 }
 
 std::string JobReport(const BuildReport& report, const std::string& image_path) {
-  const std::string image = "Pellion: \xE2\x80\x9C" + BaseName(image_path) + "\xE2\x80\x9D";
+  // A path that ends with a slash has no name part: it is named whole.
+  const std::string name = BaseName(image_path).empty() ? image_path : BaseName(image_path);
+  const std::string image = "Pellion: \xE2\x80\x9C" + name + "\xE2\x80\x9D";
   switch (report.outcome) {
     case BuildOutcome::Generated: return std::string();
     case BuildOutcome::Aborted: return image + " aborted.\n";

@@ -3,7 +3,13 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <sstream>
+#include <utility>
+#include <vector>
+
 #include "discimage.h"
+#include "displaytext.h"
 #include "paths.h"
 
 const char* const kOutputInsideSourceText = "Output ISO file must not be included in the selected folder";
@@ -32,6 +38,40 @@ std::string ExistingPhysicalAncestor(std::string path) {
   return std::string();
 }
 
+// A mount point as /proc/self/mountinfo writes it: blank, tab, line end and backslash
+// as three octal digits after a backslash.
+std::string Unescaped(const std::string& field) {
+  std::string text;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && field.find_first_not_of("01234567", i + 1) >= i + 4) {
+      text += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
+      i += 3;
+    } else {
+      text += field[i];
+    }
+  }
+  return text;
+}
+
+// The mount points below physical_folder: what is mounted there is part of the source
+// for mkisofs, which walks into it, wherever else that file system shows up.
+std::vector<std::string> MountPointsBelow(const std::string& physical_folder) {
+  std::vector<std::string> points;
+  const std::string prefix = physical_folder == "/" ? "/" : physical_folder + "/";
+  std::ifstream mounts("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(mounts, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, numbers, root, point;
+    if (!(fields >> id >> parent >> numbers >> root >> point)) continue;
+    point = Unescaped(point);
+    if (point.size() > prefix.size() && point.compare(0, prefix.size(), prefix) == 0) points.push_back(point);
+  }
+  return points;
+}
+
+using Identity = std::pair<dev_t, ino_t>;
+
 }  // namespace
 
 bool OutputInsideFolder(const std::string& output, const std::string& folder) {
@@ -47,9 +87,19 @@ bool OutputInsideFolder(const std::string& output, const std::string& folder) {
   const std::string holder = target.find('/') == std::string::npos ? "." : DirName(target);
   std::string up = ExistingPhysicalAncestor(holder);
   if (up.empty()) return TextInside(output, folder);
+  // The source, and every folder mounted below it: a folder bound there shows the
+  // output's folder inside the source, though no path from the output leads to it.
+  std::vector<Identity> inside = {{source.st_dev, source.st_ino}};
+  const std::string physical = RealPath(folder);
+  for (const std::string& point : MountPointsBelow(physical.empty() ? folder : physical)) {
+    struct stat st;
+    if (stat(point.c_str(), &st) == 0) inside.emplace_back(st.st_dev, st.st_ino);
+  }
   while (true) {
     struct stat st;
-    if (stat(up.c_str(), &st) == 0 && st.st_dev == source.st_dev && st.st_ino == source.st_ino) return true;
+    if (stat(up.c_str(), &st) == 0)
+      for (const Identity& folder_identity : inside)
+        if (st.st_dev == folder_identity.first && st.st_ino == folder_identity.second) return true;
     if (up == "/") return false;
     up = DirName(up);
   }
@@ -59,6 +109,17 @@ std::string OutputRefusal(const std::string& output, const std::string& folder) 
   if (output == "-")
     return "An output named \u201C-\u201D would send the image to mkisofs's own output, not to a file. "
            "Name an image file.";
+  if (!output.empty() && output.back() == '/')
+    return Quoted(output) + " ends with a slash, which names a folder. Name the image file without it.";
+  struct stat st;
+  if (stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) return Quoted(output) + " is a folder. Name an image file.";
+    if (S_ISBLK(st.st_mode))
+      return Quoted(output) + " is a disk, not a file, and Pellion makes image files. Build the image into a file, "
+                              "then put it on the disk or USB stick with a disk writer (GNOME Disks' "
+                              "\u201CRestore Disk Image\u201D, or dd).";
+    return Quoted(output) + " is not a regular file, and Pellion makes image files. Name a new file or an image.";
+  }
   if (OutputInsideFolder(output, folder)) return kOutputInsideSourceText;
   return std::string();
 }

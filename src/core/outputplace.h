@@ -19,8 +19,11 @@ extern const char* const kOutputInsideSourceText;
 bool OutputInsideFolder(const std::string& output, const std::string& folder);
 
 // Why no image may be built at output from folder, or "" when it may: an output named
-// "-" (mkisofs would write the image into its own output, which is read as its log) or
-// one inside the source folder.
+// "-" (mkisofs would write the image into its own output, which is read as its log),
+// one that ends with a slash (a folder's name), one that exists and is not a regular
+// file once links are followed (a disk such as a USB stick: the image would take the
+// place of its device node and never reach the disk; a folder, a pipe), or one inside
+// the source folder.
 std::string OutputRefusal(const std::string& output, const std::string& folder);
 
 // True when output, links followed, names something that exists, is not a folder and

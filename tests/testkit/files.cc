@@ -92,6 +92,29 @@ SmallTmpfs::~SmallTmpfs() {
   if (mounted_) umount2(path_.c_str(), MNT_DETACH);
 }
 
+LoopDisk::LoopDisk(const std::string& image, const std::string& node) {
+  int status = 0;
+  std::string device = Capture("losetup -f --show '" + image + "' 2>&1", &status);
+  while (!device.empty() && device.back() == '\n') device.pop_back();
+  if (status != 0 || device.rfind("/dev/", 0) != 0) {
+    why_ = "no loop device here: " + device;
+    return;
+  }
+  struct stat st;
+  if (stat(device.c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || mknod(node.c_str(), S_IFBLK | 0600, st.st_rdev) != 0) {
+    why_ = "no block device node could be made for " + device;
+    Capture("losetup -d '" + device + "'");
+    return;
+  }
+  device_ = device;
+}
+
+LoopDisk::~LoopDisk() {
+  if (!device_.empty()) Capture("losetup -d '" + device_ + "'");
+}
+
+std::string LoopDisk::Contents() const { return ReadFile(device_); }
+
 std::string Capture(const std::string& command, int* status) {
   std::string out;
   FILE* p = popen(command.c_str(), "r");

@@ -41,6 +41,25 @@ class SmallTmpfs {
   bool mounted_ = false;
 };
 
+// A disk on cue: image attached to a free loop device, and a block device node of its
+// own at node (outside /dev, so that a fault that replaces the node harms no device the
+// system uses). available() is false, with why(), where loop devices can't be had.
+class LoopDisk {
+ public:
+  LoopDisk(const std::string& image, const std::string& node);
+  ~LoopDisk();
+  LoopDisk(const LoopDisk&) = delete;
+  LoopDisk& operator=(const LoopDisk&) = delete;
+  bool available() const { return !device_.empty(); }
+  const std::string& why() const { return why_; }
+  // What the disk holds now, read through the loop device.
+  std::string Contents() const;
+
+ private:
+  std::string device_;
+  std::string why_;
+};
+
 // Runs a shell command and returns its standard output; *status gets its wait status.
 std::string Capture(const std::string& command, int* status = nullptr);
 
