@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -372,6 +373,52 @@ TEST_F(UnattendedTest, AJobRefusesAnOutputThatIsNotAnImage) {
   EXPECT_NE(Capture("isoinfo -d -i '" + (dir_ / "out/old.iso") + "'").find("Volume id: New\n"), std::string::npos);
 }
 
+// A script line naming a USB stick: the image would have replaced the stick's device
+// node with a file, and the stick kept its old image. Here a loop device holds an old
+// image, so that it passes for one.
+TEST_F(UnattendedTest, AJobLeavesADiskAndWhatIsNoRegularFileAsTheyAre) {
+  ASSERT_TRUE(ExitedWith(Run(Job("old.iso", "Old"), true), 0)) << Log();
+  const std::string old_image = ReadFile(dir_ / "out/old.iso");
+  LoopDisk stick(dir_ / "out/old.iso", dir_ / "out/stick");
+  ASSERT_EQ(symlink((dir_ / "out/stick").c_str(), (dir_ / "out/to-stick.iso").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir_ / "out/fifo.iso").c_str(), 0600), 0);
+  ASSERT_EQ(mknod((dir_ / "out/null.iso").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+  const std::string listing = Capture("ls -A '" + (dir_ / "out") + "'");
+  struct Case {
+    const char* output;
+    std::string named;  // how the report names the image
+    const char* reason;
+  };
+  const char* const disk = "is a disk, not a file, and Pellion makes image files. Build the image into a file, then "
+                           "put it on the disk or USB stick with a disk writer";
+  std::vector<Case> cases = {
+      {"fifo.iso", "fifo.iso", "is not a regular file"},
+      {"null.iso", "null.iso", "is not a regular file"},
+      {"x.iso/", dir_ / "out/x.iso/", "ends with a slash, which names a folder. Name the image file without it."},
+  };
+  if (stick.available()) {
+    cases.push_back({"stick", "stick", disk});
+    cases.push_back({"to-stick.iso", "to-stick.iso", disk});
+  }
+  for (const Case& c : cases) {
+    for (const bool headless : {true, false}) {
+      SCOPED_TRACE(std::string(c.output) + (headless ? ", no display" : ", in the window"));
+      const int status = Run(Job(c.output), headless);
+      EXPECT_TRUE(ExitedWith(status, 1)) << status << Log();
+      EXPECT_EQ(Log().find("Pellion: \u201C" + c.named + "\u201D failed: \u201C" + dir_ / "out/" + c.output +
+                           "\u201D " + c.reason),
+                0u)
+          << Log();
+      EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), listing);
+    }
+  }
+  if (!stick.available()) GTEST_SKIP() << stick.why() << "; the other outputs were refused";
+  struct stat st;
+  ASSERT_EQ(lstat((dir_ / "out/stick").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISBLK(st.st_mode));
+  EXPECT_EQ(stick.Contents(), old_image);
+}
+
 TEST_F(UnattendedTest, AJobRefusesAnOutputInsideItsSourceHoweverItIsNamed) {
   symlink((dir_ / "src/in.iso").c_str(), (dir_ / "out/dangling.iso").c_str());
   MakeDirs(dir_ / "bound");
@@ -390,6 +437,12 @@ TEST_F(UnattendedTest, AJobRefusesAnOutputInsideItsSourceHoweverItIsNamed) {
       {"standard output", "-", "An output named \u201C-\u201D would send the image"},
   };
   if (bound) cases.push_back({"the source again through a bind mount", dir_ / "bound/in.iso", inside});
+  // A folder bound below the source: its files are the source's too.
+  MakeDirs(dir_ / "shared");
+  MakeDirs(dir_ / "src/mounted");
+  const bool bound_below =
+      mount((dir_ / "shared").c_str(), (dir_ / "src/mounted").c_str(), nullptr, MS_BIND, nullptr) == 0;
+  if (bound_below) cases.push_back({"a folder bound below the source", dir_ / "shared/in.iso", inside});
   for (const Case& c : cases) {
     for (const bool headless : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (headless ? ", no display" : ", in the window"));
@@ -402,11 +455,13 @@ TEST_F(UnattendedTest, AJobRefusesAnOutputInsideItsSourceHoweverItIsNamed) {
         EXPECT_FALSE(Exists(dir_ / "src/in.iso"));
         EXPECT_FALSE(Exists(dir_ / "src/sub/in.iso"));
         EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "dangling.iso\n");
+        EXPECT_EQ(Capture("ls -A '" + (dir_ / "shared") + "'"), "");
       }
     }
   }
   if (bound) umount2((dir_ / "bound").c_str(), MNT_DETACH);
-  if (!bound) GTEST_SKIP() << "a bind mount was refused here; the other outputs were refused";
+  if (bound_below) umount2((dir_ / "src/mounted").c_str(), MNT_DETACH);
+  if (!bound || !bound_below) GTEST_SKIP() << "a bind mount was refused here; the other outputs were refused";
 }
 
 TEST_F(UnattendedTest, AJobGivenALinkBuildsTheFolderBehindIt) {
