@@ -261,7 +261,6 @@ TEST_F(BuildTest, FailuresAreReportedAndTheOlderImageStays) {
        [&] { StandIn(std::string(kFindOutput) + "echo partial > \"$out\"; echo 'genisoimage: No space left on device' >&2; exit 5\n"); },
        "L", "exit status 5"},
       {"an error that touched nothing", [&] { StandIn("echo 'bad option' >&2; exit 3\n"); }, "L", "exit status 3"},
-      {"not executable", [&] { StandIn("exit 0\n", 0644); }, "L", "could not be started: Permission denied"},
   };
   Choose(dir_ / "src", "disc");
   for (const auto& c : cases) {
@@ -302,6 +301,17 @@ TEST_F(BuildTest, AbortEndsASilentToolAndRemovesItsHalfImage) {
   EXPECT_EQ(form_->Status, TStatus::Idle);
   EXPECT_TRUE(ProcessGone(std::atoi(ReadFile(dir_ / "pid").c_str())));  // ended and reaped
   EXPECT_EQ(OutFolder(), "");
+}
+
+// The search for a program passes over a file that may not be run; the build must run
+// what it found, not the first file of that name along the path.
+TEST_F(BuildTest, AMkisofsThatMayNotBeRunIsPassedOverForTheRealOne) {
+  StandIn("exit 0\n", 0644);
+  Choose(dir_ / "src", "disc");
+  form_->EditISOLabel.set_text("Found");
+  Build();
+  EXPECT_EQ(Status(0), "ISO Generated");
+  EXPECT_NE(Capture("isoinfo -d -i '" + Iso() + "'").find("Volume id: Found\n"), std::string::npos);
 }
 
 TEST_F(BuildTest, CloseWhenDoneEndsTheProgramAfterAFinishedOrAbortedBuild) {
@@ -484,6 +494,44 @@ TEST_F(BuildTest, AnOutputThatIsNotAnImageIsAskedAbout) {
   ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
   EXPECT_TRUE(o.Finished() && o.Errors().empty()) << o.Report();
   EXPECT_EQ(form_->OutputPath(), dir_ / "out/old.iso");
+}
+
+// A USB stick chosen as output: the image would have replaced its device node with a
+// file, and the stick kept its old image. A loop device that holds an old image
+// stands in for it; it passes for an image.
+TEST_F(BuildTest, ADiskOrAnythingElseThatIsNoRegularFileIsRefusedAsOutput) {
+  ASSERT_EQ(Capture("genisoimage -quiet -o '" + (dir_ / "out/old.iso") + "' '" + (dir_ / "src") + "' 2>&1 && echo ok"),
+            "ok\n");
+  const std::string old_image = ReadFile(dir_ / "out/old.iso");
+  LoopDisk stick(dir_ / "out/old.iso", dir_ / "out/stick");
+  ASSERT_EQ(mkfifo((dir_ / "out/fifo.iso").c_str(), 0600), 0);
+  DialogScript s;
+  s.ChooseFolder(dir_ / "src").Arm();
+  ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
+  struct Case {
+    const char* name;
+    const char* says;
+  };
+  std::vector<Case> cases = {{"fifo.iso", "fifo.iso\u201D is not a regular file, and Pellion makes image files."}};
+  if (stick.available())
+    cases.push_back({"stick", "stick\u201D is a disk, not a file, and Pellion makes image files. Build the image into "
+                              "a file, then put it on the disk or USB stick with a disk writer (GNOME Disks' "
+                              "\u201CRestore Disk Image\u201D, or dd)."});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogScript o;
+    o.SaveAs(dir_ / "out", c.name).Step("the refusal", Answer(c.says, {"gtk-ok*"}, Gtk::RESPONSE_OK)).Arm();
+    ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
+    EXPECT_TRUE(o.Finished() && o.Errors().empty()) << o.Report();
+    EXPECT_EQ(form_->OutputPath(), "");
+    EXPECT_FALSE(form_->BitBtnGenerateISOorBatch.is_sensitive());
+    EXPECT_FALSE(form_->BitBtnAddJob.is_sensitive());
+  }
+  if (!stick.available()) GTEST_SKIP() << stick.why() << "; a pipe was refused";
+  struct stat st;
+  ASSERT_EQ(lstat((dir_ / "out/stick").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISBLK(st.st_mode));
+  EXPECT_EQ(stick.Contents(), old_image);
 }
 
 TEST_F(BuildTest, EndSignalsAbortABuildAndCloseTheWindow) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "files.h"
+#include "isobuild.h"
 
 using testkit::TempDir;
 using testkit::WriteFile;
@@ -157,6 +158,26 @@ TEST_F(ToolFolders, AnAnswerThatNeverComesMeansGenisoimage) {
   EXPECT_EQ(tool.kind, IsoToolKind::Genisoimage);
   EXPECT_EQ(tool.version, "");
   EXPECT_EQ(IsoToolName(tool), "mkisofs");
+}
+
+// The shell's search takes the first name it finds and exec then refuses it; the build
+// must run what the search for a program chose.
+TEST_F(ToolFolders, ABuildRunsTheProgramThatWasFoundNotTheFirstOfItsName) {
+  WriteFile(dir_ / "a/mkisofs", "#!/bin/sh\necho 'not to be run'\n");
+  chmod((dir_ / "a/mkisofs").c_str(), 0644);
+  Script(dir_ / "b/mkisofs", "[ \"$1\" = -version ] && echo 'genisoimage 1.1.11 (Linux)' && exit 0\necho ran > '" +
+                                 dir_ / "ran" + "'\n");
+  setenv("PATH", (dir_ / "a:" + dir_ / "b:/usr/bin:/bin").c_str(), 1);
+  const IsoTool tool = CurrentIsoTool();
+  ASSERT_EQ(tool.path, dir_ / "b/mkisofs");
+  MkisofsChoice choice;
+  choice.folder = dir_ / "a";
+  choice.output = dir_ / "x.iso";
+  FitToTool(tool, FolderNotes(), false, &choice);
+  MkisofsRun run;
+  run.Run(BuildCommandText(choice), [] { return false; }, [](const std::string&) {});
+  EXPECT_TRUE(run.Started) << run.Failure;
+  EXPECT_EQ(testkit::ReadFile(dir_ / "ran"), "ran\n");
 }
 
 TEST_F(ToolFolders, TheToolIsAskedOnceForOneEnvironment) {

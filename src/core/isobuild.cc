@@ -61,7 +61,9 @@ std::string BuildCommandText(const MkisofsChoice& choice) {
 }
 
 void FitToTool(const IsoTool& tool, const FolderNotes& notes, bool leave_out_unreadable, MkisofsChoice* choice) {
-  choice->program = tool.program;
+  // What the search chose, by its path: started by name, the first file of that name
+  // along the search path would run, also one that may not be run.
+  choice->program = tool.path;
   choice->kind = tool.kind;
   choice->big_files = notes.big_files > 0;
   const char* epoch = std::getenv("SOURCE_DATE_EPOCH");

@@ -28,7 +28,7 @@ std::string PhysicalFolder(const std::string& folder);
 // the path as the user gave it.
 std::string BuildCommandText(const MkisofsChoice& choice);
 
-// Fits choice to the tool that builds: its program and kind, level 3 when the folder
+// Fits choice to the tool that builds: its program (the path where it was found) and kind, level 3 when the folder
 // holds big files and the tool writes them whole, the build date where genisoimage
 // takes one, and, when leave_out_unreadable, the entries of notes that can't be read.
 void FitToTool(const IsoTool& tool, const FolderNotes& notes, bool leave_out_unreadable, MkisofsChoice* choice);
