@@ -955,9 +955,7 @@ BuildFacts TFormPellion::GatherBuildFacts() {
   facts.joliet = CheckBoxUseJoliet.get_active();
   facts.notes = SourceNotes;
   facts.image_size = EstimatedImageSize(SourceNotes, facts.joliet);
-  facts.free_space_known =
-      !output_path_.empty() && FreeSpaceFor(output_path_, &facts.free_space, &facts.old_image_room);
-  facts.output_name = BaseName(output_path_);
+  TellOutputPlace(output_path_, &facts);
   // The tool was asked at the first build or Add; a script's lines run with it too.
   TellToolKind(CurrentIsoTool().kind, &facts);
   return facts;

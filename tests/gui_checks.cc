@@ -15,6 +15,7 @@
 #include "gtk_test_kit.h"
 #include "isotool.h"
 #include "pellion_fixture.h"
+#include "privileges.h"
 #include "x11_windows.h"
 
 using namespace testkit;
@@ -207,6 +208,35 @@ TEST_F(ChecksTest, RoomOnlyOnceTheOldImageIsGone) {
   EXPECT_EQ(Status(0), "ISO Generated");
   EXPECT_NE(Capture("isoinfo -R -f -i '" + Iso() + "'").find("/one-megabyte.bin"), std::string::npos);
   EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "disc.iso\n");
+}
+
+// A folder the user may not write to, holding an image the user may: no new file can
+// be made beside it, so the build asks to write in place. The test's thread runs the
+// window as a user whom permission bits stop.
+TEST_F(ChecksTest, AFolderThatTakesNoNewFileAsksToReplaceInPlace) {
+  OpenWindow();
+  Choose();
+  ASSERT_EQ(Capture("genisoimage -quiet -V Old -o '" + Iso() + "' '" + (dir_ / "src") + "' 2>&1 && echo ok"), "ok\n");
+  const std::string old_image = ReadFile(Iso());
+  chmod((dir_ / "out").c_str(), 0555);
+  DropFileAccessRights as_a_user;
+  const std::vector<std::string> buttons = {"gtk-cancel*", "_Replace in place"};
+  const char* const question =
+      "No new file can be made in the folder of \u201cdisc.iso\u201d (Permission denied), so the image can only be "
+      "written over the old one.";
+  DialogScript cancel;
+  cancel.Step("cancel", Answer(question, buttons, Gtk::RESPONSE_CANCEL));
+  ClickAnswering(form_->BitBtnGenerateISOorBatch, cancel);
+  EXPECT_EQ(ReadFile(Iso()), old_image);
+
+  form_->EditISOLabel.set_text("New");
+  DialogScript replace;
+  replace.Step("replace in place", Answer(question, buttons, Gtk::RESPONSE_ACCEPT));
+  ClickAnswering(form_->BitBtnGenerateISOorBatch, replace, 60000);
+  EXPECT_EQ(Status(0), "ISO Generated");
+  EXPECT_NE(Capture("isoinfo -d -i '" + Iso() + "'").find("Volume id: New\n"), std::string::npos);
+  EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "disc.iso\n");
+  chmod((dir_ / "out").c_str(), 0755);
 }
 
 // The one test that writes a big image: about 4.8 GB, two minutes or so.

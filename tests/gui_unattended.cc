@@ -357,6 +357,32 @@ TEST_F(UnattendedTest, SettingsThatCanNotBeUsedNeverStopAJob) {
   }
 }
 
+// The image may be written over where the folder takes no new file: the job then
+// writes in place, and says so.
+TEST_F(UnattendedTest, AnImageInAFolderThatTakesNoNewFileIsReplacedInPlace) {
+  const std::string bin = dir_ / "bin";
+  MakeDirs(bin);
+  chmod(bin.c_str(), 0777);
+  ASSERT_EQ(Capture("cp '" PELLION_BINARY "' '" + bin + "/Pellion' && echo ok"), "ok\n");
+  MakeDirs(dir_ / "locked");
+  chmod((dir_ / "locked").c_str(), 0755);
+  const std::string image = dir_ / "locked/old.iso";
+  for (const bool headless : {true, false}) {
+    SCOPED_TRACE(headless ? "no display" : "in the window");
+    ASSERT_TRUE(ExitedWith(Run(Job("old.iso", "Old"), true), 0)) << Log();
+    ASSERT_EQ(rename((dir_ / "out/old.iso").c_str(), image.c_str()), 0);
+    ASSERT_EQ(chown(image.c_str(), 65534, 65534), 0);
+    const int status = Run({dir_ / "src", image, "New", " 1", "2", "3", "UTF-8"}, headless, true, bin + "/Pellion");
+    EXPECT_TRUE(ExitedWith(status, 0)) << status << Log();
+    EXPECT_NE(Log().find("Pellion: No new file can be made in the folder of \u201Cold.iso\u201D (Permission denied): "
+                         "the job replaces it in place, and a failed build loses the old image.\n"),
+              std::string::npos)
+        << Log();
+    EXPECT_NE(Capture("isoinfo -d -i '" + image + "'").find("Volume id: New\n"), std::string::npos) << Log();
+    EXPECT_EQ(Capture("ls -A '" + (dir_ / "locked") + "'"), "old.iso\n");
+  }
+}
+
 TEST_F(UnattendedTest, AJobRefusesAnOutputThatIsNotAnImage) {
   WriteFile(dir_ / "out/thesis", "my thesis");
   for (const bool headless : {true, false}) {

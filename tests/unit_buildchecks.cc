@@ -77,6 +77,13 @@ BuildFacts WithRoomInPlace(int64_t counted, int64_t free, int64_t old_image_room
   return facts;
 }
 
+// An old image in a folder that takes no new file, with room for the image or not.
+BuildFacts InPlaceOnly(int64_t counted, int64_t free, int64_t old_image_room) {
+  BuildFacts facts = WithRoomInPlace(counted, free, old_image_room);
+  facts.in_place_only = "Permission denied";
+  return facts;
+}
+
 BuildFacts WithLabel(const std::string& label) {
   BuildFacts facts = Quiet();
   facts.label = label;
@@ -141,6 +148,16 @@ TEST(BuildChecks, EachCheckWithItsKindAndWords) {
        "Replace in place writes over the old image: if the build fails or is aborted, the old image is lost."},
       {"not even in place", WithRoomInPlace(4600000000, 2100000000, 2400000000), {CheckKind::AskBuildAnyway},
        "The image needs about 4.6 GB; the drive that holds it has 2.1 GB free.", ""},
+      // Asked once, also when the room is there only in place.
+      {"a folder that takes no new file", InPlaceOnly(1000, 1000000, 0), {CheckKind::AskReplaceInPlace},
+       "No new file can be made in the folder of \u201cdisc.iso\u201d (Permission denied), so the image can only "
+       "be written over the old one.",
+       "Replace in place writes over the old image: if the build fails or is aborted, the old image is lost."},
+      {"a folder that takes no new file, room only in place", InPlaceOnly(4600000000, 2100000000, 2500000000),
+       {CheckKind::AskReplaceInPlace}, "No new file can be made in the folder of \u201cdisc.iso\u201d", ""},
+      {"a folder that takes no new file, no room even in place", InPlaceOnly(4600000000, 2100000000, 2400000000),
+       {CheckKind::AskReplaceInPlace, CheckKind::AskBuildAnyway},
+       "No new file can be made in the folder of \u201cdisc.iso\u201d", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -148,7 +165,8 @@ TEST(BuildChecks, EachCheckWithItsKindAndWords) {
     ASSERT_EQ(checks.size(), c.kinds.size());
     if (checks.empty()) continue;
     EXPECT_EQ(checks[0].kind, c.kinds[0]);
-    EXPECT_EQ(checks[0].text, c.text);
+    EXPECT_EQ(checks[0].text.substr(0, c.text.size()), c.text);
+    for (size_t i = 1; i < checks.size() && i < c.kinds.size(); ++i) EXPECT_EQ(checks[i].kind, c.kinds[i]);
     if (!c.details.empty()) {
       EXPECT_EQ(checks[0].details, c.details);
     }
@@ -197,11 +215,15 @@ TEST(BuildChecks, WhereNobodyCanBeAsked) {
        "The drive has room for the new image only once the old one is gone: the job replaces \u201cdisc.iso\u201d "
        "in place, and a failed build loses the old image.\n",
        ""},
+      {"a folder that takes no new file: the job replaces in place and says so", InPlaceOnly(1000, 1000000, 0), "",
+       "No new file can be made in the folder of \u201cdisc.iso\u201d (Permission denied): the job replaces it in "
+       "place, and a failed build loses the old image.\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const JobVerdict verdict = CheckCommandLineJob(c.facts);
-    EXPECT_EQ(verdict.replace_in_place, c.facts.old_image_room > 0);
+    EXPECT_EQ(verdict.replace_in_place, c.facts.old_image_room > 0 || !c.facts.in_place_only.empty());
     EXPECT_EQ(verdict.refusal, c.job_refusal);
     EXPECT_EQ(verdict.warnings, c.job_warning);
     const std::string add = CheckAddedJob(c.facts);

@@ -12,6 +12,7 @@
 #include "files.h"
 #include "isobuild.h"
 #include "paths.h"
+#include "privileges.h"
 
 using namespace testkit;
 
@@ -140,4 +141,32 @@ TEST_F(OutputSwapTest, InPlaceAFailedBuildRemovesItsHalfImageAtTheTargetAndKeeps
   EXPECT_EQ(Capture("ls -A '" + (dir_ / "full") + "'"), "");
   struct stat st;
   EXPECT_EQ(lstat((dir_ / "link.iso").c_str(), &st), 0);
+}
+
+// A folder the user may not write to can hold an image the user may: then the image
+// can only be written in place, and the build does so.
+TEST_F(OutputSwapTest, AFolderThatTakesNoNewFileLeavesOnlyTheImageItself) {
+  MakeDirs(dir_ / "locked");
+  ASSERT_EQ(Capture("cp '" + (dir_ / "out/old.iso") + "' '" + (dir_ / "locked/old.iso") + "' && echo ok"), "ok\n");
+  WriteFile(dir_ / "locked/kept.iso", "may not be written");
+  chmod((dir_ / "locked/kept.iso").c_str(), 0444);
+  chmod((dir_ / "locked").c_str(), 0555);
+  symlink((dir_ / "locked/old.iso").c_str(), (dir_ / "out/link.iso").c_str());
+  DropFileAccessRights as_a_user;
+  EXPECT_EQ(InPlaceOnlyReason(dir_ / "locked/old.iso"), "Permission denied");
+  EXPECT_EQ(InPlaceOnlyReason(dir_ / "out/link.iso"), "Permission denied");  // judged where it lands
+  EXPECT_EQ(InPlaceOnlyReason(dir_ / "locked/kept.iso"), "");  // in place fails as well
+  EXPECT_EQ(InPlaceOnlyReason(dir_ / "locked/new.iso"), "");   // nothing to write over
+  EXPECT_EQ(InPlaceOnlyReason(dir_ / "out/old.iso"), "");
+  EXPECT_EQ(Listing(), "link.iso\nold.iso\n");  // the test left nothing behind
+
+  OutputSwap beside(dir_ / "locked/old.iso", false);
+  std::string error;
+  EXPECT_FALSE(beside.Open(&error));
+  EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+  const BuildReport report = Build(dir_ / "out/link.iso", dir_ / "small", true);
+  EXPECT_EQ(report.outcome, BuildOutcome::Generated) << report.sentence << report.whole_log;
+  EXPECT_EQ(Label(dir_ / "locked/old.iso"), "New");
+  EXPECT_EQ(Capture("ls -A '" + (dir_ / "locked") + "'"), "kept.iso\nold.iso\n");
+  chmod((dir_ / "locked").c_str(), 0755);
 }

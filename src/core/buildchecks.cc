@@ -9,6 +9,7 @@
 
 #include "displaytext.h"
 #include "imagesize.h"
+#include "outputswap.h"
 #include "paths.h"
 #include "purposechecks.h"
 #include "sizeformat.h"
@@ -117,6 +118,14 @@ BuildCheck RoomOnlyInPlaceCheck(const BuildFacts& facts) {
           ""};
 }
 
+BuildCheck FolderTakesNoNewFileCheck(const BuildFacts& facts) {
+  return {CheckId::FolderTakesNoNewFile, CheckKind::AskReplaceInPlace,
+          "No new file can be made in the folder of " + Quoted(facts.output_name) + " (" + facts.in_place_only +
+              "), so the image can only be written over the old one.",
+          "Replace in place writes over the old image: if the build fails or is aborted, the old image is lost.",
+          ""};
+}
+
 std::string WholeMessage(const BuildCheck& check) {
   return check.details.empty() ? check.text : check.text + "\n" + check.details;
 }
@@ -145,8 +154,11 @@ std::vector<BuildCheck> FailedChecks(const BuildFacts& facts) {
   failed.insert(failed.end(), seed_huge_files.begin(), seed_huge_files.end());
   if (n.unreadable_files + n.unopened_folders > 0) failed.push_back(UnreadableCheck(facts));
   if (facts.joliet && n.long_names > 0) failed.push_back(LongNamesCheck(facts));
-  if (facts.free_space_known && facts.free_space < facts.image_size) {
-    if (facts.free_space + facts.old_image_room >= facts.image_size)
+  const bool only_in_place = !facts.in_place_only.empty();
+  if (only_in_place) failed.push_back(FolderTakesNoNewFileCheck(facts));
+  // In place the old image's room counts; a build that goes in place anyway is not asked twice.
+  if (facts.free_space_known && facts.free_space + (only_in_place ? facts.old_image_room : 0) < facts.image_size) {
+    if (!only_in_place && facts.free_space + facts.old_image_room >= facts.image_size)
       failed.push_back(RoomOnlyInPlaceCheck(facts));
     else
       failed.push_back(FreeSpaceCheck(facts));
@@ -183,6 +195,12 @@ JobVerdict CheckCommandLineJob(const BuildFacts& facts) {
       case CheckId::LongJolietNames:
         verdict.warnings += WholeMessage(check) + "\n";
         break;
+      case CheckId::FolderTakesNoNewFile:
+        verdict.replace_in_place = true;
+        verdict.warnings += "No new file can be made in the folder of " + Quoted(facts.output_name) + " (" +
+                            facts.in_place_only + "): the job replaces it in place, and a failed build loses the old "
+                            "image.\n";
+        break;
       case CheckId::RoomOnlyInPlace:
         verdict.replace_in_place = true;
         verdict.warnings += "The drive has room for the new image only once the old one is gone: the job replaces " +
@@ -203,10 +221,15 @@ BuildFacts JobFacts(const std::string& folder, const std::string& output, const 
   FolderCounts counts;
   WalkFolder(folder.empty() || folder.back() != '/' ? folder + "/" : folder, counts, &facts.notes, hooks);
   facts.image_size = EstimatedImageSize(facts.notes, joliet);
-  facts.free_space_known = FreeSpaceFor(output, &facts.free_space, &facts.old_image_room);
-  facts.output_name = BaseName(output);
+  TellOutputPlace(output, &facts);
   facts.stopped = hooks.stopped;
   return facts;
+}
+
+void TellOutputPlace(const std::string& output, BuildFacts* facts) {
+  facts->free_space_known = !output.empty() && FreeSpaceFor(output, &facts->free_space, &facts->old_image_room);
+  facts->output_name = BaseName(output);
+  facts->in_place_only = output.empty() ? std::string() : InPlaceOnlyReason(output);
 }
 
 std::string CheckAddedJob(const BuildFacts& facts) {

@@ -37,6 +37,9 @@ struct BuildFacts {
   // when it has no other name that keeps them.
   int64_t old_image_room = 0;
   std::string output_name;  // the output's file name, for the question
+  // Why no new file can be made beside the old image that may be written over
+  // (InPlaceOnlyReason); "" when one can.
+  std::string in_place_only;
   // How the tool at hand meets what the checks look for. genisoimage adds UDF for
   // files of kIsoFileSizeLimit or more, and fails on two names of one folder that
   // Joliet makes one.
@@ -56,6 +59,7 @@ enum class CheckId {
   LongJolietNames,
   LowFreeSpace,
   RoomOnlyInPlace,
+  FolderTakesNoNewFile,
   PurposeLabel,
   PurposeContent,
   PurposeNotes,
@@ -106,6 +110,8 @@ struct JobVerdict {
 // Unreadable entries are not looked at here: the build's own output names what it
 // left out, after the build.
 JobVerdict CheckCommandLineJob(const BuildFacts& facts);
+// Sets what the checks know of the drive and the folder that will hold output's image.
+void TellOutputPlace(const std::string& output, BuildFacts* facts);
 // The facts of a command-line job, windowed or not. No count ran: a quick walk of
 // folder gives the notes and the size; hooks let it be stopped and keep a window answering.
 BuildFacts JobFacts(const std::string& folder, const std::string& output, const std::string& label, bool joliet,

@@ -24,6 +24,28 @@ std::string Reason(const std::string& what, const std::string& path) {
 }
 }  // namespace
 
+std::string InPlaceOnlyReason(const std::string& output) {
+  const std::string target = FinalTarget(output);
+  struct stat st;
+  if (stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
+  // Asking the system is the only sure test: permission bits, ACLs, a read-only bind
+  // and capabilities all have their say.
+  std::string name = HiddenTemplateBeside(target);
+  std::vector<char> buffer(name.begin(), name.end());
+  buffer.push_back('\0');
+  const int fd = mkostemp(buffer.data(), O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    unlink(buffer.data());
+    return std::string();
+  }
+  const std::string reason = std::strerror(errno);
+  const int image = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  if (image < 0) return std::string();
+  close(image);
+  return reason;
+}
+
 OutputSwap::OutputSwap(const std::string& output, bool in_place)
     : output_(output), target_(FinalTarget(output)), write_path_(target_), in_place_(in_place) {
   existed_ = stat(target_.c_str(), &before_) == 0;

@@ -12,6 +12,12 @@
 
 #include "isobuild.h"
 
+// Why no hidden file can be made beside output's final target (the system's reason),
+// when the target is an old image that may be written over: a folder that the user
+// may not write to can hold an image that the user may. "" when a hidden file can be
+// made, or when writing in place would fail as well.
+std::string InPlaceOnlyReason(const std::string& output);
+
 class OutputSwap {
  public:
   // output: as the user named it. in_place: mkisofs writes straight into the target,
