@@ -994,6 +994,11 @@ void TFormPellion::ApplySettingChange(const BuildCheck& check) {
     case SettingChange::JolietOn:
       CheckBoxUseJoliet.set_active(true);
       break;
+    case SettingChange::RemoveLeftovers: {
+      const std::string failures = RemoveLeftovers(check.leftovers);
+      if (!failures.empty()) ShowMessage(*this, DisplayText(failures));
+      break;
+    }
     case SettingChange::None:
       break;
   }

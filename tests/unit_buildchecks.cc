@@ -84,6 +84,14 @@ BuildFacts InPlaceOnly(int64_t counted, int64_t free, int64_t old_image_room) {
   return facts;
 }
 
+BuildFacts WithLeftovers(std::vector<std::string> paths, int64_t bytes) {
+  BuildFacts facts = Quiet();
+  facts.output_name = "disc.iso";
+  facts.leftovers = paths;
+  facts.leftover_bytes = bytes;
+  return facts;
+}
+
 BuildFacts WithLabel(const std::string& label) {
   BuildFacts facts = Quiet();
   facts.label = label;
@@ -148,6 +156,12 @@ TEST(BuildChecks, EachCheckWithItsKindAndWords) {
        "Replace in place writes over the old image: if the build fails or is aborted, the old image is lost."},
       {"not even in place", WithRoomInPlace(4600000000, 2100000000, 2400000000), {CheckKind::AskBuildAnyway},
        "The image needs about 4.6 GB; the drive that holds it has 2.1 GB free.", ""},
+      {"a leftover", WithLeftovers({"/o/.disc.iso.a1B2c3"}, 1100000000), {CheckKind::AskChange},
+       "A build that was cut short left a hidden file of 1.1 GB beside \u201cdisc.iso\u201d:",
+       "/o/.disc.iso.a1B2c3\nIt is half an image that nothing uses. Remove it?"},
+      {"two leftovers", WithLeftovers({"/o/.disc.iso.a1B2c3", "/o/.disc.iso.d4E5f6"}, 2200000000),
+       {CheckKind::AskChange}, "2 builds that were cut short left hidden files of 2.2 GB beside \u201cdisc.iso\u201d:",
+       "/o/.disc.iso.a1B2c3\n/o/.disc.iso.d4E5f6\nThey are half images that nothing uses. Remove them?"},
       // Asked once, also when the room is there only in place.
       {"a folder that takes no new file", InPlaceOnly(1000, 1000000, 0), {CheckKind::AskReplaceInPlace},
        "No new file can be made in the folder of \u201cdisc.iso\u201d (Permission denied), so the image can only "
@@ -214,6 +228,10 @@ TEST(BuildChecks, WhereNobodyCanBeAsked) {
        WithRoomInPlace(4600000000, 2100000000, 2500000000), "",
        "The drive has room for the new image only once the old one is gone: the job replaces \u201cdisc.iso\u201d "
        "in place, and a failed build loses the old image.\n",
+       ""},
+      {"a leftover: named and left", WithLeftovers({"/o/.disc.iso.a1B2c3"}, 1100000000), "",
+       "A build that was cut short left a hidden file of 1.1 GB beside \u201cdisc.iso\u201d:\n/o/.disc.iso.a1B2c3\n"
+       "A job leaves it; remove it, or build once from the window, which asks.\n",
        ""},
       {"a folder that takes no new file: the job replaces in place and says so", InPlaceOnly(1000, 1000000, 0), "",
        "No new file can be made in the folder of \u201cdisc.iso\u201d (Permission denied): the job replaces it in "

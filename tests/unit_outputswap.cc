@@ -4,8 +4,13 @@
 // old image is compared byte for byte afterwards.
 #include "outputswap.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -169,4 +174,66 @@ TEST_F(OutputSwapTest, AFolderThatTakesNoNewFileLeavesOnlyTheImageItself) {
   EXPECT_EQ(Label(dir_ / "locked/old.iso"), "New");
   EXPECT_EQ(Capture("ls -A '" + (dir_ / "locked") + "'"), "kept.iso\nold.iso\n");
   chmod((dir_ / "locked").c_str(), 0755);
+}
+
+// A build killed with SIGKILL can't remove its hidden file; the next build of that
+// output finds it. Only files named as a build names them, left before the build that
+// asks and held by no build that runs now, count.
+TEST_F(OutputSwapTest, WhatAKilledBuildLeftIsFoundAndNothingElse) {
+  const std::string output = dir_ / "out/old.iso";
+  // A build in a process of its own, killed while its hidden file is open.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    OutputSwap swap(output, false);
+    std::string error;
+    if (swap.Open(&error)) WriteFile(swap.WritePath(), std::string(100000, 'h'));
+    (void)!write(ready[1], "x", 1);
+    pause();
+    _exit(0);
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  const std::string killed = Capture("cd '" + (dir_ / "out") + "' && ls -A | grep '^\\.old\\.iso\\.'");
+  ASSERT_EQ(killed.size(), std::string(".old.iso.XXXXXX\n").size()) << killed;
+  const std::string left = dir_ / "out/" + killed.substr(0, killed.size() - 1);
+
+  // Not ours, or not left: names of another form or of another output, a folder, a
+  // link, a file written after the build began.
+  for (const char* name : {".old.iso.abc12", ".old.iso.abc1234", ".old.iso.abc-12", ".new.iso.abc123", "old.iso.abc123"})
+    WriteFile(dir_ / "out/" + name, "x");
+  MakeDirs(dir_ / "out/.old.iso.Folder");
+  symlink(left.c_str(), (dir_ / "out/.old.iso.Linked").c_str());
+  WriteFile(dir_ / "out/.old.iso.Future", "x");
+  const time_t now = time(nullptr);
+  const struct timeval later[2] = {{now + 100, 0}, {now + 100, 0}};
+  utimes((dir_ / "out/.old.iso.Future").c_str(), later);
+
+  std::vector<Leftover> found = LeftoversBeside(output, now);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].path, left);
+  EXPECT_EQ(found[0].size, 100000);
+  // Through a link, the leftovers of where it lands.
+  symlink(output.c_str(), (dir_ / "link.iso").c_str());
+  EXPECT_EQ(LeftoversBeside(dir_ / "link.iso", now).size(), 1u);
+
+  // A build that runs now holds its own: it is not taken for a leftover.
+  {
+    OutputSwap running(output, false);
+    std::string error;
+    ASSERT_TRUE(running.Open(&error)) << error;
+    std::vector<Leftover> seen = LeftoversBeside(output, now + 1000);
+    EXPECT_EQ(seen.size(), 2u);  // the killed one and the one of the future
+    EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), [&](const Leftover& l) { return l.path == running.WritePath(); }));
+  }
+
+  EXPECT_EQ(RemoveLeftovers({left}), "");
+  EXPECT_FALSE(Exists(left));
+  EXPECT_TRUE(LeftoversBeside(output, now).empty());
+  EXPECT_EQ(ReadFile(output), old_image_);
 }

@@ -126,6 +126,29 @@ BuildCheck FolderTakesNoNewFileCheck(const BuildFacts& facts) {
           ""};
 }
 
+// What a killed build left: the next build is the first to notice it, and it may hold
+// gigabytes.
+std::string LeftoversSentence(const BuildFacts& facts) {
+  const bool one = facts.leftovers.size() == 1;
+  return (one ? std::string("A build that was cut short left a hidden file of ")
+              : std::to_string(facts.leftovers.size()) + " builds that were cut short left hidden files of ") +
+         ReadableSize(facts.leftover_bytes) + " beside " + Quoted(facts.output_name) + ":";
+}
+
+BuildCheck LeftoversCheck(const BuildFacts& facts) {
+  const bool one = facts.leftovers.size() == 1;
+  BuildCheck check{CheckId::Leftovers, CheckKind::AskChange, LeftoversSentence(facts),
+                   PathList(facts.leftovers, static_cast<int64_t>(facts.leftovers.size())) + "\n" +
+                       (one ? "It is half an image that nothing uses. Remove it?"
+                            : "They are half images that nothing uses. Remove them?"),
+                   ""};
+  check.change_caption = "Remove";
+  check.keep_caption = one ? "Keep it" : "Keep them";
+  check.change = SettingChange::RemoveLeftovers;
+  check.leftovers = facts.leftovers;
+  return check;
+}
+
 std::string WholeMessage(const BuildCheck& check) {
   return check.details.empty() ? check.text : check.text + "\n" + check.details;
 }
@@ -154,6 +177,8 @@ std::vector<BuildCheck> FailedChecks(const BuildFacts& facts) {
   failed.insert(failed.end(), seed_huge_files.begin(), seed_huge_files.end());
   if (n.unreadable_files + n.unopened_folders > 0) failed.push_back(UnreadableCheck(facts));
   if (facts.joliet && n.long_names > 0) failed.push_back(LongNamesCheck(facts));
+  // Before the free space: removing them may be what makes room.
+  if (!facts.leftovers.empty()) failed.push_back(LeftoversCheck(facts));
   const bool only_in_place = !facts.in_place_only.empty();
   if (only_in_place) failed.push_back(FolderTakesNoNewFileCheck(facts));
   // In place the old image's room counts; a build that goes in place anyway is not asked twice.
@@ -206,6 +231,15 @@ JobVerdict CheckCommandLineJob(const BuildFacts& facts) {
         verdict.warnings += "The drive has room for the new image only once the old one is gone: the job replaces " +
                             Quoted(facts.output_name) + " in place, and a failed build loses the old image.\n";
         break;
+      case CheckId::Leftovers:
+        // Nobody can be asked, and a script may build this output twice at once: the
+        // job names them and leaves them.
+        verdict.warnings += LeftoversSentence(facts) + "\n" +
+                            PathList(facts.leftovers, static_cast<int64_t>(facts.leftovers.size())) +
+                            (facts.leftovers.size() == 1 ? "\nA job leaves it; remove it, "
+                                                         : "\nA job leaves them; remove them, ") +
+                            "or build once from the window, which asks.\n";
+        break;
       case CheckId::Unreadable:
         break;
     }
@@ -230,6 +264,13 @@ void TellOutputPlace(const std::string& output, BuildFacts* facts) {
   facts->free_space_known = !output.empty() && FreeSpaceFor(output, &facts->free_space, &facts->old_image_room);
   facts->output_name = BaseName(output);
   facts->in_place_only = output.empty() ? std::string() : InPlaceOnlyReason(output);
+  facts->leftovers.clear();
+  facts->leftover_bytes = 0;
+  if (output.empty()) return;
+  for (const Leftover& leftover : LeftoversBeside(output, time(nullptr))) {
+    facts->leftovers.push_back(leftover.path);
+    facts->leftover_bytes += leftover.size;
+  }
 }
 
 std::string CheckAddedJob(const BuildFacts& facts) {

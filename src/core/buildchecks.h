@@ -37,6 +37,10 @@ struct BuildFacts {
   // when it has no other name that keeps them.
   int64_t old_image_room = 0;
   std::string output_name;  // the output's file name, for the question
+  // Hidden files that builds which were killed left beside the output
+  // (LeftoversBeside), and the bytes they take.
+  std::vector<std::string> leftovers;
+  int64_t leftover_bytes = 0;
   // Why no new file can be made beside the old image that may be written over
   // (InPlaceOnlyReason); "" when one can.
   std::string in_place_only;
@@ -60,6 +64,7 @@ enum class CheckId {
   LowFreeSpace,
   RoomOnlyInPlace,
   FolderTakesNoNewFile,
+  Leftovers,
   PurposeLabel,
   PurposeContent,
   PurposeNotes,
@@ -77,7 +82,7 @@ enum class CheckKind {
 };
 
 // What the change answer of an AskChange check sets.
-enum class SettingChange { None, Label, JolietOn };
+enum class SettingChange { None, Label, JolietOn, RemoveLeftovers };
 
 struct BuildCheck {
   BuildCheck(CheckId id_, CheckKind kind_, std::string text_, std::string details_, std::string argument_ = "")
@@ -93,6 +98,7 @@ struct BuildCheck {
   std::string keep_caption;
   SettingChange change = SettingChange::None;
   std::string new_label;  // for SettingChange::Label
+  std::vector<std::string> leftovers;  // for SettingChange::RemoveLeftovers
 };
 
 // Sets what the checks need to know of the tool that will build.

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "outputswap.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "displaytext.h"
 #include "paths.h"
 
 namespace {
@@ -46,6 +49,47 @@ std::string InPlaceOnlyReason(const std::string& output) {
   return reason;
 }
 
+namespace {
+// What mkstemp() puts in place of the template's six X.
+bool IsTemplateTail(const std::string& tail) {
+  if (tail.size() != 6) return false;
+  for (const char c : tail)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+}  // namespace
+
+std::vector<Leftover> LeftoversBeside(const std::string& output, time_t before) {
+  std::vector<Leftover> found;
+  const std::string hidden = HiddenTemplateBeside(FinalTarget(output));
+  const std::string folder = DirName(hidden);
+  const std::string prefix = BaseName(hidden).substr(0, BaseName(hidden).size() - 6);
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return found;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0 || !IsTemplateTail(name.substr(prefix.size()))) continue;
+    const std::string path = JoinPath(folder, name);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st;
+    // A lock that can't be had belongs to a build that runs now.
+    const bool left = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime <= before &&
+                      flock(fd, LOCK_SH | LOCK_NB) == 0;
+    close(fd);
+    if (left) found.push_back({path, static_cast<int64_t>(st.st_size)});
+  }
+  closedir(dir);
+  return found;
+}
+
+std::string RemoveLeftovers(const std::vector<std::string>& paths) {
+  std::string failures;
+  for (const std::string& path : paths)
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) failures += Reason("Can't remove", path) + "\n";
+  return failures;
+}
+
 OutputSwap::OutputSwap(const std::string& output, bool in_place)
     : output_(output), target_(FinalTarget(output)), write_path_(target_), in_place_(in_place) {
   existed_ = stat(target_.c_str(), &before_) == 0;
@@ -53,6 +97,7 @@ OutputSwap::OutputSwap(const std::string& output, bool in_place)
 
 OutputSwap::~OutputSwap() {
   if (open_ && !in_place_) unlink(write_path_.c_str());
+  if (lock_fd_ >= 0) close(lock_fd_);
 }
 
 bool OutputSwap::Open(std::string* error) {
@@ -75,7 +120,10 @@ bool OutputSwap::Open(std::string* error) {
   } else {
     fchmod(fd, NewFileMode());
   }
-  close(fd);
+  // Held until the build is over: a build of the same output that starts meanwhile
+  // must not take this file for one that a killed build left.
+  flock(fd, LOCK_EX);
+  lock_fd_ = fd;
   write_path_.assign(buffer.data());
   open_ = true;
   return true;
@@ -84,6 +132,13 @@ bool OutputSwap::Open(std::string* error) {
 std::string OutputSwap::Finish(bool built) {
   if (!open_) return std::string();
   open_ = false;
+  struct ReleaseLock {
+    int& fd;
+    ~ReleaseLock() {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
+  } release{lock_fd_};
   if (in_place_) {
     if (!built) RemoveHalfImageInPlace();
     return std::string();

@@ -8,7 +8,10 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "isobuild.h"
 
@@ -17,6 +20,20 @@
 // may not write to can hold an image that the user may. "" when a hidden file can be
 // made, or when writing in place would fail as well.
 std::string InPlaceOnlyReason(const std::string& output);
+
+// A hidden file that a build left beside its output when it was ended without a chance
+// to clean up: killed, crashed, a power cut. It may be as large as the image.
+struct Leftover {
+  std::string path;
+  int64_t size = 0;
+};
+// The hidden files beside output's final target that are named as OutputSwap names
+// them, were last written no later than `before` (the start of the build that asks)
+// and are held by no running build: each build holds a lock on its own while it runs.
+std::vector<Leftover> LeftoversBeside(const std::string& output, time_t before);
+// Removes what LeftoversBeside() found; "" or, one a line, what could not be removed
+// and the system's reason.
+std::string RemoveLeftovers(const std::vector<std::string>& paths);
 
 class OutputSwap {
  public:
@@ -53,6 +70,7 @@ class OutputSwap {
   std::string write_path_;
   bool in_place_;
   bool open_ = false;
+  int lock_fd_ = -1;  // the hidden file, locked while this build may write it
   bool existed_ = false;
   struct stat before_ = {};
 };
