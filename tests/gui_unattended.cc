@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 
 #include "batchscript.h"
 #include "gtk_test_kit.h"
@@ -193,6 +194,36 @@ TEST_F(UnattendedTest, ASignalEndsTheJobWithNothingLeftBehind) {
     EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "big.iso\n");
     EXPECT_EQ(ToolsLeft(), "");
     EXPECT_NE(ReadFile(dir_ / "PellionSettings.ini").find("UseJoliet=1\n"), std::string::npos);  // saved
+  }
+}
+
+// SIGKILL gives no chance to clean up: the hidden file stays. The next job of that
+// output names it and leaves it, as a script may build one output twice at once.
+TEST_F(UnattendedTest, WhatAKilledJobLeftIsNamedByTheNextAndLeft) {
+  MakeDirs(dir_ / "big");
+  WriteFile(dir_ / "big/sparse.bin", "");
+  ASSERT_EQ(truncate((dir_ / "big/sparse.bin").c_str(), 3LL << 30), 0);
+  const pid_t pid = Start(Job("big.iso", "L", "UTF-8", dir_ / "big"), true);
+  ASSERT_TRUE(RunUntil([&] { return Writing(); }, 30000)) << Log();
+  kill(pid, SIGKILL);
+  WaitForExit(pid, 30000);
+  // The tool runs on in a session of its own; it is this test's to end.
+  std::istringstream tools(ToolsLeft());
+  for (std::string line; std::getline(tools, line);) kill(std::atoi(line.c_str()), SIGKILL);
+  ASSERT_TRUE(RunUntil([&] { return ToolsLeft().empty(); }, 10000));
+  const std::string left = Capture("cd '" + (dir_ / "out") + "' && ls -A");
+  ASSERT_EQ(left.rfind(".big.iso.", 0), 0u) << left;
+  ASSERT_EQ(left.size(), std::string(".big.iso.XXXXXX\n").size()) << left;
+  for (const bool headless : {true, false}) {
+    SCOPED_TRACE(headless ? "no display" : "in the window");
+    const int status = Run(Job("big.iso"), headless);
+    EXPECT_TRUE(ExitedWith(status, 0)) << status << Log();
+    EXPECT_EQ(Log().rfind("Pellion: A build that was cut short left a hidden file of ", 0), 0u) << Log();
+    EXPECT_NE(Log().find(" beside \u201Cbig.iso\u201D:\n" + dir_ / "out/" + left +
+                         "A job leaves it; remove it, or build once from the window, which asks.\n"),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(Capture("cd '" + (dir_ / "out") + "' && ls -A"), left + "big.iso\n");
   }
 }
 
