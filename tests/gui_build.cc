@@ -534,6 +534,37 @@ TEST_F(BuildTest, ADiskOrAnythingElseThatIsNoRegularFileIsRefusedAsOutput) {
   EXPECT_EQ(stick.Contents(), old_image);
 }
 
+// A build killed with SIGKILL leaves its hidden file beside the output, as large as it
+// had grown. The next build asks before it starts.
+TEST_F(BuildTest, WhatAKilledBuildLeftIsAskedAboutBeforeTheNext) {
+  Choose(dir_ / "src", "disc");
+  const std::string left = dir_ / "out/.disc.iso.k1LLed";
+  const std::vector<std::string> buttons = {"gtk-cancel", "Keep it", "Remove*"};
+  const std::string question = "A build that was cut short left a hidden file of 1.0 MB beside \u201Cdisc.iso\u201D:\n" +
+                               left + "\nIt is half an image that nothing uses. Remove it?";
+  struct Case {
+    const char* what;
+    int answer;
+    bool built;
+    bool kept;
+  };
+  for (const Case& c : {Case{"cancel", Gtk::RESPONSE_CANCEL, false, true}, Case{"keep", Gtk::RESPONSE_ACCEPT, true, true},
+                        Case{"remove", Gtk::RESPONSE_APPLY, true, false}}) {
+    SCOPED_TRACE(c.what);
+    unlink(Iso().c_str());
+    WriteFile(left, std::string(1000000, 'h'));
+    DialogScript box;
+    box.Step("the question", Answer(question, buttons, c.answer)).Arm();
+    Build();
+    EXPECT_TRUE(box.Finished() && box.Errors().empty()) << box.Report();
+    EXPECT_EQ(Exists(Iso()), c.built);
+    EXPECT_EQ(Exists(left), c.kept);
+  }
+  // Nothing left: nothing asked (the stray-dialog guard would catch a box).
+  Build();
+  EXPECT_EQ(Status(0), "ISO Generated");
+}
+
 TEST_F(BuildTest, EndSignalsAbortABuildAndCloseTheWindow) {
   form_->CatchEndSignals();
   StandIn(std::string(kFindOutput) + "echo $$ > \"$PID_OUT\"; echo partial > \"$out\"; exec sleep 30\n");
