@@ -131,7 +131,7 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
       std::fflush(stderr);
     };
     if (!cannot_write.empty()) {
-      report = RefusedJob(cannot_write + ".");
+      report = RefusedJob(cannot_write);
     } else {
       progress(0);
       run.Run(BuildCommandText(written), [] { return g_signal_number != 0; }, [&](const std::string& chunk) {

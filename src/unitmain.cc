@@ -896,7 +896,7 @@ void TFormPellion::RunBuild() {
   if (aborted_before_build) {
     report.outcome = BuildOutcome::Aborted;
   } else if (!verdict.refusal.empty() || !cannot_write.empty()) {
-    report = RefusedJob(verdict.refusal.empty() ? cannot_write + "." : verdict.refusal);
+    report = RefusedJob(verdict.refusal.empty() ? cannot_write : verdict.refusal);
   } else {
     SetProcessDone(false);
     TProgressShow progress(ProgressBar);

@@ -210,6 +210,28 @@ TEST_F(ChecksTest, RoomOnlyOnceTheOldImageIsGone) {
   EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "disc.iso\n");
 }
 
+// Chosen as a new file, the output has become a pipe by the time of the click: Generate
+// and Add leave it alone, as a disk's node is left alone.
+TEST_F(ChecksTest, AnOutputThatIsNoLongerAFileIsRefusedAtGenerateAndAdd) {
+  OpenWindow();
+  Choose();
+  ASSERT_EQ(mkfifo(Iso().c_str(), 0600), 0);
+  const std::string refusal = "disc.iso\u201D is not a regular file, and Pellion makes image files.";
+  DialogScript generate;
+  generate.Message(refusal);
+  ClickAnswering(form_->BitBtnGenerateISOorBatch, generate);
+  EXPECT_EQ(Status(0), "ISO Failed");
+  form_->CheckBoxEnableJobs.set_active(true);
+  DialogScript add;
+  add.Message(refusal);
+  ClickAnswering(form_->BitBtnAddJob, add);
+  EXPECT_EQ(form_->ListViewJobs.Count(), 0);
+  struct stat st;
+  ASSERT_EQ(lstat(Iso().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "disc.iso\n");
+}
+
 // A folder the user may not write to, holding an image the user may: no new file can
 // be made beside it, so the build asks to write in place. The test's thread runs the
 // window as a user whom permission bits stop.

@@ -16,6 +16,7 @@
 
 #include "files.h"
 #include "isobuild.h"
+#include "outputplace.h"
 #include "paths.h"
 #include "privileges.h"
 
@@ -236,4 +237,30 @@ TEST_F(OutputSwapTest, WhatAKilledBuildLeftIsFoundAndNothingElse) {
   EXPECT_FALSE(Exists(left));
   EXPECT_TRUE(LeftoversBeside(output, now).empty());
   EXPECT_EQ(ReadFile(output), old_image_);
+}
+
+// Chosen as a file, the output may be a disk's node or a pipe by the time the build
+// opens it: the build then writes nothing, beside it or in place.
+TEST_F(OutputSwapTest, AnOutputThatIsNoLongerAFileIsNotOpened) {
+  ASSERT_EQ(mkfifo((dir_ / "out/fifo.iso").c_str(), 0600), 0);
+  LoopDisk stick(dir_ / "out/old.iso", dir_ / "out/stick");
+  std::vector<std::string> outputs = {dir_ / "out/fifo.iso"};
+  if (stick.available()) outputs.push_back(dir_ / "out/stick");
+  for (const std::string& output : outputs) {
+    for (const bool in_place : {false, true}) {
+      SCOPED_TRACE(output + (in_place ? ", in place" : ""));
+      OutputSwap swap(output, in_place);
+      std::string error;
+      EXPECT_FALSE(swap.Open(&error));
+      EXPECT_EQ(error, NotAFileRefusal(output));
+      EXPECT_NE(error, "");
+      EXPECT_EQ(swap.Finish(true), "");
+    }
+  }
+  EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), stick.available() ? "fifo.iso\nold.iso\nstick\n" : "fifo.iso\nold.iso\n");
+  if (!stick.available()) GTEST_SKIP() << stick.why() << "; a pipe was not opened";
+  struct stat st;
+  ASSERT_EQ(lstat((dir_ / "out/stick").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISBLK(st.st_mode));
+  EXPECT_EQ(stick.Contents(), old_image_);
 }

@@ -111,17 +111,21 @@ std::string OutputRefusal(const std::string& output, const std::string& folder) 
            "Name an image file.";
   if (!output.empty() && output.back() == '/')
     return Quoted(output) + " ends with a slash, which names a folder. Name the image file without it.";
-  struct stat st;
-  if (stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) return Quoted(output) + " is a folder. Name an image file.";
-    if (S_ISBLK(st.st_mode))
-      return Quoted(output) + " is a disk, not a file, and Pellion makes image files. Build the image into a file, "
-                              "then put it on the disk or USB stick with a disk writer (GNOME Disks' "
-                              "\u201CRestore Disk Image\u201D, or dd).";
-    return Quoted(output) + " is not a regular file, and Pellion makes image files. Name a new file or an image.";
-  }
+  const std::string not_a_file = NotAFileRefusal(output);
+  if (!not_a_file.empty()) return not_a_file;
   if (OutputInsideFolder(output, folder)) return kOutputInsideSourceText;
   return std::string();
+}
+
+std::string NotAFileRefusal(const std::string& output) {
+  struct stat st;
+  if (stat(output.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::string();
+  if (S_ISDIR(st.st_mode)) return Quoted(output) + " is a folder. Name an image file.";
+  if (S_ISBLK(st.st_mode))
+    return Quoted(output) + " is a disk, not a file, and Pellion makes image files. Build the image into a file, "
+                            "then put it on the disk or USB stick with a disk writer (GNOME Disks' "
+                            "\u201CRestore Disk Image\u201D, or dd).";
+  return Quoted(output) + " is not a regular file, and Pellion makes image files. Name a new file or an image.";
 }
 
 bool OutputHoldsOtherFile(const std::string& output) {

@@ -26,6 +26,11 @@ bool OutputInsideFolder(const std::string& output, const std::string& folder);
 // the source folder.
 std::string OutputRefusal(const std::string& output, const std::string& folder);
 
+// Why output can't take an image although it is there: it is no regular file once
+// links are followed (a disk, a folder, a pipe, a device); "" when it is one or is not
+// there. Part of OutputRefusal(), and asked again as the build opens the output.
+std::string NotAFileRefusal(const std::string& output);
+
 // True when output, links followed, names something that exists, is not a folder and
 // is not a disc image: a build would replace what the user may still need. A dangling
 // link names nothing yet.

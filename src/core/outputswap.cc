@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "displaytext.h"
+#include "outputplace.h"
 #include "paths.h"
 
 namespace {
@@ -101,6 +102,10 @@ OutputSwap::~OutputSwap() {
 }
 
 bool OutputSwap::Open(std::string* error) {
+  // Chosen as a file, it may be a disk's node by now: renamed over, the node would be
+  // lost and the disk never written.
+  *error = NotAFileRefusal(output_);
+  if (!error->empty()) return false;
   if (in_place_) {
     open_ = true;
     return true;
@@ -110,7 +115,7 @@ bool OutputSwap::Open(std::string* error) {
   buffer.push_back('\0');
   const int fd = mkostemp(buffer.data(), O_CLOEXEC);
   if (fd < 0) {
-    *error = Reason("Can't create a file beside", target_);
+    *error = Reason("Can't create a file beside", target_) + ".";
     return false;
   }
   // The image keeps what the old one had; a new one gets what a new file gets.

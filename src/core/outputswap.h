@@ -46,8 +46,9 @@ class OutputSwap {
   OutputSwap(const OutputSwap&) = delete;
   OutputSwap& operator=(const OutputSwap&) = delete;
 
-  // Creates the hidden file, with the permissions the image will have. False, with
-  // the system's reason in *error, when it can't be created.
+  // Creates the hidden file, with the permissions the image will have. False, with a
+  // sentence in *error: the system's reason when it can't be created, NotAFileRefusal()
+  // when the output is there and no regular file.
   bool Open(std::string* error);
   // The file mkisofs is to write: the hidden file, or the target in place.
   const std::string& WritePath() const { return write_path_; }
