@@ -11,7 +11,6 @@
 #include <cstring>
 #include <vector>
 
-#include "displaytext.h"
 #include "outputplace.h"
 #include "paths.h"
 
