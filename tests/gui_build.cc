@@ -540,7 +540,8 @@ TEST_F(BuildTest, WhatAKilledBuildLeftIsAskedAboutBeforeTheNext) {
   Choose(dir_ / "src", "disc");
   const std::string left = dir_ / "out/.disc.iso.k1LLed";
   const std::vector<std::string> buttons = {"gtk-cancel", "Keep it", "Remove*"};
-  const std::string question = "A build that was cut short left a hidden file of 1.0 MB beside \u201Cdisc.iso\u201D:\n" +
+  const std::string question = "A build that was cut short left a hidden file of 1.0 MB beside "
+                               "\u201Cdisc.iso\u201D:\n" +
                                left + "\nIt is half an image that nothing uses. Remove it?";
   struct Case {
     const char* what;
@@ -548,7 +549,8 @@ TEST_F(BuildTest, WhatAKilledBuildLeftIsAskedAboutBeforeTheNext) {
     bool built;
     bool kept;
   };
-  for (const Case& c : {Case{"cancel", Gtk::RESPONSE_CANCEL, false, true}, Case{"keep", Gtk::RESPONSE_ACCEPT, true, true},
+  for (const Case& c : {Case{"cancel", Gtk::RESPONSE_CANCEL, false, true},
+                        Case{"keep", Gtk::RESPONSE_ACCEPT, true, true},
                         Case{"remove", Gtk::RESPONSE_APPLY, true, false}}) {
     SCOPED_TRACE(c.what);
     unlink(Iso().c_str());

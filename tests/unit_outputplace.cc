@@ -115,8 +115,9 @@ TEST_F(OutputPlaceTest, AnOutputThatIsThereAndNoRegularFileIsRefused) {
   if (stick.available()) {
     // It holds an image, and is taken for one.
     EXPECT_FALSE(OutputHoldsOtherFile(dir_ / "elsewhere/stick"));
-    const std::string disk = "\u201D is a disk, not a file, and Pellion makes image files. Build the image into a file, "
-                             "then put it on the disk or USB stick with a disk writer";
+    const std::string disk =
+        "\u201D is a disk, not a file, and Pellion makes image files. Build the image into a file, "
+        "then put it on the disk or USB stick with a disk writer";
     cases.push_back({dir_ / "elsewhere/stick", disk});
     cases.push_back({dir_ / "elsewhere/to-stick.iso", disk});
   }

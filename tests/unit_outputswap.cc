@@ -206,7 +206,8 @@ TEST_F(OutputSwapTest, WhatAKilledBuildLeftIsFoundAndNothingElse) {
 
   // Not ours, or not left: names of another form or of another output, a folder, a
   // link, a file written after the build began.
-  for (const char* name : {".old.iso.abc12", ".old.iso.abc1234", ".old.iso.abc-12", ".new.iso.abc123", "old.iso.abc123"})
+  for (const char* name :
+       {".old.iso.abc12", ".old.iso.abc1234", ".old.iso.abc-12", ".new.iso.abc123", "old.iso.abc123"})
     WriteFile(dir_ / "out/" + name, "x");
   MakeDirs(dir_ / "out/.old.iso.Folder");
   symlink(left.c_str(), (dir_ / "out/.old.iso.Linked").c_str());
@@ -230,7 +231,8 @@ TEST_F(OutputSwapTest, WhatAKilledBuildLeftIsFoundAndNothingElse) {
     ASSERT_TRUE(running.Open(&error)) << error;
     std::vector<Leftover> seen = LeftoversBeside(output, now + 1000);
     EXPECT_EQ(seen.size(), 2u);  // the killed one and the one of the future
-    EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), [&](const Leftover& l) { return l.path == running.WritePath(); }));
+    EXPECT_TRUE(
+        std::none_of(seen.begin(), seen.end(), [&](const Leftover& l) { return l.path == running.WritePath(); }));
   }
 
   EXPECT_EQ(RemoveLeftovers({left}), "");
@@ -257,7 +259,8 @@ TEST_F(OutputSwapTest, AnOutputThatIsNoLongerAFileIsNotOpened) {
       EXPECT_EQ(swap.Finish(true), "");
     }
   }
-  EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), stick.available() ? "fifo.iso\nold.iso\nstick\n" : "fifo.iso\nold.iso\n");
+  EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"),
+            stick.available() ? "fifo.iso\nold.iso\nstick\n" : "fifo.iso\nold.iso\n");
   if (!stick.available()) GTEST_SKIP() << stick.why() << "; a pipe was not opened";
   struct stat st;
   ASSERT_EQ(lstat((dir_ / "out/stick").c_str(), &st), 0);
