@@ -207,7 +207,9 @@ TEST_F(UnattendedTest, WhatAKilledJobLeftIsNamedByTheNextAndLeft) {
   ASSERT_TRUE(RunUntil([&] { return Writing(); }, 30000)) << Log();
   kill(pid, SIGKILL);
   WaitForExit(pid, 30000);
-  // The tool runs on in a session of its own; it is this test's to end.
+  // The tool ends at its next line of output, which no one reads any more: left to
+  // run on, it would write the whole image into the hidden file.
+  EXPECT_TRUE(RunUntil([&] { return ToolsLeft().empty(); }, 10000)) << ToolsLeft();
   std::istringstream tools(ToolsLeft());
   for (std::string line; std::getline(tools, line);) kill(std::atoi(line.c_str()), SIGKILL);
   ASSERT_TRUE(RunUntil([&] { return ToolsLeft().empty(); }, 10000));
