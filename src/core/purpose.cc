@@ -123,11 +123,6 @@ bool IsRegularFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool IsFolder(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 SeedNearMisses FindNoCloudNearMisses(const std::string& folder, const std::vector<std::string>& top_folders) {
@@ -151,7 +146,8 @@ SeedNearMisses FindConfigDriveNearMisses(const std::string& folder, const std::v
   for (const std::string& sub : top_folders) {
     const std::string below = folder + sub + "/";
     if (near.version_folder.empty() && IsRegularFile(below + kDriveMetaData)) near.version_folder = folder + sub;
-    if (near.drive_folder.empty() && IsFolder(below + kOpenStack)) near.drive_folder = folder + sub;
+    if (near.drive_folder.empty() && IsRegularFile(below + kOpenStack + "/latest/" + kDriveMetaData))
+      near.drive_folder = folder + sub;
   }
   return near;
 }

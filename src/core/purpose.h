@@ -50,8 +50,9 @@ FolderPurpose ReadPurpose(const std::string& folder, const std::vector<std::stri
 struct SeedNearMisses {
   std::vector<std::string> text_names;  // "user-data.txt", "meta-data.txt" at the top
   // Paths of folders at the top: one holding "user-data" and "meta-data"; one holding
-  // an "openstack" folder; one holding "meta_data.json", which makes the folder
-  // itself a config drive's "openstack" folder. "" where there is none.
+  // "openstack/latest/meta_data.json"; one holding "meta_data.json", which makes the
+  // folder itself a config drive's "openstack" folder. "" where there is none. The
+  // first two are seeds as they stand: built, they would be found.
   std::string seed_folder;
   std::string drive_folder;
   std::string version_folder;

@@ -104,8 +104,8 @@ BuildCheck NoCloudSeedMissing(const BuildFacts& facts) {
   const FolderPurpose& purpose = facts.notes.purpose;
   const SeedNearMisses& near = facts.near_misses;
   std::vector<std::string> missing;
-  for (const PurposeFile* file : {&purpose.user_data, &purpose.meta_data})
-    if (!file->Present()) missing.push_back(file == &purpose.user_data ? "user-data" : "meta-data");
+  if (!purpose.user_data.Present()) missing.push_back("user-data");
+  if (!purpose.meta_data.Present()) missing.push_back("meta-data");
   const bool one = missing.size() == 1;
   const std::string text = "The label " + Quoted(facts.label) + " is for a cloud-init seed, but " +
                            QuotedNames(missing) + (one ? " is" : " are") +
@@ -113,9 +113,10 @@ BuildCheck NoCloudSeedMissing(const BuildFacts& facts) {
   if (!near.seed_folder.empty())
     return UseFolderCheck(text, "Both are one folder down, in " + Quoted(near.seed_folder) + ": build that folder.",
                           near.seed_folder);
+  // A "user-data.txt" beside "user-data" is an old copy, no near miss.
   std::vector<std::string> text_names;
   for (const std::string& name : near.text_names)
-    if (std::find(missing.begin(), missing.end(), name.substr(0, name.size() - 4)) != missing.end())
+    if (std::find(missing.begin(), missing.end(), name.substr(0, name.rfind('.'))) != missing.end())
       text_names.push_back(name);
   std::string details;
   if (!text_names.empty()) {
