@@ -3,6 +3,7 @@
 // counted by the window, the real boxes answered, the real genisoimage building the
 // image, and the image read back as its readers read it: blkid as cloud-init asks it
 // for the label and type, isoinfo for the Rock Ridge and the Joliet trees.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,6 +217,38 @@ TEST_F(PurposeTest, ASeedOneFolderDownIsOfferedAndBuiltFromThere) {
   EXPECT_EQ(Status(0), "ISO Generated");
   EXPECT_EQ(form_->FolderPath(), dir_ / "up/drive");
   EXPECT_EQ(CloudInitConfigDriveId(Iso()), "83679162-1378-4288-a2d4-70e13ec132aa\n");
+}
+
+// Abort during the count of the offered folder: nothing is built, and the window is
+// left as after any aborted count.
+TEST_F(PurposeTest, AnAbortedCountOfTheOfferedFolderBuildsNothing) {
+  NearMisses();
+  // Big enough that its count takes a while: 40 folders of 400 files.
+  for (int d = 0; d < 40; ++d) {
+    const std::string folder = dir_ / ("vm/seed/d" + std::to_string(d));
+    MakeDirs(folder);
+    for (int f = 0; f < 400; ++f) close(open((folder + "/f" + std::to_string(f)).c_str(), O_CREAT | O_WRONLY, 0644));
+  }
+  OpenWindow();
+  Choose("vm");
+  form_->EditISOLabel.set_text("cidata");
+  bool aborted = false;
+  sigc::connection during_count = Glib::signal_timeout().connect(
+      [&] {
+        if (form_->BitBtnSelectFolder.Caption() != "Abort") return true;
+        aborted = UserClick(form_->BitBtnSelectFolder);
+        return false;
+      },
+      1);
+  DialogScript use;
+  use.Step("use seed", Answer("Both are one folder down", {"gtk-cancel", "Use \u201cseed\u201d*"}, Gtk::RESPONSE_APPLY));
+  Generate(use);
+  during_count.disconnect();
+  EXPECT_TRUE(aborted);
+  EXPECT_EQ(Status(0), "Operation aborted");
+  EXPECT_FALSE(Exists(Iso()));
+  EXPECT_FALSE(form_->BitBtnGenerateISOorBatch.is_sensitive());
+  EXPECT_EQ(form_->BitBtnSelectFolder.Caption(), "Select folder");
 }
 
 TEST_F(PurposeTest, ContentFaultsBuildAnywayOrCancel) {
