@@ -143,10 +143,11 @@ BuildCheck ConfigDriveMissing(const BuildFacts& facts) {
   std::string details;
   if (!near.version_folder.empty()) {
     const std::string folder = DirName(near.version_folder);
+    const std::string fix = BaseName(folder) == "openstack"
+                                ? "Build the folder that holds it, " + Quoted(DirName(folder)) + "."
+                                : "Name it " + Quoted("openstack") + " and build the folder that holds it.";
     details = "This folder holds " + Quoted(BaseName(near.version_folder) + "/meta_data.json") + ": it is the " +
-              Quoted("openstack") + " folder itself. " +
-              (BaseName(folder) == "openstack" ? "Build the folder that holds it, " + Quoted(DirName(folder)) + "."
-                                               : "Name it " + Quoted("openstack") + " and build the folder that holds it.");
+              Quoted("openstack") + " folder itself. " + fix;
   }
   return {CheckId::SeedMissing, CheckKind::Refuse, text, details, ""};
 }
