@@ -44,7 +44,7 @@ CheckAnswer AskCheck(Gtk::Window& parent, const BuildCheck& check) {
       break;
     case CheckKind::AskChange:
       box.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-      box.add_button(Caption(check.keep_caption), Gtk::RESPONSE_ACCEPT);
+      if (!check.keep_caption.empty()) box.add_button(Caption(check.keep_caption), Gtk::RESPONSE_ACCEPT);
       box.add_button(Caption(check.change_caption), Gtk::RESPONSE_APPLY);
       break;
   }

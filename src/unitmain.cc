@@ -691,7 +691,7 @@ void TFormPellion::ShowCounts(int64_t folders, int64_t files, int64_t size) {
   StatusBar.SetText(3, kSizePrefix + FormatSize(size));
 }
 
-void TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_text) {
+bool TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_text) {
   BitBtnSelectFolder.SetCaption("A_bort");
   abort_guard_.Arm();
   BitBtnGenerateISOorBatch.set_sensitive(false);
@@ -718,8 +718,10 @@ void TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_t
     BitBtnSelectOutput.set_sensitive(true);
     StatusBar.SetText(0, "Folder loaded !");
   }
+  const bool counted = Status != TStatus::Aborted && !close_requested_;
   Status = TStatus::Idle;
   if (close_requested_) hide();
+  return counted;
 }
 
 void TFormPellion::BitBtnSelectFolderClick() {
@@ -956,6 +958,7 @@ BuildFacts TFormPellion::GatherBuildFacts() {
   facts.notes = SourceNotes;
   facts.image_size = EstimatedImageSize(SourceNotes, facts.joliet);
   TellOutputPlace(output_path_, &facts);
+  LookNearSeed(folder_path_, &facts);
   // The tool was asked at the first build or Add; a script's lines run with it too.
   TellToolKind(CurrentIsoTool().kind, &facts);
   return facts;
@@ -977,7 +980,7 @@ bool TFormPellion::ConfirmBuild(std::vector<std::string>* extra_args, bool* repl
       if (check.id == CheckId::Unreadable) *leave_out_unreadable = true;
       if (check.kind == CheckKind::AskReplaceInPlace) *replace_in_place = true;
       if (answer == CheckAnswer::Change) {
-        ApplySettingChange(check);
+        if (!ApplySettingChange(check)) return false;
         changed = true;
         break;
       }
@@ -986,8 +989,14 @@ bool TFormPellion::ConfirmBuild(std::vector<std::string>* extra_args, bool* repl
   return true;
 }
 
-void TFormPellion::ApplySettingChange(const BuildCheck& check) {
+bool TFormPellion::ApplySettingChange(const BuildCheck& check) {
   switch (check.change) {
+    case SettingChange::SourceFolder:
+      // The output and the label stay; what is built is counted first, as a chosen folder is.
+      if (!RunScan(check.new_folder, "Calc folder size ...")) return false;
+      EditISOLabel.set_sensitive(true);
+      BitBtnGenerateISOorBatch.set_sensitive(true);
+      break;
     case SettingChange::Label:
       EditISOLabel.set_text(check.new_label);
       break;
@@ -1002,6 +1011,7 @@ void TFormPellion::ApplySettingChange(const BuildCheck& check) {
     case SettingChange::None:
       break;
   }
+  return true;
 }
 
 bool TFormPellion::JobMayBeAdded() {

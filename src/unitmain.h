@@ -98,7 +98,8 @@ class TFormPellion : public Gtk::Window {
   // image, and *leave_out_unreadable when the user agreed to leave out what can't be
   // read. (A command-line job is checked by CheckJob: nobody can be asked.)
   bool ConfirmBuild(std::vector<std::string>* extra_args, bool* replace_in_place, bool* leave_out_unreadable);
-  void ApplySettingChange(const BuildCheck& check);
+  // False when the change could not be made: a count it started was aborted.
+  bool ApplySettingChange(const BuildCheck& check);
   // False, after saying why, when a job that would fail must not join the list.
   bool JobMayBeAdded();
   // What the checks look at, from the window and the last count.
@@ -181,7 +182,8 @@ class TFormPellion : public Gtk::Window {
   void ApplyJobsLayout();
   void SetHeightLimits(int min_height, int max_height);
   int CurrentWidth();
-  void RunScan(const std::string& path, const Glib::ustring& start_text);
+  // True when the folder was counted to its end.
+  bool RunScan(const std::string& path, const Glib::ustring& start_text);
   void ShowCounts(int64_t folders, int64_t files, int64_t size);
   void SelectionReset();
   void ForgetOutput();

@@ -3,6 +3,7 @@
 // counted by the window, the real boxes answered, the real genisoimage building the
 // image, and the image read back as its readers read it: blkid as cloud-init asks it
 // for the label and type, isoinfo for the Rock Ridge and the Joliet trees.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@ namespace {
 
 const char* const kSeedQuestion = "This folder is a cloud-init seed; cloud-init finds it only by the label \u201ccidata\u201d.";
 const std::string kLongA(110, 'a');
+const char* const kDriveMetaData = "{\"uuid\": \"83679162-1378-4288-a2d4-70e13ec132aa\", \"hostname\": \"vm\"}";
 
 std::string Lines(const std::string& command) { return Capture(command + " | sort"); }
 
@@ -61,6 +63,25 @@ class PurposeTest : public PellionTest {
   void Generate(DialogScript& script) { ClickAnswering(form_->BitBtnGenerateISOorBatch, script, 60000); }
 
   std::string Iso() { return dir_ / "out/disc.iso"; }
+
+  // Folders labelled as seeds in which cloud-init would find none: "half" lacks
+  // meta-data, "txt" has a desktop editor's names, "vm" and "up" hold the seed and the
+  // config drive one folder down, "drive/openstack" is a config drive's inner folder.
+  void NearMisses() {
+    MakeDirs(dir_ / "half");
+    WriteFile(dir_ / "half/user-data", "#cloud-config\nhostname: vm\n");
+    MakeDirs(dir_ / "txt");
+    WriteFile(dir_ / "txt/user-data.txt", "#cloud-config\nhostname: vm\n");
+    WriteFile(dir_ / "txt/meta-data.txt", "instance-id: vm-1\n");
+    MakeDirs(dir_ / "vm/seed");
+    MakeDirs(dir_ / "vm/disks");
+    WriteFile(dir_ / "vm/seed/user-data", "#cloud-config\nhostname: deep\n");
+    WriteFile(dir_ / "vm/seed/meta-data", "instance-id: deep-1\n");
+    for (const std::string& top : {std::string("drive"), std::string("up/drive")}) {
+      MakeDirs(dir_ / top + "/openstack/latest");
+      WriteFile(dir_ / top + "/openstack/latest/meta_data.json", kDriveMetaData);
+    }
+  }
 
   TempDir dir_;
 };
@@ -116,6 +137,118 @@ TEST_F(PurposeTest, AConfigDriveReadBackThroughJoliet) {
   Generate(use);
   EXPECT_EQ(Capture("blkid -p -s LABEL -o value '" + Iso() + "'"), "config-2\n");
   EXPECT_EQ(Capture("isoinfo -J -x /openstack/latest/meta_data.json -i '" + Iso() + "'"), json);
+}
+
+// The label asks for a seed that cloud-init would not find: the box says what is
+// missing and where cloud-init looks, and nothing is built.
+TEST_F(PurposeTest, SeedsCloudInitWouldNotFindAreRefused) {
+  NearMisses();
+  OpenWindow();
+  struct Case {
+    const char* folder;
+    const char* label;
+    std::string text;  // a part of the box's text
+  };
+  const Case cases[] = {
+      {"half", "cidata",
+       "The label \u201ccidata\u201d is for a cloud-init seed, but \u201cmeta-data\u201d is missing at the top of this "
+       "folder, where cloud-init looks for it.\nIt may be empty; cloud-init needs it all the same."},
+      {"txt", "CIDATA",
+       "\u201cuser-data.txt\u201d and \u201cmeta-data.txt\u201d are here, but cloud-init reads only the names without "
+       "\u201c.txt\u201d: rename them."},
+      {"drive/openstack", "config-2",
+       "it is the \u201copenstack\u201d folder itself. Build the folder that holds it, \u201c" + dir_ / "drive\u201d."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    Choose(c.folder);
+    form_->EditISOLabel.set_text(c.label);
+    DialogScript refused;
+    refused.Step("refused", Answer(c.text, {"gtk-ok*"}, Gtk::RESPONSE_OK));
+    Generate(refused);
+    EXPECT_FALSE(Exists(Iso()));
+    EXPECT_EQ(form_->FolderPath(), dir_ / c.folder);
+    EXPECT_TRUE(form_->BitBtnGenerateISOorBatch.is_sensitive());
+  }
+}
+
+// The seed one folder down is offered as the folder to build; taken, it is counted,
+// checked and built, and cloud-init's own readers find the seed in the image.
+TEST_F(PurposeTest, ASeedOneFolderDownIsOfferedAndBuiltFromThere) {
+  NearMisses();
+  OpenWindow();
+  // As the image was built before: cloud-init finds nothing in it.
+  Choose("vm");
+  form_->EditISOLabel.set_text("VM files");
+  DialogScript none;
+  Generate(none);
+  EXPECT_EQ(CloudInitNoCloudUserData(Iso()), "ValueError: Missing required files: user-data,meta-data\n");
+  unlink(Iso().c_str());
+
+  form_->EditISOLabel.set_text("cidata");
+  const std::string text = "The label \u201ccidata\u201d is for a cloud-init seed, but \u201cuser-data\u201d and "
+                           "\u201cmeta-data\u201d are missing at the top of this folder, where cloud-init looks for them."
+                           "\nBoth are one folder down, in \u201c" + dir_ / "vm/seed\u201d: build that folder.";
+  const std::vector<std::string> buttons = {"gtk-cancel", "Use \u201cseed\u201d*"};
+  DialogScript cancel;
+  cancel.Step("cancel", Answer(text, buttons, Gtk::RESPONSE_CANCEL));
+  Generate(cancel);
+  EXPECT_FALSE(Exists(Iso()));
+  EXPECT_EQ(form_->FolderPath(), dir_ / "vm");
+
+  DialogScript use;
+  use.Step("use seed", Answer(text, buttons, Gtk::RESPONSE_APPLY));
+  Generate(use);
+  EXPECT_EQ(Status(0), "ISO Generated");
+  EXPECT_EQ(form_->FolderPath(), dir_ / "vm/seed");
+  EXPECT_EQ(form_->EditFolder.get_text(), dir_ / "vm/seed");
+  EXPECT_EQ(Status(1), "Subfolders : 0");
+  EXPECT_EQ(Status(2), "Files : 2");
+  EXPECT_EQ(form_->EditISOLabel.get_text(), "cidata");
+  EXPECT_EQ(CloudInitNoCloudUserData(Iso()), "#cloud-config\nhostname: deep\n");
+  unlink(Iso().c_str());
+
+  Choose("up");
+  form_->EditISOLabel.set_text("config-2");
+  DialogScript use_drive;
+  use_drive.Step("use drive", Answer("\u201copenstack\u201d is one folder down, in \u201c" + dir_ / "up/drive\u201d",
+                                     {"gtk-cancel", "Use \u201cdrive\u201d*"}, Gtk::RESPONSE_APPLY));
+  Generate(use_drive);
+  EXPECT_EQ(Status(0), "ISO Generated");
+  EXPECT_EQ(form_->FolderPath(), dir_ / "up/drive");
+  EXPECT_EQ(CloudInitConfigDriveId(Iso()), "83679162-1378-4288-a2d4-70e13ec132aa\n");
+}
+
+// Abort during the count of the offered folder: nothing is built, and the window is
+// left as after any aborted count.
+TEST_F(PurposeTest, AnAbortedCountOfTheOfferedFolderBuildsNothing) {
+  NearMisses();
+  // Big enough that its count takes a while: 40 folders of 400 files.
+  for (int d = 0; d < 40; ++d) {
+    const std::string folder = dir_ / ("vm/seed/d" + std::to_string(d));
+    MakeDirs(folder);
+    for (int f = 0; f < 400; ++f) close(open((folder + "/f" + std::to_string(f)).c_str(), O_CREAT | O_WRONLY, 0644));
+  }
+  OpenWindow();
+  Choose("vm");
+  form_->EditISOLabel.set_text("cidata");
+  bool aborted = false;
+  sigc::connection during_count = Glib::signal_timeout().connect(
+      [&] {
+        if (form_->BitBtnSelectFolder.Caption() != "Abort") return true;
+        aborted = UserClick(form_->BitBtnSelectFolder);
+        return false;
+      },
+      1);
+  DialogScript use;
+  use.Step("use seed", Answer("Both are one folder down", {"gtk-cancel", "Use \u201cseed\u201d*"}, Gtk::RESPONSE_APPLY));
+  Generate(use);
+  during_count.disconnect();
+  EXPECT_TRUE(aborted);
+  EXPECT_EQ(Status(0), "Operation aborted");
+  EXPECT_FALSE(Exists(Iso()));
+  EXPECT_FALSE(form_->BitBtnGenerateISOorBatch.is_sensitive());
+  EXPECT_EQ(form_->BitBtnSelectFolder.Caption(), "Select folder");
 }
 
 TEST_F(PurposeTest, ContentFaultsBuildAnywayOrCancel) {
@@ -197,11 +330,10 @@ TEST_F(PurposeTest, NamesJolietBreaks) {
   EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "Generate ISO");
 
   MakeDirs(dir_ / "emoji");
-  WriteFile(dir_ / "emoji/user-data", "#cloud-config\nhostname: vm\n");
-  WriteFile(dir_ / "emoji/meta-data", "instance-id: a\n");
+  WriteFile(dir_ / "emoji/Autounattend.xml", "<unattend/>\n");
   WriteFile(dir_ / "emoji/party \xF0\x9F\x8E\x89.txt", "!");
   Choose("emoji");
-  form_->EditISOLabel.set_text("cidata");
+  form_->EditISOLabel.set_text("WIN");
   form_->CheckBoxUseJoliet.set_active(false);
   DialogScript said;
   said.Step("turn Joliet on", Answer("Windows reads these files through their Joliet names.",
@@ -211,7 +343,7 @@ TEST_F(PurposeTest, NamesJolietBreaks) {
                                      {"gtk-cancel*", "_Build anyway"}, Gtk::RESPONSE_ACCEPT));
   Generate(said);
   EXPECT_EQ(Status(0), "ISO Generated");
-  EXPECT_EQ(Lines("isoinfo -J -f -i '" + Iso() + "'"), "/meta-data\n/party \n/user-data\n");
+  EXPECT_EQ(Lines("isoinfo -J -f -i '" + Iso() + "'"), "/Autounattend.xml\n/party \n");
 }
 
 TEST_F(PurposeTest, AddRefusesWhatAScriptLineCantAnswer) {
@@ -226,6 +358,14 @@ TEST_F(PurposeTest, AddRefusesWhatAScriptLineCantAnswer) {
   form_->EditISOLabel.set_text("cidata");
   DialogScript added;
   ClickAnswering(form_->BitBtnAddJob, added);
+  EXPECT_EQ(form_->ListViewJobs.Count(), 1);
+  // A script line can't take the folder one down.
+  NearMisses();
+  Choose("vm");
+  form_->EditISOLabel.set_text("cidata");
+  DialogScript one_down;
+  one_down.Message("Both are one folder down, in \u201c" + dir_ / "vm/seed\u201d: build that folder.");
+  ClickAnswering(form_->BitBtnAddJob, one_down);
   EXPECT_EQ(form_->ListViewJobs.Count(), 1);
 }
 
@@ -247,12 +387,17 @@ TEST_F(PurposeTest, AJobEndsBeforeTheToolRunsOrSaysWhy) {
   WriteFile(dir_ / "noid/user-data", "#!/bin/sh\n");
   WriteFile(dir_ / "noid/meta-data", "");
   WriteFile(dir_ / "noid/\xF0\x9F\x8E\x89", "");
+  NearMisses();
+  MakeDirs(dir_ / "nouuid/openstack/latest");
+  WriteFile(dir_ / "nouuid/openstack/latest/meta_data.json", "{\"hostname\": \"vm\"}");
 
   struct Case {
     const char* what;
     std::string folder, label;
     int status;
     std::string said;  // the start of what goes to standard error
+    std::string also = "";  // a later part of it
+    std::string charset = "UTF-8";
   };
   // A refused job names its image before the reason.
   const std::string refused = "Pellion: \u201cdisc.iso\u201d failed: ";
@@ -260,7 +405,30 @@ TEST_F(PurposeTest, AJobEndsBeforeTheToolRunsOrSaysWhy) {
       {"a seed without its label", "src", "Seed", 1, refused + kSeedQuestion},
       {"a user-data cloud-init ignores", "bom", "cidata", 1, refused + "\u201cuser-data\u201d begins with a byte order mark"},
       {"a Joliet clash", "clash", "L", 1, refused + "Two names of one folder agree in their first 103 characters"},
-      {"said, and built", "noid", "CIDATA", 0, "Pellion: \u201cmeta-data\u201d has no \u201cinstance-id\u201d"},
+      {"said, and built", "noid", "CIDATA", 0, "Pellion: \u201cmeta-data\u201d has no \u201cinstance-id\u201d",
+       "1 name holds a character that Joliet can't hold"},
+      // The label says what the folder is meant to be; cloud-init would find nothing.
+      {"a seed without meta-data", "half", "cidata", 1,
+       refused + "The label \u201ccidata\u201d is for a cloud-init seed, but \u201cmeta-data\u201d is missing at the top "
+                 "of this folder, where cloud-init looks for it.\nIt may be empty; cloud-init needs it all the same.\n"},
+      {"a desktop editor's names", "txt", "CIDATA", 1,
+       refused + "The label \u201cCIDATA\u201d is for a cloud-init seed, but \u201cuser-data\u201d and \u201cmeta-data\u201d "
+                 "are missing",
+       "\u201cuser-data.txt\u201d and \u201cmeta-data.txt\u201d are here, but cloud-init reads only the names without "
+       "\u201c.txt\u201d: rename them.\n"},
+      {"a seed one folder too deep", "vm", "cidata", 1, refused + "The label \u201ccidata\u201d is for a cloud-init seed",
+       "Both are one folder down, in \u201c" + dir_ / "vm/seed\u201d: build that folder.\n"},
+      {"a config drive's openstack folder", "drive/openstack", "config-2", 1,
+       refused + "The label \u201cconfig-2\u201d is for an OpenStack config drive, but "
+                 "\u201copenstack/latest/meta_data.json\u201d is missing at the top of this folder",
+       "it is the \u201copenstack\u201d folder itself. Build the folder that holds it, \u201c" + dir_ / "drive\u201d.\n"},
+      {"a config drive one folder down", "up", "config-2", 1, refused + "The label \u201cconfig-2\u201d",
+       "\u201copenstack\u201d is one folder down, in \u201c" + dir_ / "up/drive\u201d: build that folder.\n"},
+      {"a config drive without uuid", "nouuid", "config-2", 1,
+       refused + "\u201copenstack/latest/meta_data.json\u201d has no \u201cuuid\u201d"},
+      // cloud-init reads the Rock Ridge names; Joliet is for Windows.
+      {"a Linux seed without Joliet", "src", "cidata", 0, "", "", "None"},
+      {"a config drive without Joliet", "drive", "config-2", 0, "", "", "None"},
   };
   for (const Case& c : cases) {
     for (const bool headless : {true, false}) {
@@ -270,15 +438,18 @@ TEST_F(PurposeTest, AJobEndsBeforeTheToolRunsOrSaysWhy) {
       unlink(Iso().c_str());
       std::vector<std::string> argv = {"env", "PATH=" + dir_ / "bin:" + std::getenv("PATH")};
       if (headless) argv.insert(argv.begin() + 1, {"-u", "DISPLAY"});
-      argv.insert(argv.end(), {dir_ / "Pellion", dir_ / c.folder, Iso(), c.label, " 0", "1", "5", "UTF-8"});
+      argv.insert(argv.end(), {dir_ / "Pellion", dir_ / c.folder, Iso(), c.label, " 0", "1", "5", c.charset});
       const int status = WaitForExit(Spawn("/usr/bin/env", argv, dir_ / "log"), 60000);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
       const std::string log = ReadFile(dir_ / "log");
       EXPECT_EQ(log.rfind(c.said, 0), 0u) << log;
+      EXPECT_NE(log.find(c.also), std::string::npos) << log;
+      if (c.said.empty()) {
+        EXPECT_EQ(log.find("Joliet"), std::string::npos) << log;
+      }
       EXPECT_EQ(Exists(dir_ / "ran"), c.status == 0);
     }
   }
-  EXPECT_NE(ReadFile(dir_ / "log").find("1 name holds a character that Joliet can't hold"), std::string::npos);
 }
 
 // The real tool in a job without a display: the seed as cloud-init will find it.

@@ -118,6 +118,33 @@ TEST_F(UnattendedTest, AFailingJobSaysWhyAndExitsOne) {
   }
 }
 
+// Seeds with the real tool: a Linux seed and a config drive need no Joliet, as
+// cloud-init reads their Rock Ridge names; a seed one folder too deep would be no seed.
+TEST_F(UnattendedTest, SeedsForCloudInitAreBuiltWithoutJolietAndRefusedOneFolderTooDeep) {
+  MakeDirs(dir_ / "vm/seed");
+  WriteFile(dir_ / "vm/seed/user-data", "#cloud-config\nhostname: vm\n");
+  WriteFile(dir_ / "vm/seed/meta-data", "instance-id: vm-1\n");
+  MakeDirs(dir_ / "drive/openstack/latest");
+  WriteFile(dir_ / "drive/openstack/latest/meta_data.json", "{\"uuid\": \"83679162\", \"hostname\": \"vm\"}");
+
+  EXPECT_TRUE(ExitedWith(Run(Job("seed.iso", "cidata", "None", dir_ / "vm/seed"), true), 0)) << Log();
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(CloudInitNoCloudUserData(dir_ / "out/seed.iso"), "#cloud-config\nhostname: vm\n");
+  EXPECT_TRUE(ExitedWith(Run(Job("drive.iso", "config-2", "None", dir_ / "drive"), true), 0)) << Log();
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(CloudInitConfigDriveId(dir_ / "out/drive.iso"), "83679162\n");
+
+  for (const bool headless : {true, false}) {
+    SCOPED_TRACE(headless ? "no display" : "in the window");
+    EXPECT_TRUE(ExitedWith(Run(Job("deep.iso", "cidata", "UTF-8", dir_ / "vm"), headless), 1)) << Log();
+    EXPECT_EQ(Log(), "Pellion: \u201cdeep.iso\u201d failed: The label \u201ccidata\u201d is for a cloud-init seed, but "
+                     "\u201cuser-data\u201d and \u201cmeta-data\u201d are missing at the top of this folder, where "
+                     "cloud-init looks for them.\nBoth are one folder down, in \u201c" +
+                         dir_ / "vm/seed\u201d: build that folder.\n");
+    EXPECT_FALSE(Exists(dir_ / "out/deep.iso"));
+  }
+}
+
 // A typo in the charset would let mkisofs take its own default and garble the names
 // without a word. A stand-in mkisofs first on the search path records any run.
 TEST_F(UnattendedTest, AJobWithACharsetNotInTheListEndsBeforeMkisofsRuns) {

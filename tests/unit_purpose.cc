@@ -14,6 +14,7 @@
 #include "folderwalk.h"
 #include "isobuild.h"
 #include "mkisofscommand.h"
+#include "paths.h"
 #include "purposechecks.h"
 #include "seedfiles.h"
 
@@ -247,10 +248,107 @@ TEST(PurposeChecks, WhatEndsAJobAndWhatIsOnlySaid) {
   windows.joliet = true;
   EXPECT_TRUE(FailedChecks(windows).empty());
 
+  // cloud-init reads a seed and a config drive through their Rock Ridge names.
+  BuildFacts drive;
+  drive.label = "config-2";
+  drive.notes.purpose.drive_meta_data = {{"openstack/latest/meta_data.json", "{\"uuid\": \"u\"}", false, ""}};
+  for (const BuildFacts& linux_seed : {SeedFacts("cidata"), drive}) {
+    BuildFacts without_joliet = linux_seed;
+    without_joliet.joliet = false;
+    EXPECT_TRUE(FailedChecks(without_joliet).empty()) << FailedChecks(without_joliet).front().text;
+  }
+  // Without a uuid cloud-init refuses the drive ("No 'uuid' entry in metadata").
+  drive.notes.purpose.drive_meta_data[0].content = "{\"hostname\": \"vm\"}";
+  EXPECT_EQ(Ids(FailedChecks(drive)), std::vector<CheckId>{CheckId::PurposeContent});
+  EXPECT_EQ(CheckCommandLineJob(drive).refusal.rfind("\u201copenstack/latest/meta_data.json\u201d has no \u201cuuid\u201d", 0),
+            0u);
+  EXPECT_NE(CheckAddedJob(drive), "");
+
   // The answer file's fault names the file as it is spelled.
   windows.notes.purpose.answer_file.content = "<unattend>";
   ASSERT_EQ(FailedChecks(windows).size(), 1u);
   EXPECT_EQ(FailedChecks(windows)[0].text.rfind("\u201cAutounattend.xml\u201d is not well-formed XML", 0), 0u);
+}
+
+// A label that asks for a seed on a folder that is none: what the job refuses, and
+// the folder one down that the window offers, from the real walk and look-ups.
+TEST(PurposeChecks, ALabelAskingForASeedThatIsNotThere) {
+  TempDir dir;
+  MakeDirs(dir / "half");
+  WriteFile(dir / "half/user-data", "#cloud-config\n");
+  WriteFile(dir / "half/user-data.txt", "an old copy");
+  WriteFile(dir / "half/meta-data.txt", "instance-id: a\n");
+  MakeDirs(dir / "vm/seed");
+  MakeDirs(dir / "vm/.hidden");
+  for (const char* folder : {"vm/seed", "vm/.hidden"}) {
+    WriteFile(dir / folder + "/user-data", "#cloud-config\nhostname: vm\n");
+    WriteFile(dir / folder + "/meta-data", "instance-id: a\n");
+  }
+  MakeDirs(dir / "up/drive/openstack/latest");
+  WriteFile(dir / "up/drive/openstack/latest/meta_data.json", "{\"uuid\": \"u\"}");
+  MakeDirs(dir / "named/2018-08-27");
+  WriteFile(dir / "named/2018-08-27/meta_data.json", "{\"uuid\": \"u\"}");
+  MakeDirs(dir / "empty");
+
+  struct Case {
+    const char* folder;
+    const char* label;
+    CheckKind kind;
+    std::string text;  // how the refusal begins
+    std::string details;
+    std::string use = "";  // the folder offered
+  };
+  const Case cases[] = {
+      {"half", "cidata", CheckKind::Refuse,
+       "The label \u201ccidata\u201d is for a cloud-init seed, but \u201cmeta-data\u201d is missing at the top of this "
+       "folder, where cloud-init looks for it.",
+       // user-data.txt is no miss: user-data is there.
+       "\u201cmeta-data.txt\u201d is here, but cloud-init reads only the name without \u201c.txt\u201d: rename it."},
+      {"empty", "CIDATA", CheckKind::Refuse,
+       "The label \u201cCIDATA\u201d is for a cloud-init seed, but \u201cuser-data\u201d and \u201cmeta-data\u201d are "
+       "missing at the top of this folder, where cloud-init looks for them.",
+       ""},
+      // Of the hidden folder nothing is offered: it is no folder the user sees.
+      {"vm", "cidata", CheckKind::AskChange, "The label \u201ccidata\u201d is for a cloud-init seed, but",
+       "Both are one folder down, in \u201c" + dir / "vm/seed\u201d: build that folder.", dir / "vm/seed"},
+      {"up", "CONFIG-2", CheckKind::AskChange,
+       "The label \u201cCONFIG-2\u201d is for an OpenStack config drive, but \u201copenstack/latest/meta_data.json\u201d "
+       "is missing at the top of this folder, where cloud-init looks for it.",
+       "\u201copenstack\u201d is one folder down, in \u201c" + dir / "up/drive\u201d: build that folder.",
+       dir / "up/drive"},
+      {"up/drive/openstack", "config-2", CheckKind::Refuse, "The label \u201cconfig-2\u201d",
+       "This folder holds \u201clatest/meta_data.json\u201d: it is the \u201copenstack\u201d folder itself. Build the "
+       "folder that holds it, \u201c" + dir / "up/drive\u201d."},
+      {"named", "config-2", CheckKind::Refuse, "The label \u201cconfig-2\u201d",
+       "This folder holds \u201c2018-08-27/meta_data.json\u201d: it is the \u201copenstack\u201d folder itself. Name it "
+       "\u201copenstack\u201d and build the folder that holds it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const BuildFacts facts = JobFacts(dir / c.folder, dir / "out.iso", c.label, true);
+    const std::vector<BuildCheck> checks = FailedChecks(facts);
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].kind, c.kind);
+    EXPECT_EQ(checks[0].text.rfind(c.text, 0), 0u) << checks[0].text;
+    EXPECT_EQ(checks[0].details, c.details);
+    EXPECT_EQ(checks[0].new_folder, c.use);
+    if (!c.use.empty()) {
+      EXPECT_EQ(checks[0].change_caption, "Use \u201c" + BaseName(c.use) + "\u201d");
+      EXPECT_EQ(checks[0].keep_caption, "");  // built as it is, it would be no seed
+    }
+    // Nobody can take the offer for a job or a script line.
+    EXPECT_EQ(CheckCommandLineJob(facts).refusal, checks[0].text + (c.details.empty() ? "" : "\n" + c.details));
+    EXPECT_NE(CheckAddedJob(facts), "");
+  }
+
+  // Without a label that asks for a seed, or on a seed, nothing is looked up.
+  for (const std::pair<const char*, const char*>& no_look :
+       {std::make_pair("half", "Photos"), std::make_pair("vm", "VM"), std::make_pair("vm/seed", "cidata")}) {
+    SCOPED_TRACE(no_look.first);
+    const BuildFacts facts = JobFacts(dir / no_look.first, dir / "out.iso", no_look.second, true);
+    EXPECT_TRUE(facts.near_misses.text_names.empty() && facts.near_misses.seed_folder.empty());
+    EXPECT_TRUE(FailedChecks(facts).empty()) << FailedChecks(facts).front().text;
+  }
 }
 
 TEST(PurposeChecks, NoUdfAnswerForASeedWhereBigFilesWouldBecomeUdf) {

@@ -155,7 +155,8 @@ std::string WholeMessage(const BuildCheck& check) {
 
 // What a script line would build wrong or not at all, and can't be asked about.
 bool MakesAddedJobWrong(CheckId id) {
-  return id == CheckId::SeedHugeFiles || id == CheckId::PurposeLabel || id == CheckId::PurposeContent ||
+  return id == CheckId::SeedMissing || id == CheckId::SeedOneFolderDown || id == CheckId::SeedHugeFiles ||
+         id == CheckId::PurposeLabel || id == CheckId::PurposeContent ||
          id == CheckId::PurposeJoliet || id == CheckId::JolietClash;
 }
 
@@ -208,6 +209,8 @@ JobVerdict CheckCommandLineJob(const BuildFacts& facts) {
       case CheckId::LowFreeSpace:
         verdict.refusal = check.text;
         return verdict;
+      case CheckId::SeedMissing:
+      case CheckId::SeedOneFolderDown:
       case CheckId::SeedHugeFiles:
       case CheckId::PurposeLabel:
       case CheckId::PurposeContent:
@@ -254,6 +257,7 @@ BuildFacts JobFacts(const std::string& folder, const std::string& output, const 
   facts.joliet = joliet;
   FolderCounts counts;
   WalkFolder(folder.empty() || folder.back() != '/' ? folder + "/" : folder, counts, &facts.notes, hooks);
+  LookNearSeed(folder, &facts);
   facts.image_size = EstimatedImageSize(facts.notes, joliet);
   TellOutputPlace(output, &facts);
   facts.stopped = hooks.stopped;

@@ -31,6 +31,8 @@ struct BuildFacts {
   // than mkisofs writes, where the counted bytes of the files are far fewer for many
   // small files.
   int64_t image_size = 0;
+  // Looked for by LookNearSeed only when the label asks for a seed that the folder is not.
+  SeedNearMisses near_misses;
   bool free_space_known = false;
   int64_t free_space = 0;  // bytes free now on the drive that will hold the image
   // What writing over the old image in place would give back besides: its blocks,
@@ -65,6 +67,8 @@ enum class CheckId {
   RoomOnlyInPlace,
   FolderTakesNoNewFile,
   Leftovers,
+  SeedMissing,
+  SeedOneFolderDown,
   PurposeLabel,
   PurposeContent,
   PurposeNotes,
@@ -78,11 +82,11 @@ enum class CheckKind {
   AskYesCancel,    // Yes builds with the check's argument added
   AskBuildAnyway,  // "Build anyway" builds as it is
   AskReplaceInPlace,  // "Replace in place" builds over the old image, as there is room for no other way
-  AskChange,       // the change answer sets what the check names; the keep answer builds as it is
+  AskChange,       // the change answer sets what the check names; the keep answer, where there is one, builds as it is
 };
 
 // What the change answer of an AskChange check sets.
-enum class SettingChange { None, Label, JolietOn, RemoveLeftovers };
+enum class SettingChange { None, Label, JolietOn, RemoveLeftovers, SourceFolder };
 
 struct BuildCheck {
   BuildCheck(CheckId id_, CheckKind kind_, std::string text_, std::string details_, std::string argument_ = "")
@@ -93,12 +97,14 @@ struct BuildCheck {
   std::string text;     // the sentence or question of the box
   std::string details;  // what it is about: the paths, what an answer means; may be ""
   std::string argument; // what Yes adds to the mkisofs arguments; "" for other kinds
-  // AskChange only: the captions of the two answers and what the first one sets.
+  // AskChange only: the captions of the two answers and what the first one sets; no
+  // keep caption where building as it is would build nothing of use.
   std::string change_caption;
   std::string keep_caption;
   SettingChange change = SettingChange::None;
-  std::string new_label;  // for SettingChange::Label
+  std::string new_label;   // for SettingChange::Label
   std::vector<std::string> leftovers;  // for SettingChange::RemoveLeftovers
+  std::string new_folder;  // for SettingChange::SourceFolder: the folder to count and build instead
 };
 
 // Sets what the checks need to know of the tool that will build.

@@ -226,6 +226,7 @@ class Walker {
     if (S_ISDIR(st.st_mode)) {
       if (counted) ++counts_.folders;
       if (noting && !link) ++notes_->image_folders;
+      if (noting && counted && !link && levels_.size() == 1) KeepFirstFew(notes_->top_folders, name);
       // mkisofs records a hidden link as a link: nothing behind it is counted or noted.
       if (!counted && link) return;
       // A link back to a folder of the current path counts as one folder, and what

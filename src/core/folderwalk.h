@@ -53,6 +53,9 @@ struct FolderNotes {
   std::vector<std::string> outside_bmp_paths;
   // What the files at the top say the folder is for.
   FolderPurpose purpose;
+  // The first few folders at the top, by name: where a seed one folder too deep is
+  // looked for when the label asks for one.
+  std::vector<std::string> top_folders;
 
   // What the image will hold, for its size: every entry mkisofs records (hidden ones
   // included, a link as a link), the bytes of their names, the folders among them,

@@ -115,3 +115,39 @@ FolderPurpose ReadPurpose(const std::string& folder, const std::vector<std::stri
   }
   return purpose;
 }
+
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+SeedNearMisses FindNoCloudNearMisses(const std::string& folder, const std::vector<std::string>& top_folders) {
+  SeedNearMisses near;
+  for (const char* name : {kUserData, kMetaData}) {
+    const std::string text_name = std::string(name) + ".txt";
+    if (IsRegularFile(folder + text_name)) near.text_names.push_back(text_name);
+  }
+  for (const std::string& sub : top_folders) {
+    const std::string below = folder + sub + "/";
+    if (IsRegularFile(below + kUserData) && IsRegularFile(below + kMetaData)) {
+      near.seed_folder = folder + sub;
+      break;
+    }
+  }
+  return near;
+}
+
+SeedNearMisses FindConfigDriveNearMisses(const std::string& folder, const std::vector<std::string>& top_folders) {
+  SeedNearMisses near;
+  for (const std::string& sub : top_folders) {
+    const std::string below = folder + sub + "/";
+    if (near.version_folder.empty() && IsRegularFile(below + kDriveMetaData)) near.version_folder = folder + sub;
+    if (near.drive_folder.empty() && IsRegularFile(below + kOpenStack + "/latest/" + kDriveMetaData))
+      near.drive_folder = folder + sub;
+  }
+  return near;
+}

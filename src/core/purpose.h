@@ -43,3 +43,21 @@ bool IsPurposeName(const char* name);
 // Reads the files of folder (ending with "/") that tell its purpose; names are those
 // entries at its top for which IsPurposeName was true.
 FolderPurpose ReadPurpose(const std::string& folder, const std::vector<std::string>& names);
+
+// What lies near a seed the label asks for but the folder is not: its files under the
+// names a desktop editor gives them, or one folder down. Found by looking up a few
+// names at known paths, never by a walk.
+struct SeedNearMisses {
+  std::vector<std::string> text_names;  // "user-data.txt", "meta-data.txt" at the top
+  // Paths of folders at the top: one holding "user-data" and "meta-data"; one holding
+  // "openstack/latest/meta_data.json"; one holding "meta_data.json", which makes the
+  // folder itself a config drive's "openstack" folder. "" where there is none. The
+  // first two are seeds as they stand: built, they would be found.
+  std::string seed_folder;
+  std::string drive_folder;
+  std::string version_folder;
+};
+
+// folder ends with "/"; top_folders: names of folders at its top (FolderNotes::top_folders).
+SeedNearMisses FindNoCloudNearMisses(const std::string& folder, const std::vector<std::string>& top_folders);
+SeedNearMisses FindConfigDriveNearMisses(const std::string& folder, const std::vector<std::string>& top_folders);

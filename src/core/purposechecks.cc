@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "displaytext.h"
+#include "paths.h"
 #include "seedfiles.h"
 #include "sizeformat.h"
 
@@ -60,8 +61,8 @@ ContentFindings FindContentFaults(const FolderPurpose& purpose) {
     const JsonReading reading = ReadJsonObject(file.path, file.content);
     add(reading.fault);
     if (reading.fault.empty() && !reading.has_uuid)
-      found.notes.push_back(Quoted(file.path) + " has no " + Quoted("uuid") +
-                            ", which cloud-init takes as the machine's instance id.");
+      add(Quoted(file.path) + " has no " + Quoted("uuid") +
+          ", which cloud-init needs as the machine's instance id; it refuses the drive without it.");
   }
   if (Parsable(purpose.answer_file)) add(AnswerFileFaultOf(purpose.answer_file.path, purpose.answer_file.content));
   return found;
@@ -81,6 +82,85 @@ std::string PurposeName(const FolderPurpose& purpose) {
 
 bool IsSeedLabel(const std::string& label) { return label == "cidata" || label == "CIDATA"; }
 bool IsConfigDriveLabel(const std::string& label) { return label == "config-2" || label == "CONFIG-2"; }
+
+// "“a”", "“a” and “b”".
+std::string QuotedNames(const std::vector<std::string>& names) {
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + Quoted(names[i]);
+  return list;
+}
+
+// The fix the checks can offer for a seed one folder too deep: build that folder.
+BuildCheck UseFolderCheck(std::string text, std::string details, const std::string& folder) {
+  BuildCheck check{CheckId::SeedOneFolderDown, CheckKind::AskChange, std::move(text), std::move(details), ""};
+  check.change_caption = "Use " + Quoted(BaseName(folder));
+  check.change = SettingChange::SourceFolder;
+  check.new_folder = folder;
+  return check;
+}
+
+BuildCheck NoCloudSeedMissing(const BuildFacts& facts) {
+  const FolderPurpose& purpose = facts.notes.purpose;
+  const SeedNearMisses& near = facts.near_misses;
+  std::vector<std::string> missing;
+  if (!purpose.user_data.Present()) missing.push_back("user-data");
+  if (!purpose.meta_data.Present()) missing.push_back("meta-data");
+  const bool one = missing.size() == 1;
+  const std::string text = "The label " + Quoted(facts.label) + " is for a cloud-init seed, but " +
+                           QuotedNames(missing) + (one ? " is" : " are") +
+                           " missing at the top of this folder, where cloud-init looks for " + (one ? "it." : "them.");
+  if (!near.seed_folder.empty())
+    return UseFolderCheck(text, "Both are one folder down, in " + Quoted(near.seed_folder) + ": build that folder.",
+                          near.seed_folder);
+  // A "user-data.txt" beside "user-data" is an old copy, no near miss.
+  std::vector<std::string> text_names;
+  for (const std::string& name : near.text_names)
+    if (std::find(missing.begin(), missing.end(), name.substr(0, name.rfind('.'))) != missing.end())
+      text_names.push_back(name);
+  std::string details;
+  if (!text_names.empty()) {
+    const bool one_name = text_names.size() == 1;
+    details = QuotedNames(text_names) + (one_name ? " is" : " are") + " here, but cloud-init reads only " +
+              (one_name ? "the name" : "the names") + " without " + Quoted(".txt") + ": rename " +
+              (one_name ? "it." : "them.");
+  } else if (one && missing.front() == "meta-data") {
+    details = "It may be empty; cloud-init needs it all the same.";
+  }
+  return {CheckId::SeedMissing, CheckKind::Refuse, text, details, ""};
+}
+
+BuildCheck ConfigDriveMissing(const BuildFacts& facts) {
+  const SeedNearMisses& near = facts.near_misses;
+  const std::string text = "The label " + Quoted(facts.label) + " is for an OpenStack config drive, but " +
+                           Quoted("openstack/latest/meta_data.json") +
+                           " is missing at the top of this folder, where cloud-init looks for it.";
+  if (!near.drive_folder.empty())
+    return UseFolderCheck(text,
+                          Quoted("openstack") + " is one folder down, in " + Quoted(near.drive_folder) +
+                              ": build that folder.",
+                          near.drive_folder);
+  std::string details;
+  if (!near.version_folder.empty()) {
+    const std::string folder = DirName(near.version_folder);
+    const std::string fix = BaseName(folder) == "openstack"
+                                ? "Build the folder that holds it, " + Quoted(DirName(folder)) + "."
+                                : "Name it " + Quoted("openstack") + " and build the folder that holds it.";
+    details = "This folder holds " + Quoted(BaseName(near.version_folder) + "/meta_data.json") + ": it is the " +
+              Quoted("openstack") + " folder itself. " + fix;
+  }
+  return {CheckId::SeedMissing, CheckKind::Refuse, text, details, ""};
+}
+
+// The label is the user's word that the folder is a seed: cloud-init will look into
+// the image for one, and finds nothing when the files are not where it looks.
+std::vector<BuildCheck> SeedPresenceChecks(const BuildFacts& facts) {
+  // A seed of the other kind is the label check's matter.
+  if (facts.notes.purpose.AnyCloudSeed()) return {};
+  if (IsSeedLabel(facts.label)) return {NoCloudSeedMissing(facts)};
+  if (IsConfigDriveLabel(facts.label)) return {ConfigDriveMissing(facts)};
+  return {};
+}
 
 std::vector<BuildCheck> LabelChecks(const BuildFacts& facts) {
   const FolderPurpose& purpose = facts.notes.purpose;
@@ -116,13 +196,12 @@ std::vector<BuildCheck> ContentChecks(const BuildFacts& facts) {
   return checks;
 }
 
+// cloud-init reads a seed and a config drive through their Rock Ridge names, which
+// every image has; Windows setup has only Joliet.
 std::vector<BuildCheck> JolietOptionChecks(const BuildFacts& facts) {
-  const FolderPurpose& purpose = facts.notes.purpose;
-  if (facts.joliet || !(purpose.WindowsAnswers() || purpose.AnyCloudSeed())) return {};
-  // Measured with genisoimage -l: "user-data" is "USER_DATA." in the ISO 9660 tree.
-  std::string details = "Without Joliet it sees only the ISO 9660 names: capitals, \u201c_\u201d for \u201c-\u201d "
-                        "and other characters, at most 31 characters";
-  details += purpose.NoCloudSeed() ? "; " + Quoted("user-data") + " becomes " + Quoted("USER_DATA") + "." : ".";
+  if (facts.joliet || !facts.notes.purpose.WindowsAnswers()) return {};
+  const std::string details = "Without Joliet it sees only the ISO 9660 names: capitals, \u201c_\u201d for \u201c-\u201d "
+                              "and other characters, at most 31 characters.";
   BuildCheck check{CheckId::PurposeJoliet, CheckKind::AskChange, "Windows reads these files through their Joliet names.",
                    details, ""};
   check.change_caption = "Turn Joliet on";
@@ -175,9 +254,17 @@ std::vector<BuildCheck> NameChecks(const BuildFacts& facts) {
 
 std::vector<BuildCheck> PurposeChecks(const BuildFacts& facts) {
   std::vector<BuildCheck> checks;
-  for (auto* group : {&LabelChecks, &ContentChecks, &JolietOptionChecks, &NameChecks})
+  for (auto* group : {&SeedPresenceChecks, &LabelChecks, &ContentChecks, &JolietOptionChecks, &NameChecks})
     for (BuildCheck& check : group(facts)) checks.push_back(std::move(check));
   return checks;
+}
+
+void LookNearSeed(const std::string& folder, BuildFacts* facts) {
+  facts->near_misses = SeedNearMisses();
+  if (facts->notes.purpose.AnyCloudSeed()) return;
+  const std::string top = folder.empty() || folder.back() != '/' ? folder + "/" : folder;
+  if (IsSeedLabel(facts->label)) facts->near_misses = FindNoCloudNearMisses(top, facts->notes.top_folders);
+  if (IsConfigDriveLabel(facts->label)) facts->near_misses = FindConfigDriveNearMisses(top, facts->notes.top_folders);
 }
 
 std::vector<BuildCheck> SeedHugeFilesChecks(const BuildFacts& facts) {

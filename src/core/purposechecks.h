@@ -13,6 +13,10 @@
 extern const char* const kSeedLabel;
 extern const char* const kConfigDriveLabel;
 
+// Fills facts->near_misses when facts->label asks for a seed that folder (the source
+// folder, counted into facts->notes) is not; a few names looked up, nothing walked.
+void LookNearSeed(const std::string& folder, BuildFacts* facts);
+
 // The checks of facts.notes.purpose and of the names, in the order they are put to
 // the user; they follow the other checks.
 std::vector<BuildCheck> PurposeChecks(const BuildFacts& facts);

@@ -127,6 +127,44 @@ std::string Capture(const std::string& command, int* status) {
   return out;
 }
 
+namespace {
+
+// Runs python, which reads the extracted tree as sys.argv[1], on iso's files.
+std::string CloudInitReads(const std::string& iso, const std::string& python) {
+  TempDir dir;
+  const std::string tree = dir / "tree";
+  Capture("xorriso -osirrox on -indev '" + iso + "' -extract / '" + tree + "' >/dev/null 2>&1");
+  const std::string out = Capture("/usr/bin/python3 -c '" + python + "' '" + tree + "' 2>&1");
+  // The extracted tree keeps the image's read-only modes.
+  Capture("chmod -R u+w '" + tree + "' 2>/dev/null");
+  return out;
+}
+
+}  // namespace
+
+std::string CloudInitNoCloudUserData(const std::string& iso) {
+  // The files DataSourceNoCloud asks of a mounted seed.
+  return CloudInitReads(iso,
+                        "import sys\n"
+                        "from cloudinit import util\n"
+                        "try:\n"
+                        "    seed = util.pathprefix2dict(sys.argv[1], required=[\"user-data\", \"meta-data\"],\n"
+                        "                                optional=[\"vendor-data\", \"network-config\"])\n"
+                        "    print(seed[\"user-data\"].decode(), end=\"\")\n"
+                        "except Exception as e:\n"
+                        "    print(type(e).__name__ + \": \" + str(e))\n");
+}
+
+std::string CloudInitConfigDriveId(const std::string& iso) {
+  return CloudInitReads(iso,
+                        "import sys\n"
+                        "from cloudinit.sources.helpers import openstack\n"
+                        "try:\n"
+                        "    print(openstack.ConfigDriveReader(sys.argv[1]).read_v2()[\"metadata\"][\"instance-id\"])\n"
+                        "except Exception as e:\n"
+                        "    print(type(e).__name__ + \": \" + str(e))\n");
+}
+
 bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!done()) {

@@ -63,6 +63,13 @@ class LoopDisk {
 // Runs a shell command and returns its standard output; *status gets its wait status.
 std::string Capture(const std::string& command, int* status = nullptr);
 
+// What cloud-init makes of an image, with its own code (installed for the tests, and
+// switched off): the image's files extracted as a mount shows them (Rock Ridge names),
+// read by the NoCloud reader (the user-data it takes) or the ConfigDrive reader (the
+// instance id it takes); or the reader's error, as "Class: message".
+std::string CloudInitNoCloudUserData(const std::string& iso);
+std::string CloudInitConfigDriveId(const std::string& iso);
+
 // Looks at done() every few milliseconds until it holds or the deadline passes, for
 // tests without a main loop; returns done().
 bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 5000);
