@@ -338,8 +338,8 @@ TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
         "\u201cdisc.iso\u201d in place, and a failed build loses the old image.\n"},
       {"a name too long for Joliet: said, and built", dir_ / "long", "L", 0,
        "Pellion: 1 name is longer than the 103 characters that Joliet holds; Windows will see it cut:\n" +
-           long_name + "\nWindows shows it as \u201c" + std::string(103, 'n') +
-           "\u201d, without what follows, the extension too.\n"},
+           long_name + "\nWindows shows it as \u201c" + std::string(103, 'n') + "\u201d, without what follows" +
+           (WithXorrisofs() ? "" : ", the extension too") + ".\n"},
   };
   for (const Case& c : cases) {
     // Mounting a tmpfs may be refused here.

@@ -410,3 +410,20 @@ size_t JolietHeadBytes(const char* name, size_t bytes, size_t units) {
   }
   return i;
 }
+
+std::string XorrisofsJolietName(const std::string& name, bool folder) {
+  constexpr size_t limit = FolderNotes::kJolietNameLimit;
+  const auto head = [](const std::string& text, size_t units) {
+    return text.substr(0, JolietHeadBytes(text.data(), text.size(), units));
+  };
+  const size_t units = JolietLength(name.data(), name.size());
+  const size_t dot = name.rfind('.');
+  if (folder || dot == std::string::npos || dot + 1 == name.size()) return units <= limit ? name : head(name, limit);
+  if (units <= limit + 1) return name;  // the dot is not counted
+  const std::string stem = name.substr(0, dot);
+  const std::string extension = name.substr(dot + 1);
+  const size_t stem_units = JolietLength(stem.data(), stem.size());
+  const size_t extension_units = JolietLength(extension.data(), extension.size());
+  const size_t kept_extension = extension_units <= 3 ? extension_units : stem_units < limit - 3 ? limit - stem_units : 3;
+  return head(stem, limit - kept_extension) + "." + head(extension, kept_extension);
+}

@@ -98,3 +98,9 @@ int64_t LinkContinuationBytes(const char* target, size_t bytes, size_t name_byte
 bool HasCharBeyondBmp(const char* name, size_t bytes);
 // The bytes of name's first units UTF-16 units, whole characters only.
 size_t JolietHeadBytes(const char* name, size_t bytes, size_t units);
+// The Joliet name that xorrisofs writes for name, measured with xorrisofs 1.5.4: a
+// folder and a name without an extension keep their first kJolietNameLimit UTF-16
+// units; a file keeps its extension, the first 3 units of it when the name is long,
+// and as much of the name before it as makes kJolietNameLimit units without the dot.
+// (genisoimage keeps the first kJolietNameLimit units of every name.)
+std::string XorrisofsJolietName(const std::string& name, bool folder);
