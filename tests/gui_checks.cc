@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "gtk_test_kit.h"
 #include "isotool.h"
@@ -175,15 +176,41 @@ TEST_F(ChecksTest, BuildAnywayOrCancel) {
 TEST_F(ChecksTest, TooLittleRoomOnASmallTmpfs) {
   mounted_ = mount("tmpfs", (dir_ / "out").c_str(), "tmpfs", 0, "size=2m") == 0;
   if (!mounted_) GTEST_SKIP() << "mounting a tmpfs was refused here";
-  WriteFile(dir_ / "src/three-megabytes.bin", std::string(3000000, 'x'));
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& folder)> make;
+    const char* question;
+  };
+  const Case cases[] = {
+      {"a file of 3 MB", [](const std::string& f) { WriteFile(f + "/three-megabytes.bin", std::string(3000000, 'x')); },
+       "The image needs about 3.4 MB; the drive that holds it has 2.1 MB free."},
+      // Each target takes room in the image, though the count finds no bytes in a link;
+      // the image is 3.8 MB (genisoimage), 3.7 MB (xorrisofs).
+      {"5,000 links with targets of 400 bytes",
+       [](const std::string& f) {
+         std::string target;
+         while (target.size() < 400) target += "/a-folder-name";
+         for (int i = 0; i < 5000; ++i) symlink(target.substr(0, 400).c_str(), (f + "/link" + std::to_string(i)).c_str());
+       },
+       "The image needs about 4.3 MB; the drive that holds it has 2.1 MB free."},
+  };
   OpenWindow();
-  Choose();
-  EXPECT_EQ(form_->SourceSize, 3000005);
-  DialogScript s;
-  s.Step("cancel", Answer("The image needs about 3.4 MB; the drive that holds it has 2.1 MB free.",
-                          {"gtk-cancel*", "_Build anyway"}, Gtk::RESPONSE_CANCEL));
-  ClickAnswering(form_->BitBtnGenerateISOorBatch, s);
-  EXPECT_FALSE(Exists(Iso()));
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = dir_ / ("src" + std::to_string(n++));
+    MakeDirs(folder);
+    c.make(folder);
+    DialogScript choose;
+    choose.ChooseFolder(folder).SaveAs(dir_ / "out", "disc.iso").Arm();
+    ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
+    ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
+    ASSERT_TRUE(choose.Finished() && choose.Errors().empty()) << choose.Report();
+    DialogScript s;
+    s.Step("cancel", Answer(c.question, {"gtk-cancel*", "_Build anyway"}, Gtk::RESPONSE_CANCEL));
+    ClickAnswering(form_->BitBtnGenerateISOorBatch, s);
+    EXPECT_FALSE(Exists(Iso()));
+  }
 }
 
 TEST_F(ChecksTest, RoomOnlyOnceTheOldImageIsGone) {
@@ -363,8 +390,8 @@ TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
         "\u201cdisc.iso\u201d in place, and a failed build loses the old image.\n"},
       {"a name too long for Joliet: said, and built", dir_ / "long", "L", 0,
        "Pellion: 1 name is longer than the 103 characters that Joliet holds; Windows will see it cut:\n" +
-           long_name + "\nWindows shows it as \u201c" + std::string(103, 'n') +
-           "\u201d, without what follows, the extension too.\n"},
+           long_name + "\nWindows shows it as \u201c" + std::string(103, 'n') + "\u201d, without what follows" +
+           (WithXorrisofs() ? "" : ", the extension too") + ".\n"},
   };
   for (const Case& c : cases) {
     // Mounting a tmpfs may be refused here.

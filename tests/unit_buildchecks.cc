@@ -252,6 +252,65 @@ TEST(BuildChecks, WhereNobodyCanBeAsked) {
   }
 }
 
+// The name the long-name note shows is the Joliet name each tool writes, read back
+// from a real image.
+TEST(BuildChecks, TheLongNameNoteShowsWhatEachToolWritesInJoliet) {
+  TempDir dir;
+  std::string letters;
+  for (int i = 0; i < 150; ++i) letters += static_cast<char>('a' + i % 26);
+  struct Case {
+    const char* what;
+    std::string name;
+    bool folder;
+    std::string xorrisofs_how;  // the end of the note with xorrisofs
+  };
+  const std::string kept = ": xorrisofs keeps the extension and cuts the name before it.";
+  const Case cases[] = {
+      {"a short extension", letters.substr(0, 120) + ".txt", false, kept},
+      {"an extension of 4 letters", letters.substr(0, 120) + ".jpeg", false,
+       ": xorrisofs keeps the start of the extension and cuts the name before it."},
+      {"a long extension after a short name", letters.substr(0, 30) + "." + letters.substr(0, 90), false,
+       ": xorrisofs keeps the start of the extension and cuts the name before it."},
+      {"two extensions", letters.substr(0, 120) + ".tar.gz", false, kept},
+      {"no extension", letters.substr(0, 120), false, ", without what follows."},
+      {"a folder with a dot", letters.substr(0, 110) + ".dir", true, ", without what follows."},
+      {"letters of two bytes", "\xC3\xA9" + letters.substr(0, 119) + ".txt", false, kept},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string src = dir / ("src" + std::to_string(n++));
+    MakeDirs(src);
+    const std::string path = src + "/" + c.name;
+    if (c.folder)
+      MakeDirs(path);
+    else
+      WriteFile(path, "x");
+    for (const IsoToolKind kind : {IsoToolKind::Genisoimage, IsoToolKind::Xorrisofs}) {
+      const bool xorrisofs = kind == IsoToolKind::Xorrisofs;
+      SCOPED_TRACE(std::string(c.what) + (xorrisofs ? ", xorrisofs" : ", genisoimage"));
+      const std::string image = src + ".iso";
+      int status = 0;
+      const std::string out = Capture(std::string(xorrisofs ? "xorrisofs" : "genisoimage") +
+                                          " -quiet -input-charset UTF-8 -J -joliet-long -r -o '" + image + "' '" + src +
+                                          "' 2>&1",
+                                      &status);
+      ASSERT_EQ(status, 0) << out;
+      // The Joliet tree, its one entry: '/name'
+      const std::string joliet =
+          Capture("LC_ALL=C.UTF-8 xorriso -read_fs norock -indev '" + image + "' -find / -mindepth 1 2>/dev/null");
+      ASSERT_GT(joliet.size(), 4u);
+      const std::string written = joliet.substr(2, joliet.size() - 4);
+
+      BuildFacts facts = WithLongNames(true, 1, {path});
+      TellToolKind(kind, &facts);
+      const auto checks = FailedChecks(facts);
+      ASSERT_EQ(checks.size(), 1u);
+      const std::string how = xorrisofs ? c.xorrisofs_how : ", without what follows, the extension too.";
+      EXPECT_EQ(checks[0].details, path + "\nWindows shows it as \u201c" + written + "\u201d" + how);
+    }
+  }
+}
+
 // The limits are genisoimage's own: measured with -print-size, which walks the tree
 // and sizes the image without writing one.
 TEST(BuildChecks, LimitsAreThoseOfGenisoimage) {

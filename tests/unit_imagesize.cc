@@ -1,28 +1,44 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The size estimate against genisoimage's own count (-print-size, which lays the
-// image out without writing it), on real folders of the kinds that strain it.
+// The size estimate against the tools' own count (-print-size, which lays the image
+// out without writing it), genisoimage and xorrisofs, on real folders of the kinds
+// that strain it.
 #include "imagesize.h"
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
+#include "buildchecks.h"
 #include "files.h"
+#include "mkisofscommand.h"
 
 using namespace testkit;
 
 namespace {
 
-// Sectors genisoimage would write for folder, with the arguments of a build.
-int64_t PrintSize(const std::string& folder, bool joliet, bool udf) {
+// Sectors the tool would write for folder, with the arguments of a build: -print-size
+// lays the image out without writing it.
+int64_t PrintSize(IsoToolKind kind, const std::string& folder, bool joliet, bool big_files) {
+  MkisofsChoice choice;
+  choice.kind = kind;
+  choice.joliet = joliet;
+  choice.charset = "UTF-8";
+  choice.label = "L";
+  choice.big_files = big_files;
+  if (big_files && !WritesBigFilesWhole(kind)) choice.leading = {kLimitedSizeArgument};
+  std::string command = kind == IsoToolKind::Xorrisofs ? "xorrisofs" : "genisoimage";
+  for (const std::string& arg : MkisofsArguments(choice))
+    if (arg != "-o" && !arg.empty()) command += " '" + arg + "'";
+  command += " -quiet -print-size '" + folder + "' 2>&1";
   int status = 0;
-  const std::string out = Capture(std::string("mkisofs -quiet -print-size -l -r ") + (udf ? "-allow-limited-size " : "") +
-                                      (joliet ? "-J -joliet-long -jcharset UTF-8 " : "") + "'" + folder + "' 2>&1",
-                                  &status);
-  EXPECT_EQ(status, 0) << out;
-  return std::atoll(out.c_str()) * 2048;
+  const std::string out = Capture(command, &status);
+  EXPECT_EQ(status, 0) << command << "\n" << out;
+  // xorrisofs says its name before the figure.
+  const size_t figure = out.find_last_of('\n', out.size() - 2);
+  return std::atoll(out.c_str() + (figure == std::string::npos ? 0 : figure + 1)) * 2048;
 }
 
 std::string Name(const char* stem, int i, size_t length = 0) {
@@ -33,7 +49,7 @@ std::string Name(const char* stem, int i, size_t length = 0) {
 
 }  // namespace
 
-TEST(ImageSize, NeverBelowWhatGenisoimageWritesAndCloseForBigFiles) {
+TEST(ImageSize, NeverBelowWhatEitherToolWritesAndCloseForBigFiles) {
   TempDir dir;
   struct Case {
     const char* what;
@@ -74,6 +90,29 @@ TEST(ImageSize, NeverBelowWhatGenisoimageWritesAndCloseForBigFiles) {
          }
        },
        0.10},
+      // Rock Ridge holds each link's target in the link's record.
+      {"5,000 links with targets of 400 bytes",
+       [](const std::string& f) {
+         std::string target;
+         while (target.size() < 400) target += "/a-folder-name";
+         for (int i = 0; i < 5000; ++i) symlink(target.substr(0, 400).c_str(), (f + "/" + Name("link", i)).c_str());
+       },
+       0.15},
+      // Not longer: genisoimage 1.1.11 loops for ever on some targets, such as 128
+      // one-letter parts or 2047 letters in one part; xorrisofs refuses a part of more
+      // than 255 bytes.
+      {"links with targets of one-letter parts, of long parts, of dots",
+       [](const std::string& f) {
+         std::string letters;
+         while (letters.size() < 200) letters += "a/";
+         const std::string part(250, 'x');
+         for (int i = 0; i < 300; ++i) {
+           symlink(letters.c_str(), (f + "/" + Name("letters", i)).c_str());
+           symlink((part + "/" + part + "/" + part + "/" + part).c_str(), (f + "/" + Name("long", i)).c_str());
+           symlink(("../.././" + std::string(255, 'p') + "//q/").c_str(), (f + "/" + Name("dots", i)).c_str());
+         }
+       },
+       0.15},
       {"big files",
        [](const std::string& f) {
          for (int i = 0; i < 3; ++i)
@@ -99,15 +138,22 @@ TEST(ImageSize, NeverBelowWhatGenisoimageWritesAndCloseForBigFiles) {
     FolderNotes notes;
     WalkFolder(folder + "/", counts, &notes, WalkHooks());
     for (const bool joliet : {true, false}) {
-      SCOPED_TRACE(std::string(c.what) + (joliet ? ", Joliet" : ", no Joliet"));
-      const int64_t real = PrintSize(folder, joliet, notes.big_files > 0);
       const int64_t estimate = EstimatedImageSize(notes, joliet);
-      EXPECT_GE(estimate, real);
-      EXPECT_LE(static_cast<double>(estimate), static_cast<double>(real) * (1 + c.most_above))
-          << "estimate " << estimate << ", real " << real;
-      std::printf("%-36s %-10s real %10lld  estimate %10lld  (+%.1f %%)\n", c.what, joliet ? "Joliet" : "no Joliet",
-                  static_cast<long long>(real), static_cast<long long>(estimate),
-                  100.0 * static_cast<double>(estimate - real) / static_cast<double>(real));
+      int64_t largest = 0;
+      for (const IsoToolKind kind : {IsoToolKind::Genisoimage, IsoToolKind::Xorrisofs}) {
+        const char* tool = kind == IsoToolKind::Xorrisofs ? "xorrisofs" : "genisoimage";
+        SCOPED_TRACE(std::string(c.what) + (joliet ? ", Joliet, " : ", no Joliet, ") + tool);
+        const int64_t real = PrintSize(kind, folder, joliet, notes.big_files > 0);
+        largest = std::max(largest, real);
+        EXPECT_GE(estimate, real);
+        std::printf("%-44s %-10s %-12s real %10lld  estimate %10lld  (+%.1f %%)\n", c.what,
+                    joliet ? "Joliet" : "no Joliet", tool, static_cast<long long>(real),
+                    static_cast<long long>(estimate),
+                    100.0 * static_cast<double>(estimate - real) / static_cast<double>(real));
+      }
+      // One estimate serves both tools: close to the larger image.
+      EXPECT_LE(static_cast<double>(estimate), static_cast<double>(largest) * (1 + c.most_above))
+          << c.what << (joliet ? ", Joliet" : ", no Joliet") << ": estimate " << estimate << ", real " << largest;
     }
   }
 }

@@ -270,6 +270,72 @@ TEST_F(RunTest, EntriesTheRealToolCannotReadMakeTheThirdOutcome) {
   EXPECT_EQ(rock.find("/secret.txt\n"), std::string::npos) << rock;
 }
 
+// xorrisofs takes each -m as a pattern: every character its matcher gives a meaning
+// to, in a name that can't be read, beside readable names that a wrong pattern
+// would also match. The unreadable ones are left out; every readable one stays.
+TEST_F(RunTest, UnreadableNamesWithPatternCharactersLeaveTheirLookAlikesInTheImage) {
+  StandIn("cd /; exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent '" + RealMkisofs() +
+          "' \"$@\"\n");
+  chmod(dir_.path().c_str(), 0755);
+  MakeDirs(dir_ / "out");
+  chmod((dir_ / "out").c_str(), 0777);
+  // The shell's wildcards that the manual names, the characters its matcher turns
+  // into regular expressions, and those a regular expression gives a meaning to.
+  const std::string specials = "*?[]\\!^$.+(){}|-";
+  std::vector<std::string> readable, unreadable;
+  for (size_t i = 0; i < specials.size(); ++i) {
+    const std::string c(1, specials[i]);
+    const std::string folder = "src/c" + std::to_string(i) + "/";
+    const std::string odd_folder = folder + "f" + c + "/";
+    MakeDirs(dir_ / odd_folder);
+    for (const std::string& name : std::vector<std::string>{"x" + c + "y", "xy", "y", "x", "x.y", "xay", "x\\y", "x" + c + c + "y", "xxy",
+                                    "x" + c, c + "y", "x[" + c + "]y", "x\\" + c + "y", c + c}) {
+      if (name == "x" + c + "y" || name == "..") continue;
+      WriteFile(dir_ / folder + name, "r");
+      readable.push_back(folder + name);
+    }
+    for (const std::string& name : std::vector<std::string>{c + c, "z", "x"}) {
+      if (name == "..") continue;
+      WriteFile(dir_ / odd_folder + name, "r");
+      readable.push_back(odd_folder + name);
+    }
+    // Unreadable: a file in a folder of plain name, one alone a character in a folder
+    // named with it, and a folder.
+    const std::string alone = c == "." ? "..." : c;  // "." is no name of its own
+    for (const std::string& path : std::vector<std::string>{folder + "x" + c + "y", odd_folder + alone}) {
+      WriteFile(dir_ / path, "u");
+      chmod((dir_ / path).c_str(), 0);
+      unreadable.push_back(path);
+    }
+    MakeDirs(dir_ / folder + "g" + c);
+    WriteFile(dir_ / folder + "g" + c + "/inside", "u");
+    chmod((dir_ / folder + "g" + c).c_str(), 0);
+    unreadable.push_back(folder + "g" + c + "/inside");
+  }
+  MkisofsChoice choice;
+  choice.joliet = false;
+  choice.label = "L";
+  choice.output = dir_ / "out/disc.iso";
+  choice.folder = dir_ / "src";
+  std::string notes;
+  {
+    DropFileAccessRights as_a_user;
+    ASSERT_EQ(CheckJob(CurrentIsoTool(), &choice, "None", &notes).refusal, "");
+  }
+  MkisofsRun run;
+  run.LeftOutByName = LeftOutByName(choice);
+  run.Run(BuildCommandText(choice), [] { return false; }, [](const std::string&) {});
+  const BuildReport report = JudgeRun(run);
+  Capture("chmod -R u+rwx '" + dir_ / "src" + "'");
+  ASSERT_EQ(report.outcome, BuildOutcome::GeneratedWithWarnings) << report.whole_log;
+  EXPECT_EQ(report.left_out_count, 3 * specials.size()) << report.whole_log;
+  // One path a line: "/c1/x?y".
+  const std::string listed = "\n" + Capture("isoinfo -R -f -i '" + choice.output + "'");
+  const auto listed_has = [&](const std::string& path) { return listed.find("\n" + path.substr(3) + "\n") != std::string::npos; };
+  for (const std::string& path : readable) EXPECT_TRUE(listed_has(path)) << "missing: " << path;
+  for (const std::string& path : unreadable) EXPECT_FALSE(listed_has(path)) << "in the image: " << path;
+}
+
 // A file that becomes unreadable after the count: xorrisofs, told nothing of it,
 // fails with its own reason and leaves no image; genisoimage leaves it out.
 TEST_F(RunTest, AnEntryUnreadableOnlyAfterTheCountFailsWithXorrisofs) {

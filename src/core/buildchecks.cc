@@ -93,12 +93,28 @@ BuildCheck LongNamesCheck(const BuildFacts& facts) {
           ? "1 name is longer than the " + limit + " characters that Joliet holds; Windows will see it cut:"
           : std::to_string(n.long_names) + " names are longer than the " + limit +
                 " characters that Joliet holds; Windows will see them cut:";
-  // What Windows shows of the first one: the extension is gone with the rest.
-  const std::string first = n.long_name_paths.empty() ? std::string() : BaseName(n.long_name_paths.front());
-  const std::string shown = first.substr(0, JolietHeadBytes(first.data(), first.size(), FolderNotes::kJolietNameLimit));
+  // What Windows shows of the first one, as the tool writes it.
+  const std::string path = n.long_name_paths.empty() ? std::string() : n.long_name_paths.front();
+  const std::string first = BaseName(path);
+  std::string shown = first.substr(0, JolietHeadBytes(first.data(), first.size(), FolderNotes::kJolietNameLimit));
+  std::string how = ", without what follows, the extension too.";
+  if (facts.long_names_keep_extension) {
+    struct stat st;
+    const bool folder = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    shown = XorrisofsJolietName(first, folder);
+    const size_t dot = folder ? std::string::npos : first.rfind('.');
+    const std::string extension = dot == std::string::npos ? "" : first.substr(dot);
+    const std::string kept = shown.substr(std::min(shown.size(), shown.rfind('.')));
+    if (extension.size() > 1 && kept == extension)
+      how = ": xorrisofs keeps the extension and cuts the name before it.";
+    else if (extension.size() > 1 && kept.size() > 1 && extension.compare(0, kept.size(), kept) == 0)
+      how = ": xorrisofs keeps the start of the extension and cuts the name before it.";
+    else
+      how = ", without what follows.";
+  }
   return {CheckId::LongJolietNames, CheckKind::AskBuildAnyway, text,
           PathList(n.long_name_paths, n.long_names) + "\nWindows shows " + (n.long_names == 1 ? "it" : "the first") +
-              " as " + Quoted(shown) + ", without what follows, the extension too.",
+              " as " + Quoted(shown) + how,
           ""};
 }
 
@@ -166,6 +182,7 @@ void TellToolKind(IsoToolKind kind, BuildFacts* facts) {
   facts->big_files_become_udf = !WritesBigFilesWhole(kind);
   // xorrisofs gives such names distinct Joliet names of its own ("…0", "…1") and goes on.
   facts->joliet_clash_fails = kind != IsoToolKind::Xorrisofs;
+  facts->long_names_keep_extension = kind == IsoToolKind::Xorrisofs;
 }
 
 std::vector<BuildCheck> FailedChecks(const BuildFacts& facts) {

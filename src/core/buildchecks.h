@@ -52,6 +52,8 @@ struct BuildFacts {
   // TellToolKind sets them for the tool that will build.
   bool big_files_become_udf = true;
   bool joliet_clash_fails = true;
+  // xorrisofs keeps a long name's extension in Joliet (XorrisofsJolietName).
+  bool long_names_keep_extension = false;
   // Looked at while the checks read and parse files: true ends them early, and what
   // they found then means nothing. Unset: they run to their end.
   std::function<bool()> stopped;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -207,6 +208,8 @@ class Walker {
       NoteName(name, level);
       ++notes_->image_entries;
       notes_->image_name_bytes += static_cast<int64_t>(std::strlen(name));
+      // mkisofs records a link, dangling or not, with its target.
+      if (type == DT_LNK || type == DT_UNKNOWN) NoteLinkTarget(fd, name);
     }
     // Only the top tells the purpose; its files are read once the walk is done.
     if (noting && levels_.size() == 1 && IsPurposeName(name)) purpose_names_.emplace_back(name);
@@ -258,6 +261,13 @@ class Walker {
     if (type != DT_UNKNOWN) return type == DT_LNK;
     struct stat st;
     return fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+  }
+
+  // Where the listing gives no type, a file that is no link answers EINVAL.
+  void NoteLinkTarget(int fd, const char* name) {
+    char target[PATH_MAX];
+    const ssize_t bytes = readlinkat(fd, name, target, sizeof target);
+    if (bytes > 0) notes_->image_link_bytes += LinkContinuationBytes(target, static_cast<size_t>(bytes), std::strlen(name));
   }
 
   void NoteName(const char* name, Level& level) {
@@ -352,6 +362,33 @@ size_t JolietLength(const char* name, size_t bytes) {
   return units;
 }
 
+int64_t RockRidgeLinkBytes(const char* target, size_t bytes) {
+  constexpr int64_t kPartHeader = 2;    // flags and length
+  constexpr int64_t kPartMax = 255;     // a longer part goes on in the next record
+  constexpr int64_t kFieldHeader = 5;   // "SL", length, version, flags
+  constexpr int64_t kFieldRoom = 255 - kFieldHeader;
+  int64_t records = 0;
+  for (size_t start = 0; start <= bytes;) {
+    const char* end = static_cast<const char*>(std::memchr(target + start, '/', bytes - start));
+    const size_t stop = end ? static_cast<size_t>(end - target) : bytes;
+    const int64_t text = static_cast<int64_t>(stop - start);
+    const bool dots = (text == 1 && target[start] == '.') || (text == 2 && target[start] == '.' && target[start + 1] == '.');
+    records += dots || text == 0 ? kPartHeader : text + kPartHeader * ((text + kPartMax - 1) / kPartMax);
+    start = stop + 1;
+  }
+  return records + kFieldHeader * ((records + kFieldRoom - 1) / kFieldRoom);
+}
+
+int64_t LinkContinuationBytes(const char* target, size_t bytes, size_t name_bytes) {
+  constexpr int64_t kSector = 2048;
+  // The name (NM) and the attributes (PX) go along; measured against xorrisofs 1.5.4
+  // and genisoimage 1.1.11.
+  constexpr int64_t kMovedFields = 5 + 44;
+  const int64_t area = RockRidgeLinkBytes(target, bytes) + kMovedFields + static_cast<int64_t>(name_bytes);
+  if (area > kSector) return (area + kSector - 1) / kSector * kSector;
+  return kSector / (kSector / area);
+}
+
 bool HasCharBeyondBmp(const char* name, size_t bytes) {
   for (size_t i = 0; i + 3 < bytes; ++i) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(name[i + k]); };
@@ -373,4 +410,21 @@ size_t JolietHeadBytes(const char* name, size_t bytes, size_t units) {
     i += length;
   }
   return i;
+}
+
+std::string XorrisofsJolietName(const std::string& name, bool folder) {
+  constexpr size_t limit = FolderNotes::kJolietNameLimit;
+  const auto head = [](const std::string& text, size_t units) {
+    return text.substr(0, JolietHeadBytes(text.data(), text.size(), units));
+  };
+  const size_t units = JolietLength(name.data(), name.size());
+  const size_t dot = name.rfind('.');
+  if (folder || dot == std::string::npos || dot + 1 == name.size()) return units <= limit ? name : head(name, limit);
+  if (units <= limit + 1) return name;  // the dot is not counted
+  const std::string stem = name.substr(0, dot);
+  const std::string extension = name.substr(dot + 1);
+  const size_t stem_units = JolietLength(stem.data(), stem.size());
+  const size_t extension_units = JolietLength(extension.data(), extension.size());
+  const size_t kept_extension = extension_units <= 3 ? extension_units : stem_units < limit - 3 ? limit - stem_units : 3;
+  return head(stem, limit - kept_extension) + "." + head(extension, kept_extension);
 }

@@ -64,6 +64,8 @@ struct FolderNotes {
   int64_t image_name_bytes = 0;
   int64_t image_folders = 0;
   int64_t image_data_sectors = 0;
+  // What the links' targets take beyond their records (LinkContinuationBytes).
+  int64_t image_link_bytes = 0;
 };
 
 struct WalkHooks {
@@ -85,7 +87,23 @@ void WalkFolder(const std::string& folder, FolderCounts& counts, FolderNotes* no
 // UTF-8 name, two for one beyond the Basic Multilingual Plane; a name that is not
 // UTF-8 is read as one character per byte.
 size_t JolietLength(const char* name, size_t bytes);
+// The bytes of the Rock Ridge fields (SL) that hold a link's target: a record of two
+// bytes and the text for each part between slashes (the root, "." and ".." have no
+// text), a part of more than 255 bytes in several, and five bytes for each field of
+// at most 255 bytes.
+int64_t RockRidgeLinkBytes(const char* target, size_t bytes);
+// What a link of that target and a name of name_bytes takes in the image beyond its
+// record: a target that does not fit in the record moves with the fields after it to a
+// continuation area, and xorrisofs starts a sector for an area that does not fit in
+// what is left of the last one (measured: 300 links of 1,003 bytes take a sector each).
+int64_t LinkContinuationBytes(const char* target, size_t bytes, size_t name_bytes);
 // Whether a UTF-8 name holds a character beyond the Basic Multilingual Plane.
 bool HasCharBeyondBmp(const char* name, size_t bytes);
 // The bytes of name's first units UTF-16 units, whole characters only.
 size_t JolietHeadBytes(const char* name, size_t bytes, size_t units);
+// The Joliet name that xorrisofs writes for name, measured with xorrisofs 1.5.4: a
+// folder and a name without an extension keep their first kJolietNameLimit UTF-16
+// units; a file keeps its extension, the first 3 units of it when the name is long,
+// and as much of the name before it as makes kJolietNameLimit units without the dot.
+// (genisoimage keeps the first kJolietNameLimit units of every name.)
+std::string XorrisofsJolietName(const std::string& name, bool folder);

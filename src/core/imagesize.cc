@@ -8,8 +8,9 @@ namespace {
 constexpr int64_t kSector = 2048;
 
 // The system area (16 sectors), the volume descriptors and their terminator, the 150
-// sectors of padding genisoimage adds at the end, and a spare one for rounding.
-constexpr int64_t kFixedSectors = 16 + 4 + 150 + 1;
+// sectors of padding genisoimage adds at the end, a spare one for rounding, and the 6
+// that xorrisofs lays out beyond genisoimage in a tree without Joliet.
+constexpr int64_t kFixedSectors = 16 + 4 + 150 + 1 + 6;
 
 // The most an ISO 9660 record with Rock Ridge takes besides the name's own bytes: the
 // record (33), an ISO name of at most 31 characters with ";1" and padding (34), and
@@ -51,6 +52,7 @@ int64_t EstimatedImageSize(const FolderNotes& notes, bool joliet) {
   int64_t sectors = kFixedSectors + notes.image_data_sectors;
   // Rock Ridge keeps every name whole (NM), besides the short ISO name.
   sectors += FolderSectors(folders, entries * kIsoRecordBytes + names + folders * kIsoDotsBytes, kIsoRecordMax);
+  sectors += Sectors(notes.image_link_bytes);
   sectors += kPathTables * Sectors(folders * kPathEntryBytes + std::min(names, folders * kIsoPathNameMax));
   if (joliet) {
     const int64_t units = std::min(names, entries * kJolietNameUnits);

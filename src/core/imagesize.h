@@ -8,7 +8,8 @@
 
 #include "folderwalk.h"
 
-// Bytes, never fewer than mkisofs writes for "-l -r" (and "-J -joliet-long" with
-// joliet, and UDF when notes found files too large for ISO 9660), a little more for
-// folders of many small files or folders, within a few percent for big files.
+// Bytes, never fewer than genisoimage or xorrisofs writes for "-l -r" (and "-J
+// -joliet-long" with joliet, and UDF or level 3 when notes found files too large for
+// ISO 9660), a little more for folders of many small files, folders or links, within a
+// few percent for big files.
 int64_t EstimatedImageSize(const FolderNotes& notes, bool joliet);

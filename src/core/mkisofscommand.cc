@@ -23,9 +23,20 @@ std::vector<std::string> MkisofsArguments(const MkisofsChoice& choice) {
 }
 
 std::string ExactPattern(const std::string& path) {
+  // xorriso matches each part between slashes that holds one of "*?[\" as a POSIX
+  // basic regular expression of its own making: "?" becomes ".", "+" becomes "\+",
+  // and a backslash passes the next character on with the backslash. In GNU's basic
+  // expressions "\?" and "\+" repeat what stands before them (the pattern "x\?y"
+  // takes "xy" and "y"), and brackets can't hold "?" ("[?]" becomes "[.]"). At the
+  // start of a group both are plain characters: "\(\?\)" takes "?" alone. "\*", "\["
+  // and "\\" are plain characters anywhere; the other characters it makes plain itself.
   std::string pattern;
   for (char c : path) {
-    if (c == '\\' || c == '*' || c == '?' || c == '[') pattern += '\\';
+    if (c == '?' || c == '+') {
+      pattern += std::string("\\(\\") + c + "\\)";
+      continue;
+    }
+    if (c == '\\' || c == '*' || c == '[') pattern += '\\';
     pattern += c;
   }
   return pattern;

@@ -37,8 +37,8 @@ struct MkisofsChoice {
 // with "-" is written "./-..." so that mkisofs takes it as a path.
 std::vector<std::string> MkisofsArguments(const MkisofsChoice& choice);
 
-// A path as a pattern of -m that matches that path alone: the characters that
-// patterns give a meaning to are escaped with a backslash.
+// A path as a pattern of xorrisofs' -m that matches that path alone, whatever
+// characters its names hold.
 std::string ExactPattern(const std::string& path);
 
 // program, then for every argument one blank and the argument in double quotes.
