@@ -471,7 +471,7 @@ std::string DeclaredEncoding(const std::string& text) {
 }
 
 std::string CantRead(const std::string& name, const std::string& what) {
-  return "Pellion can't read " + what + " of " + Quoted(name) + ", so it could not check that Windows setup can.";
+  return Quoted(name) + " " + what + ", which Pellion can't read; it could not check that Windows setup reads the file.";
 }
 
 FileJudgement ReadXml(const std::string& name, const std::string& raw, std::string* root) {
@@ -493,7 +493,7 @@ FileJudgement ReadXml(const std::string& name, const std::string& raw, std::stri
                          error->code != G_CONVERT_ERROR_PARTIAL_INPUT;
     if (error) g_error_free(error);
     if (!utf8) {
-      if (unknown) judgement.unread = CantRead(name, "the encoding " + Quoted(encoding));
+      if (unknown) judgement.unread = CantRead(name, "is in the encoding " + Quoted(encoding));
       else judgement.fault = Quoted(name) + " is not valid " + encoding + ", the encoding it names.";
       return judgement;
     }
@@ -515,7 +515,7 @@ FileJudgement ReadXml(const std::string& name, const std::string& raw, std::stri
     const bool own_entities = text.find("<!ENTITY") != std::string::npos && error &&
                               error->domain == G_MARKUP_ERROR && error->code == G_MARKUP_ERROR_PARSE;
     if (own_entities)
-      judgement.unread = CantRead(name, "the entities that the document type defines");
+      judgement.unread = CantRead(name, "defines entities of its own");
     else
       judgement.fault = Quoted(name) + " is not well-formed XML: " + (error ? error->message : "unreadable") + ".";
   }
