@@ -188,16 +188,26 @@ std::string ImplicitTag(const std::string& value) {
   const char first = value[0];
   if (std::strchr("yYnNtTfFoO", first) && Matches(value, kBool)) return kYamlTag + "bool";
   if (!std::strchr("-+.0123456789", first)) return kYamlTag + "str";
+  // Digits alone are most numbers of a seed; the patterns cost a microsecond each.
+  if (value.find_first_not_of("0123456789") == std::string::npos) {
+    const bool is_int = first != '0' || value.find_first_not_of("01234567") == std::string::npos;
+    return kYamlTag + (is_int ? "int" : "str");
+  }
   if (Matches(value, kInt)) return kYamlTag + "int";
   if (Matches(value, kFloat)) return kYamlTag + "float";
-  if (Matches(value, kTimestamp)) return kYamlTag + "timestamp";
+  if (value.size() >= 8 && value[4] == '-' && Matches(value, kTimestamp)) return kYamlTag + "timestamp";
   return kYamlTag + "str";
 }
 
 enum class NodeKind { Scalar, Sequence, Mapping };
 
+bool IsTag(const std::string& tag, const char* name) {
+  return tag.size() == kYamlTag.size() + std::strlen(name) && tag.compare(0, kYamlTag.size(), kYamlTag) == 0 &&
+         tag.compare(kYamlTag.size(), std::string::npos, name) == 0;
+}
+
 bool OneOf(const std::string& tag, std::initializer_list<const char*> names) {
-  return std::any_of(names.begin(), names.end(), [&](const char* name) { return tag == kYamlTag + name; });
+  return std::any_of(names.begin(), names.end(), [&](const char* name) { return IsTag(tag, name); });
 }
 
 // Why the safe loader can't build a node of kind with tag (and value for a scalar),
@@ -211,13 +221,13 @@ std::string UnbuildableNode(NodeKind kind, const std::string& tag, const std::st
   if ((kind == NodeKind::Scalar) != scalar_tag || (kind == NodeKind::Sequence) != sequence_tag)
     return "gives the tag " + Quoted(tag) + " to a node of another kind";
   if (kind != NodeKind::Scalar) return std::string();
-  if (tag == kYamlTag + "int" && !ValidInteger(value)) return Quoted(value) + " is no integer";
-  if (tag == kYamlTag + "float" && !ValidFloat(value)) return Quoted(value) + " is no number";
-  if (tag == kYamlTag + "bool" &&
-      !std::regex_match(value, std::regex("yes|no|true|false|on|off", std::regex::icase)))
+  if (IsTag(tag, "int") && !ValidInteger(value)) return Quoted(value) + " is no integer";
+  if (IsTag(tag, "float") && !ValidFloat(value)) return Quoted(value) + " is no number";
+  static const std::regex kBool("yes|no|true|false|on|off", std::regex::icase);
+  if (IsTag(tag, "bool") && !std::regex_match(value, kBool))
     return Quoted(value) + " is no yes or no";
-  if (tag == kYamlTag + "timestamp" && !ValidTimestamp(value)) return Quoted(value) + " is no date";
-  if (tag == kYamlTag + "binary" && !ValidBinary(value)) return Quoted(value) + " is no base64";
+  if (IsTag(tag, "timestamp") && !ValidTimestamp(value)) return Quoted(value) + " is no date";
+  if (IsTag(tag, "binary") && !ValidBinary(value)) return Quoted(value) + " is no base64";
   return std::string();
 }
 
@@ -320,14 +330,14 @@ class YamlLoadCheck {
 
   // A node as its place and tag ask; tag "" for an alias, whose node was looked at.
   bool Node(NodeKind kind, const std::string& tag, const std::string& value, Mark at) {
-    if (!tag.empty() && !(tag == kYamlTag + "merge" && IsKey())) {
+    if (!tag.empty() && !(IsTag(tag, "merge") && IsKey())) {
       const std::string why = UnbuildableNode(kind, tag, value);
       if (!why.empty()) return Fail(why, at);
     }
     if (open_.empty()) {
-      if (!tag.empty() && documents_ == 1 && !reading_->has_node && tag != kYamlTag + "null") {
+      if (!tag.empty() && documents_ == 1 && !reading_->has_node && !IsTag(tag, "null")) {
         reading_->has_node = true;
-        reading_->mapping = tag == kYamlTag + "map";
+        reading_->mapping = IsTag(tag, "map");
         reading_->line = at.line;
         reading_->column = at.column;
       }
@@ -345,7 +355,7 @@ class YamlLoadCheck {
     }
     if (!key) return true;
     if (kind != NodeKind::Scalar) return Fail("has a list or mapping as a key", at);
-    parent.merge_value = tag == kYamlTag + "merge";
+    parent.merge_value = IsTag(tag, "merge");
     if (open_.size() == 1 && reading_->mapping && !tag.empty()) reading_->top_keys.push_back(value);
     return true;
   }
