@@ -197,6 +197,8 @@ const ContentCase kContentCases[] = {
     {"content_type_alone", &UserDataFault, "Content-Type: text/cloud-config\nfoo: bar\n", "none of the headers cloud-init knows"},
     {"nul_on_line_2", &UserDataFault, std::string("#cloud-config\na: b\0\n", 21), "control characters are not allowed at line 2, column 5"},
     {"latin1_script", &UserDataFault, "#!/bin/sh\necho caf\xE9\n", "is not UTF-8 text"},
+    {"latin1_mime", &UserDataFault, "MIME-Version: 1.0\nContent-Type: text/x-shellscript\n\n#!/bin/sh\necho caf\xE9\n",
+     "is not UTF-8 text (line 5, column 9)"},
     {"nested_50", &UserDataFault, "#cloud-config\na: " + std::string(50, '[') + std::string(50, ']') + "\n", ""},
     {"nested_flow", &UserDataFault, "#cloud-config\na: " + std::string(40000, '[') + std::string(40000, ']') + "\n",
      "nests lists or mappings more than 100 deep (line 2, column 104)"},
