@@ -280,8 +280,8 @@ TEST_F(UnattendedTest, ASignalEndsAJobWhileItsFolderIsStillWalked) {
   if (mounted) umount2((dir_ / "tree").c_str(), MNT_DETACH);
 }
 
-// Seeds nested beyond reason: json-glib crashed on the config drive's JSON, and
-// libyaml took minutes over the YAML, deaf to signals. Now each is refused, with its
+// Seeds nested beyond reason: the config drive's JSON crashed the job, and the YAML
+// took minutes, deaf to signals. Now each is refused, with its
 // reason, before any parser sees it.
 TEST_F(UnattendedTest, ASeedNestedBeyondReasonEndsTheJobWithItsReason) {
   MakeDirs(dir_ / "seed");

@@ -213,6 +213,18 @@ const ContentCase kContentCases[] = {
     {"json_nested_50", &DriveMetaDataFault, "{\"uuid\": " + std::string(50, '[') + std::string(50, ']') + "}", ""},
     {"json_nested", &DriveMetaDataFault, "{\"uuid\":" + std::string(100000, '['),
      "nests lists or objects more than 100 deep (line 1, column 108)"},
+    // Python's json module, which cloud-init reads it with, is strict where json-glib
+    // was lenient, and takes NaN and lone surrogates.
+    {"json_bom", &DriveMetaDataFault, "\xEF\xBB\xBF{\"uuid\": \"u\"}", "begins with a byte order mark"},
+    {"json_comment", &DriveMetaDataFault, "{\"uuid\": \"u\" /* the lab */}", "is not valid JSON: expected \u201c,\u201d or \u201c}\u201d at line 1, column 14"},
+    {"json_single_quotes", &DriveMetaDataFault, "{'uuid': 'u'}", "is not valid JSON: expected a name in double quotes at line 1, column 2"},
+    {"json_tab_in_string", &DriveMetaDataFault, "{\"uuid\": \"a\tb\"}", "the end of a string"},
+    {"json_leading_zero", &DriveMetaDataFault, "{\"uuid\": \"u\", \"n\": 01}", "is not valid JSON"},
+    {"json_trailing_comma", &DriveMetaDataFault, "{\"uuid\": \"u\",}", "is not valid JSON"},
+    {"json_extra", &DriveMetaDataFault, "{\"uuid\": \"u\"}\n{}", "expected the end at line 2, column 1"},
+    {"json_latin1", &DriveMetaDataFault, "{\"uuid\": \"caf\xE9\"}", "is not UTF-8 text"},
+    {"json_nan", &DriveMetaDataFault, "{\"uuid\": \"u\", \"load\": NaN, \"max\": -Infinity}", ""},
+    {"json_lone_surrogate", &DriveMetaDataFault, "{\"uuid\": \"\\ud800\", \"e\": 1.5E+3}", ""},
     {"json_nested_in_string", &DriveMetaDataFault, "{\"uuid\": \"" + std::string(200, '[') + "\"}", ""},
 };
 

@@ -2,7 +2,6 @@
 #include "seedfiles.h"
 
 #include <glib.h>
-#include <json-glib/json-glib.h>
 #include <yaml.h>
 
 #include <algorithm>
@@ -24,9 +23,9 @@ std::string At(size_t line, size_t column) {
 }
 
 
-// Deeper nesting than this is refused before a parser sees it: json-glib recurses
-// once a level and runs out of stack, libyaml's work grows with the square of the
-// depth, and cloud-init's own loaders give up at a few hundred. No seed needs 10.
+// Deeper nesting than this is refused before a parser sees it: libyaml's work grows
+// with the square of the depth, a parser that recurses runs out of stack, and
+// cloud-init's own loaders give up at a few hundred. No seed needs 10.
 constexpr int kMaxNesting = 100;
 // How many events or characters go by between two looks at the stop hook.
 constexpr size_t kStopEvery = 256;
@@ -65,6 +64,156 @@ size_t JsonTooDeep(const std::string& text) {
     }
   }
   return std::string::npos;
+}
+
+// JSON as Python's json module reads it for cloud-init's load_json: RFC 8259 and no
+// more (no comments, no single quotes, no control characters in strings), but NaN,
+// Infinity and -Infinity as numbers. Nesting was bounded before.
+struct JsonScan {
+  std::string error;  // what was expected; "" when the text is JSON
+  size_t at = 0;      // the offset where it was not found
+  bool object = false;  // the text is an object
+  std::vector<std::string> top_keys;  // the names of its members, as written
+};
+
+JsonScan ScanJson(const std::string& t) {
+  JsonScan scan;
+  const size_t n = t.size();
+  size_t i = 0;
+  std::vector<char> open;  // '{' or '['
+  const auto blank = [&] {
+    while (i < n && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r')) ++i;
+  };
+  const auto digit = [&] { return i < n && t[i] >= '0' && t[i] <= '9'; };
+  const auto digits = [&] {
+    while (digit()) ++i;
+  };
+  const auto fail = [&](const char* expected) {
+    scan.error = expected;
+    scan.at = i;
+    return scan;
+  };
+  // A string from its opening quote; false where it breaks off, at i.
+  const auto string = [&](std::string* raw) {
+    const size_t start = ++i;
+    while (i < n) {
+      const unsigned char c = static_cast<unsigned char>(t[i]);
+      if (c == '"') {
+        if (raw) raw->assign(t, start, i - start);
+        ++i;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        if (i + 1 >= n) return false;
+        const char e = t[i + 1];
+        if (e == 'u') {
+          for (size_t k = 2; k < 6; ++k)
+            if (i + k >= n || !g_ascii_isxdigit(t[i + k])) return false;
+          i += 6;
+          continue;
+        }
+        if (e == '\0' || !std::strchr("\"\\/bfnrt", e)) return false;
+        i += 2;
+        continue;
+      }
+      ++i;
+    }
+    return false;
+  };
+  const auto number = [&] {
+    if (t[i] == '-') ++i;
+    if (t.compare(i, 8, "Infinity") == 0) {
+      i += 8;
+      return true;
+    }
+    if (!digit()) return false;
+    if (t[i] == '0') ++i;
+    else digits();
+    if (i < n && t[i] == '.') {
+      ++i;
+      if (!digit()) return false;
+      digits();
+    }
+    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+      ++i;
+      if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+      if (!digit()) return false;
+      digits();
+    }
+    return true;
+  };
+  // A member's name and its colon; i then at the value.
+  const auto name = [&] {
+    blank();
+    std::string raw;
+    if (i >= n || t[i] != '"') return "a name in double quotes";
+    if (!string(&raw)) return "the end of a string";
+    if (open.size() == 1) scan.top_keys.push_back(raw);
+    blank();
+    if (i >= n || t[i] != ':') return "\u201c:\u201d";
+    ++i;
+    return "";
+  };
+  blank();
+  scan.object = i < n && t[i] == '{';
+  for (bool want_value = true;;) {
+    if (want_value) {
+      blank();
+      if (i >= n) return fail("a value");
+      const char c = t[i];
+      if (c == '{' || c == '[') {
+        open.push_back(c);
+        ++i;
+        blank();
+        if (i < n && t[i] == (c == '{' ? '}' : ']')) {
+          ++i;
+          open.pop_back();
+          want_value = false;
+        } else if (c == '{') {
+          const char* expected = name();
+          if (*expected) return fail(expected);
+        }
+        continue;
+      }
+      bool read = false;
+      for (const char* literal : {"null", "true", "false", "NaN"})
+        if (t.compare(i, std::strlen(literal), literal) == 0) {
+          i += std::strlen(literal);
+          read = true;
+          break;
+        }
+      if (!read && c == '"') {
+        if (!string(nullptr)) return fail("the end of a string");
+        read = true;
+      }
+      if (!read && (c == '-' || digit())) {
+        if (!number()) return fail("a number");
+        read = true;
+      }
+      if (!read) return fail("a value");
+      want_value = false;
+      continue;
+    }
+    blank();
+    if (open.empty()) {
+      if (i < n) return fail("the end");
+      return scan;
+    }
+    if (i >= n) return fail(open.back() == '{' ? "\u201c}\u201d" : "\u201c]\u201d");
+    if (t[i] == (open.back() == '{' ? '}' : ']')) {
+      ++i;
+      open.pop_back();
+      continue;
+    }
+    if (t[i] != ',') return fail(open.back() == '{' ? "\u201c,\u201d or \u201c}\u201d" : "\u201c,\u201d or \u201c]\u201d");
+    ++i;
+    if (open.back() == '{') {
+      const char* expected = name();
+      if (*expected) return fail(expected);
+    }
+    want_value = true;
+  }
 }
 
 // The same for the flow collections of a YAML text. libyaml reads a whole run of
@@ -447,19 +596,20 @@ JsonReading ReadJsonObject(const std::string& name, const std::string& text) {
     reading.fault = TooDeep(name, "lists or objects", AtOffset(text, too_deep));
     return reading;
   }
-  JsonParser* parser = json_parser_new();
-  GError* error = nullptr;
-  if (!json_parser_load_from_data(parser, text.data(), static_cast<gssize>(text.size()), &error)) {
-    reading.fault = Quoted(name) + " is not valid JSON: " + (error ? error->message : "unreadable") + ".";
-    if (error) g_error_free(error);
-  } else {
-    JsonNode* root = json_parser_get_root(parser);
-    if (!root || JSON_NODE_TYPE(root) != JSON_NODE_OBJECT)
-      reading.fault = Quoted(name) + " is JSON, but not an object of names and values.";
-    else
-      reading.has_uuid = json_object_has_member(json_node_get_object(root), "uuid");
+  if (StartsWith(text, "\xEF\xBB\xBF")) {
+    reading.fault = Quoted(name) + " begins with a byte order mark, which cloud-init's JSON reader refuses.";
+    return reading;
   }
-  g_object_unref(parser);
+  const JsonScan scan = ScanJson(text);
+  if (!scan.error.empty()) {
+    reading.fault = Quoted(name) + " is not valid JSON: expected " + scan.error + " at " + AtOffset(text, scan.at) + ".";
+  } else if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    reading.fault = Quoted(name) + " is not UTF-8 text, which cloud-init's JSON reader needs.";
+  } else if (!scan.object) {
+    reading.fault = Quoted(name) + " is JSON, but not an object of names and values.";
+  } else {
+    reading.has_uuid = std::find(scan.top_keys.begin(), scan.top_keys.end(), "uuid") != scan.top_keys.end();
+  }
   return reading;
 }
 
