@@ -312,6 +312,27 @@ TEST_F(PurposeTest, WindowsAnswerMediaWithJolietTurnedOn) {
   EXPECT_EQ(Capture("isoinfo -J -x /Autounattend.xml -i '" + Iso() + "'"), answers);
 }
 
+// An answer file that Pellion's XML reader can't read, though well-formed, is a
+// question: Windows setup may read it well.
+TEST_F(PurposeTest, AnAnswerFilePellionCantReadIsAQuestion) {
+  const std::string answers =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE unattend [<!ENTITY org \"Example\">]>\n"
+      "<unattend xmlns=\"urn:schemas-microsoft-com:unattend\"><o>&org;</o></unattend>\n";
+  WriteFile(dir_ / "src/autounattend.xml", answers);
+  OpenWindow();
+  Choose();
+  const std::string text = "\u201cautounattend.xml\u201d defines entities of its own, which Pellion can't read";
+  DialogScript cancel;
+  cancel.Step("cancel", Answer(text, {"gtk-cancel*", "_Build anyway"}, Gtk::RESPONSE_CANCEL));
+  Generate(cancel);
+  EXPECT_FALSE(Exists(Iso()));
+  DialogScript build;
+  build.Step("build anyway", Answer(text, {"gtk-cancel*", "_Build anyway"}, Gtk::RESPONSE_ACCEPT));
+  Generate(build);
+  EXPECT_EQ(Status(0), "ISO Generated");
+  EXPECT_EQ(Capture("isoinfo -J -x /autounattend.xml -i '" + Iso() + "'"), answers);
+}
+
 // For every folder: a clash stops the build before it starts, a character beyond the
 // BMP is said, and turning Joliet on from a purpose's box brings the name checks in.
 TEST_F(PurposeTest, NamesJolietBreaks) {
@@ -390,6 +411,9 @@ TEST_F(PurposeTest, AJobEndsBeforeTheToolRunsOrSaysWhy) {
   NearMisses();
   MakeDirs(dir_ / "nouuid/openstack/latest");
   WriteFile(dir_ / "nouuid/openstack/latest/meta_data.json", "{\"hostname\": \"vm\"}");
+  MakeDirs(dir_ / "entities");
+  WriteFile(dir_ / "entities/Autounattend.xml",
+            "<!DOCTYPE unattend [<!ENTITY org \"Example\">]>\n<unattend>&org;</unattend>\n");
 
   struct Case {
     const char* what;
@@ -429,6 +453,8 @@ TEST_F(PurposeTest, AJobEndsBeforeTheToolRunsOrSaysWhy) {
       // cloud-init reads the Rock Ridge names; Joliet is for Windows.
       {"a Linux seed without Joliet", "src", "cidata", 0, "", "", "None"},
       {"a config drive without Joliet", "drive", "config-2", 0, "", "", "None"},
+      {"an answer file Pellion can't read: said, and built", "entities", "WIN", 0,
+       "Pellion: \u201cAutounattend.xml\u201d defines entities of its own, which Pellion can't read"},
   };
   for (const Case& c : cases) {
     for (const bool headless : {true, false}) {

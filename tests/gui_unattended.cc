@@ -340,6 +340,69 @@ TEST_F(UnattendedTest, ASignalEndsAJobWhileItsFolderIsStillWalked) {
   if (mounted) umount2((dir_ / "tree").c_str(), MNT_DETACH);
 }
 
+// Seeds nested beyond reason: the config drive's JSON crashed the job, and the YAML
+// took minutes, deaf to signals. Now each is refused, with its
+// reason, before any parser sees it.
+TEST_F(UnattendedTest, ASeedNestedBeyondReasonEndsTheJobWithItsReason) {
+  MakeDirs(dir_ / "seed");
+  WriteFile(dir_ / "seed/meta-data", "instance-id: a\n");
+  WriteFile(dir_ / "seed/user-data", "#cloud-config\na: " + std::string(40000, '[') + std::string(40000, ']') + "\n");
+  MakeDirs(dir_ / "drive/openstack/latest");
+  WriteFile(dir_ / "drive/openstack/latest/meta_data.json", "{\"uuid\":" + std::string(100000, '['));
+  struct Case {
+    const char* folder;
+    const char* label;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"seed", "cidata", "\u201cuser-data\u201d nests lists or mappings more than 100 deep"},
+                        Case{"drive", "config-2",
+                             "\u201copenstack/latest/meta_data.json\u201d nests lists or objects more than 100 deep"}}) {
+    SCOPED_TRACE(c.folder);
+    const int status = Run(Job("job.iso", c.label, "UTF-8", dir_ / c.folder), true);
+    EXPECT_TRUE(ExitedWith(status, 1)) << status << Log();
+    EXPECT_NE(Log().find(c.reason), std::string::npos) << Log();
+    EXPECT_FALSE(Exists(dir_ / "out/job.iso"));
+  }
+}
+
+// The checks of a seed's files take seconds where each is a MiB of nested lists; a
+// signal meanwhile ends the job there, before mkisofs runs.
+TEST_F(UnattendedTest, ASignalEndsAJobWhileItsSeedIsChecked) {
+  MakeDirs(dir_ / "bin");
+  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\n[ \"$1\" = -version ] && exit 0\necho started >> '" + (dir_ / "started") + "'\n");
+  chmod((dir_ / "bin/mkisofs").c_str(), 0755);
+  MakeDirs(dir_ / "seed");
+  std::string list = std::string(99, '[');
+  while (list.size() < 1000000) list += "1,";
+  list += "1" + std::string(99, ']') + "\n";
+  WriteFile(dir_ / "seed/user-data", "#cloud-config\na: " + list);
+  WriteFile(dir_ / "seed/meta-data", "instance-id: a\nb: " + list);
+  WriteFile(dir_ / "seed/network-config", "b: " + list);
+  // The walk reads three files in a few milliseconds; a second of work is the checks.
+  const auto checking = [&](pid_t pid) {
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    if (stat.empty()) return false;
+    stat.erase(0, stat.rfind(')') + 2);  // the fields after the program's name, from the state
+    std::istringstream fields(stat);
+    std::string field;
+    long long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+      if (i == 14 || i == 15) ticks += std::stoll(field);  // utime, stime
+    return ticks >= sysconf(_SC_CLK_TCK);
+  };
+  const pid_t pid = Spawn("/usr/bin/env",
+                          {"env", "-u", "DISPLAY", "PATH=" + dir_ / "bin:" + std::getenv("PATH"), "HOME=" + dir_ / "home",
+                           dir_ / "Pellion", dir_ / "seed", dir_ / "out/seed.iso", "cidata", " 1", "2", "3", "UTF-8"},
+                          dir_ / "log");
+  ASSERT_TRUE(RunUntil([&] { return checking(pid); }, 60000)) << Log();
+  kill(pid, SIGINT);
+  const int status = WaitForExit(pid, 60000);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status << Log();
+  EXPECT_FALSE(Exists(dir_ / "started"));
+  EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "");
+  EXPECT_EQ(Log(), "Pellion: \u201cseed.iso\u201d aborted.\n");
+}
+
 TEST_F(UnattendedTest, StartedWithClosedStandardDescriptorsAJobEndsNormally) {
   for (const bool headless : {true, false}) {
     for (const char* closed : {"2>&-", "<&- >&- 2>&-"}) {

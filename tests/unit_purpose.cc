@@ -24,6 +24,13 @@ namespace {
 
 const std::string kLongA(110, 'a');
 
+// A list of lists in block style, depth deep: "- - - x" on one line.
+std::string NestedBlockList(size_t depth) {
+  std::string text;
+  for (size_t i = 0; i < depth; ++i) text += "- ";
+  return text + "x\n";
+}
+
 FolderNotes Walk(const std::string& folder) {
   FolderCounts counts;
   FolderNotes notes;
@@ -159,6 +166,67 @@ const ContentCase kContentCases[] = {
     {"xml_prefixed", &AnswerFileFault, "<u:unattend xmlns:u=\"urn:x\"/>", ""},
     {"xml_other_root", &AnswerFileFault, "<answers/>", "has the root element \u201canswers\u201d"},
     {"xml_unclosed", &AnswerFileFault, "<unattend>\n<settings>\n</unattend>\n", "is not well-formed XML: Error on line 3"},
+    // Well-formed, though GMarkup alone reads neither: what Pellion can't read is no fault.
+    {"xml_latin1", &AnswerFileFault,
+     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<unattend><o>Caf\xE9 M\xFCller</o></unattend>\n", ""},
+    {"xml_dtd_entity", &AnswerFileFault,
+     "<?xml version=\"1.0\"?>\n<!DOCTYPE unattend [<!ENTITY org \"Example\">]>\n<unattend><o>&org;</o></unattend>\n", ""},
+    {"xml_latin1_broken", &AnswerFileFault, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<unattend>\n<o></unattend>",
+     "is not well-formed XML: Error on line 3"},
+    // Where cloud-init reads a file otherwise than libyaml alone would: PyYAML's safe
+    // loader, #cloud-config as a prefix, MIME only with MIME-Version.
+    {"two_documents", &UserDataFault, "#cloud-config\na: 1\n---\nb: 2\n", "more than one YAML document (line 3, column 1)"},
+    {"undefined_alias", &UserDataFault, "#cloud-config\na: *nowhere\n", "names the anchor \u201cnowhere\u201d before it is defined (line 2, column 4)"},
+    {"duplicate_anchor", &UserDataFault, "#cloud-config\na: &x 1\nb: &x 2\n", "defines the anchor \u201cx\u201d twice (line 3, column 4)"},
+    {"python_tag", &UserDataFault, "#cloud-config\nrun: !!python/object/apply:os.system [ls]\n",
+     "the tag \u201ctag:yaml.org,2002:python/object/apply:os.system\u201d, which cloud-init does not load (line 2, column 6)"},
+    {"custom_tag", &UserDataFault, "#cloud-config\na: !custom x\n", "the tag \u201c!custom\u201d"},
+    {"python_unicode", &UserDataFault, "#cloud-config\na: !!python/unicode x\n", ""},
+    {"int_abc", &UserDataFault, "#cloud-config\na: !!int abc\n", "\u201cabc\u201d is no integer (line 2, column 4)"},
+    {"bool_maybe", &UserDataFault, "#cloud-config\na: !!bool maybe\n", "is no yes or no"},
+    {"no_date", &UserDataFault, "#cloud-config\nexpire: 2024-02-30\n", "\u201c2024-02-30\u201d is no date"},
+    {"binary_cut", &UserDataFault, "#cloud-config\na: !!binary AAAAA\n", "is no base64"},
+    {"equals_sign", &UserDataFault, "#cloud-config\na: =\n", "tag:yaml.org,2002:value"},
+    {"complex_key", &UserDataFault, "#cloud-config\n? [a, b]\n: c\n", "a list or mapping as a key (line 2, column 3)"},
+    {"merge_scalar", &UserDataFault, "#cloud-config\n<<: 5\n", "merges"},
+    {"merge_mapping", &UserDataFault, "#cloud-config\nbase: &b {a: 1}\nother:\n  <<: [*b, {c: 2}]\n  d: 3\n", ""},
+    {"top_set", &UserDataFault, "#cloud-config\n!!set {a, b}\n", "not a mapping of keys to values (line 2, column 1)"},
+    {"tilde", &UserDataFault, "#cloud-config\n~\n", "holds no settings"},
+    {"header_comment", &UserDataFault, "#cloud-config # for the lab\nfoo: [1, 2\n", "is not valid YAML"},
+    {"header_ure", &UserDataFault, "#cloud-configure\nfoo: [1, 2\n", "is not valid YAML"},
+    {"header_capitals", &UserDataFault, "#Cloud-Config\n- a\n", "not a mapping"},
+    {"content_type_alone", &UserDataFault, "Content-Type: text/cloud-config\nfoo: bar\n", "none of the headers cloud-init knows"},
+    {"nul_on_line_2", &UserDataFault, std::string("#cloud-config\na: b\0\n", 21), "control characters are not allowed at line 2, column 5"},
+    {"latin1_script", &UserDataFault, "#!/bin/sh\necho caf\xE9\n", "is not UTF-8 text"},
+    {"latin1_mime", &UserDataFault, "MIME-Version: 1.0\nContent-Type: text/x-shellscript\n\n#!/bin/sh\necho caf\xE9\n",
+     "is not UTF-8 text (line 5, column 9)"},
+    {"nested_50", &UserDataFault, "#cloud-config\na: " + std::string(50, '[') + std::string(50, ']') + "\n", ""},
+    {"nested_flow", &UserDataFault, "#cloud-config\na: " + std::string(40000, '[') + std::string(40000, ']') + "\n",
+     "nests lists or mappings more than 100 deep (line 2, column 104)"},
+    {"nested_block", &UserDataFault, "#cloud-config\na:\n" + NestedBlockList(40000), "more than 100 deep"},
+    {"nested_unclosed", &UserDataFault, "#cloud-config\n" + std::string(1000000, '['), "more than 100 deep"},
+    {"meta_tilde", &MetaDataFault, "~\n", ""},
+    {"meta_two_documents", &MetaDataFault, "instance-id: a\n---\ninstance-id: b\n", "more than one YAML document"},
+    {"meta_utf16", &MetaDataFault, std::string("\xFF\xFEi\0:\0 \0a\0\n\0", 12), "is not valid YAML"},
+    {"meta_nested", &MetaDataFault, "a: " + std::string(40000, '{') + std::string(40000, '}'), "more than 100 deep"},
+    {"network_list", &NetworkConfigFault, "- version: 2\n", "not a mapping"},
+    {"network_comments", &NetworkConfigFault, "# none\n", ""},
+    {"json_nested_50", &DriveMetaDataFault, "{\"uuid\": " + std::string(50, '[') + std::string(50, ']') + "}", ""},
+    {"json_nested", &DriveMetaDataFault, "{\"uuid\":" + std::string(100000, '['),
+     "nests lists or objects more than 100 deep (line 1, column 108)"},
+    // Python's json module, which cloud-init reads it with, is strict where json-glib
+    // was lenient, and takes NaN and lone surrogates.
+    {"json_bom", &DriveMetaDataFault, "\xEF\xBB\xBF{\"uuid\": \"u\"}", "begins with a byte order mark"},
+    {"json_comment", &DriveMetaDataFault, "{\"uuid\": \"u\" /* the lab */}", "is not valid JSON: expected \u201c,\u201d or \u201c}\u201d at line 1, column 14"},
+    {"json_single_quotes", &DriveMetaDataFault, "{'uuid': 'u'}", "is not valid JSON: expected a name in double quotes at line 1, column 2"},
+    {"json_tab_in_string", &DriveMetaDataFault, "{\"uuid\": \"a\tb\"}", "the end of a string"},
+    {"json_leading_zero", &DriveMetaDataFault, "{\"uuid\": \"u\", \"n\": 01}", "is not valid JSON"},
+    {"json_trailing_comma", &DriveMetaDataFault, "{\"uuid\": \"u\",}", "is not valid JSON"},
+    {"json_extra", &DriveMetaDataFault, "{\"uuid\": \"u\"}\n{}", "expected the end at line 2, column 1"},
+    {"json_latin1", &DriveMetaDataFault, "{\"uuid\": \"caf\xE9\"}", "is not UTF-8 text"},
+    {"json_nan", &DriveMetaDataFault, "{\"uuid\": \"u\", \"load\": NaN, \"max\": -Infinity}", ""},
+    {"json_lone_surrogate", &DriveMetaDataFault, "{\"uuid\": \"\\ud800\", \"e\": 1.5E+3}", ""},
+    {"json_nested_in_string", &DriveMetaDataFault, "{\"uuid\": \"" + std::string(200, '[') + "\"}", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, ContentFaults, testing::ValuesIn(kContentCases),
@@ -177,6 +245,41 @@ TEST(ContentFaults, CloudInitSchemaAgrees) {
     int status = 0;
     Capture("cloud-init schema --config-file '" + dir / "user-data" + "' >/dev/null 2>&1", &status);
     EXPECT_EQ(status == 0, UserDataFault(c.content).empty());
+  }
+}
+
+// Every row of the table as cloud-init itself reads it, through the functions its
+// NoCloud and ConfigDrive sources call: it ignores what Pellion finds a fault in.
+TEST(ContentFaults, CloudInitReadersAgree) {
+  if (Capture("/usr/bin/python3 -c 'import cloudinit' 2>&1 && echo ok") != "ok\n")
+    GTEST_SKIP() << "cloud-init is not installed";
+  struct Kind {
+    std::string (*check)(const std::string&);
+    const char* file;
+  };
+  const Kind kinds[] = {
+      {&UserDataFault, "user-data"}, {&MetaDataFault, "meta-data"}, {&NetworkConfigFault, "network-config"},
+      {&DriveMetaDataFault, "meta_data.json"}};
+  TempDir dir;
+  std::string command = "/usr/bin/python3 '" PELLION_TEST_FIXTURES "/cloudinit_verdict.py'";
+  std::vector<const ContentCase*> asked;
+  for (const ContentCase& c : kContentCases)
+    for (const auto& kind : kinds)
+      if (c.check == kind.check) {
+        WriteFile(dir / c.name, c.content);
+        command += std::string(" ") + kind.file + " '" + dir / c.name + "'";
+        asked.push_back(&c);
+      }
+  const std::string verdicts = Capture(command + " 2>&1");
+  size_t start = 0;
+  for (const ContentCase* c : asked) {
+    SCOPED_TRACE(c->name);
+    const size_t end = verdicts.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << verdicts;
+    const std::string verdict = verdicts.substr(start, end - start);
+    start = end + 1;
+    const std::string fault = c->check(c->content);
+    EXPECT_EQ(verdict, fault.empty() ? "accepts" : "ignores") << fault;
   }
 }
 
@@ -268,6 +371,41 @@ TEST(PurposeChecks, WhatEndsAJobAndWhatIsOnlySaid) {
   windows.notes.purpose.answer_file.content = "<unattend>";
   ASSERT_EQ(FailedChecks(windows).size(), 1u);
   EXPECT_EQ(FailedChecks(windows)[0].text.rfind("\u201cAutounattend.xml\u201d is not well-formed XML", 0), 0u);
+
+  // What Pellion can't read is a question in the window and a warning in a job, never
+  // a refusal: Windows setup may well read it.
+  for (const std::string& content :
+       {std::string("<?xml version=\"1.0\"?>\n<!DOCTYPE unattend [<!ENTITY org \"Example\">]>\n<unattend>&org;</unattend>"),
+        std::string("<?xml version=\"1.0\" encoding=\"x-no-such-charset\"?>\n<unattend/>")}) {
+    SCOPED_TRACE(content);
+    windows.notes.purpose.answer_file.content = content;
+    const std::vector<BuildCheck> unread = FailedChecks(windows);
+    ASSERT_EQ(Ids(unread), std::vector<CheckId>{CheckId::PurposeNotes});
+    EXPECT_EQ(unread[0].kind, CheckKind::AskBuildAnyway);
+    EXPECT_NE(unread[0].text.find("Pellion can't read"), std::string::npos) << unread[0].text;
+    const JobVerdict job = CheckCommandLineJob(windows);
+    EXPECT_EQ(job.refusal, "");
+    EXPECT_NE(job.warnings.find("Pellion can't read"), std::string::npos);
+    EXPECT_EQ(CheckAddedJob(windows), "");
+  }
+}
+
+// The checks look at the hook while they parse, not only between files, and end
+// early once it says so.
+TEST(PurposeChecks, TheChecksHearAStopWhileTheyParse) {
+  BuildFacts facts = SeedFacts("cidata");
+  std::string big = "#cloud-config\n";
+  for (int i = 0; big.size() < 512 * 1024; ++i) big += "k" + std::to_string(i) + ": [1, 2, 3]\n";
+  facts.notes.purpose.user_data.content = big;
+  int asked = 0;
+  facts.stopped = [&asked] { return ++asked < 0; };
+  EXPECT_TRUE(FailedChecks(facts).empty());
+  EXPECT_GT(asked, 100);
+  asked = 0;
+  facts.notes.purpose.user_data.content = big + "broken: [\n";
+  facts.stopped = [&asked] { return ++asked > 2; };
+  FailedChecks(facts);
+  EXPECT_EQ(asked, 3);
 }
 
 // A label that asks for a seed on a folder that is none: what the job refuses, and

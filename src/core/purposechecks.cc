@@ -23,7 +23,8 @@ constexpr long kWindowsLabelChars = 16;
 // ---- the content ----
 
 // The faults and notes of the files that tell the purpose: faults make a reader
-// ignore a file; notes are about a file that works, but maybe not as meant.
+// ignore a file; notes are about a file that works, but maybe not as meant, or that
+// Pellion can't read and so can't judge.
 struct ContentFindings {
   std::vector<std::string> faults;
   std::vector<std::string> notes;
@@ -33,38 +34,50 @@ struct ContentFindings {
 // sound file look broken.
 bool Parsable(const PurposeFile& file) { return file.Present() && file.error.empty() && !file.cut; }
 
-ContentFindings FindContentFaults(const FolderPurpose& purpose) {
+// stopped is looked at between the files and inside their parses; once it says so,
+// what was found means nothing.
+ContentFindings FindContentFaults(const FolderPurpose& purpose, const StopHook& asked_to_stop) {
   ContentFindings found;
   const auto add = [&found](const std::string& fault) {
     if (!fault.empty()) found.faults.push_back(fault);
   };
+  // Once asked, the hook is asked no more.
+  bool ended = false;
+  const StopHook stopped = [&] { return ended = ended || (asked_to_stop && asked_to_stop()); };
+  const auto go_on = [&] { return !stopped(); };
   if (purpose.NoCloudSeed()) {
     // Of a file too large to read whole, the start alone is looked at.
-    if (Parsable(purpose.user_data)) add(UserDataFault(purpose.user_data.content));
+    if (go_on() && Parsable(purpose.user_data)) add(UserDataFaultUnless(stopped, purpose.user_data.content));
     if (purpose.user_data.cut && purpose.user_data.error.empty()) add(UserDataStartFault(purpose.user_data.content));
-    if (Parsable(purpose.meta_data)) {
-      const std::string fault = MetaDataFault(purpose.meta_data.content);
+    if (go_on() && Parsable(purpose.meta_data)) {
+      const std::string fault = MetaDataFaultUnless(stopped, purpose.meta_data.content);
       add(fault);
       // cloud-init then takes "nocloud" as the id, and runs the first boot's work
       // once for that id, whatever a later seed says.
-      const std::vector<std::string> keys = YamlTopKeys(purpose.meta_data.content);
+      const std::vector<std::string> keys = fault.empty() && go_on() ? YamlTopKeys(purpose.meta_data.content, stopped)
+                                                                     : std::vector<std::string>();
       const bool names_id = std::find(keys.begin(), keys.end(), "instance-id") != keys.end();
       if (fault.empty() && !names_id)
         found.notes.push_back(Quoted("meta-data") + " has no " + Quoted("instance-id") +
                               ": cloud-init then takes " + Quoted("nocloud") +
                               ", and a machine that has booted once with that id ignores a changed seed.");
     }
-    if (Parsable(purpose.network_config)) add(NetworkConfigFault(purpose.network_config.content));
+    if (go_on() && Parsable(purpose.network_config))
+      add(NetworkConfigFaultUnless(stopped, purpose.network_config.content));
   }
   for (const PurposeFile& file : purpose.drive_meta_data) {
-    if (!Parsable(file)) continue;
+    if (!Parsable(file) || !go_on()) continue;
     const JsonReading reading = ReadJsonObject(file.path, file.content);
     add(reading.fault);
     if (reading.fault.empty() && !reading.has_uuid)
       add(Quoted(file.path) + " has no " + Quoted("uuid") +
           ", which cloud-init needs as the machine's instance id; it refuses the drive without it.");
   }
-  if (Parsable(purpose.answer_file)) add(AnswerFileFaultOf(purpose.answer_file.path, purpose.answer_file.content));
+  if (go_on() && Parsable(purpose.answer_file)) {
+    const FileJudgement judgement = JudgeAnswerFile(purpose.answer_file.path, purpose.answer_file.content);
+    add(judgement.fault);
+    if (!judgement.unread.empty()) found.notes.push_back(judgement.unread);
+  }
   return found;
 }
 
@@ -180,7 +193,7 @@ std::vector<BuildCheck> LabelChecks(const BuildFacts& facts) {
 }
 
 std::vector<BuildCheck> ContentChecks(const BuildFacts& facts) {
-  const ContentFindings found = FindContentFaults(facts.notes.purpose);
+  const ContentFindings found = FindContentFaults(facts.notes.purpose, facts.stopped);
   std::vector<BuildCheck> checks;
   if (!found.faults.empty()) {
     const std::string text = found.faults.size() == 1
