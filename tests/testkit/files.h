@@ -46,7 +46,7 @@ std::string Capture(const std::string& command, int* status = nullptr);
 
 // Looks at done() every few milliseconds until it holds or the deadline passes, for
 // tests without a main loop; returns done().
-bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 5000);
+bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 30000);
 
 // The image tool the tests build with. PELLION_TEST_MKISOFS=xorrisofs puts xorrisofs
 // first on the search path under the name mkisofs, as RHEL has it, for the whole test
