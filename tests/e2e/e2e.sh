@@ -81,10 +81,22 @@ alive() { kill -0 "$1" 2>/dev/null; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 no_children() { ! pgrep -P "$1" >/dev/null; }
 
-# The newest visible window of the running instance whose title matches.
+# The newest visible window of the running instance whose title matches. A search
+# can come back empty while the window is there: a window of the program that goes
+# away during the search (a busy machine makes that likely) ends it with an X error.
+# So an empty answer is no proof of absence: found_window tries again until it has
+# the window, and a window known by its id is watched by that id.
 app_window() { xdotool search --all --onlyvisible --pid "$APP" --name "$1" 2>/dev/null | tail -1; }
-has_window() { [ -n "$(app_window "$1")" ]; }
-no_window() { [ -z "$(app_window "$1")" ]; }
+# found_window VAR TITLE: sets VAR to the window once a search finds it.
+found_window() {
+    local id
+    id=$(app_window "$2")
+    [ -n "$id" ] || return 1
+    printf -v "$1" '%s' "$id"
+}
+# The window with this id is still on screen.
+shown() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+hidden() { ! shown "$1"; }
 
 # ---- acting ----
 
@@ -100,17 +112,17 @@ window_height() { xdotool getwindowgeometry "$W" | sed -n 's/.*Geometry: [0-9]*x
 # and do nothing.
 open_dialog() {
     local x=$1 y=$2 title=$3 tries=0
-    until has_window "$title"; do
+    until found_window DIALOG "$title"; do
         [ $tries -lt 12 ] || { fail "no window '$title' after clicking at $x,$y"; return 1; }
         tries=$((tries + 1))
         click "$x" "$y"
-        wait_until 5 has_window "$title"
+        wait_until 5 found_window DIALOG "$title"
     done
-    DIALOG=$(app_window "$title")
 }
 
+# The dialog opened last has closed.
 close_dialog() {
-    wait_until 60 no_window "$1" || { fail "window '$1' did not close"; return 1; }
+    wait_until 60 hidden "$DIALOG" || { fail "window '$1' did not close"; return 1; }
 }
 
 choose_folder() {
@@ -154,8 +166,7 @@ start_app() {
     printf '%s' "$2" >"$dir/PellionSettings.ini"
     "$dir/Pellion" >"$dir/app.log" 2>&1 &
     APP=$!
-    wait_until 60 has_window '^Pellion ver 3\.1$' || { fail "main window did not appear"; return 1; }
-    W=$(app_window '^Pellion ver 3\.1$')
+    wait_until 60 found_window W '^Pellion ver 3\.1$' || { fail "main window did not appear"; return 1; }
     snap started
 }
 
@@ -292,10 +303,11 @@ scenario_jobs() {
     done
     snap "two-jobs"
     save_as 175 "$(main_button_y)" '^Save file as$' "$D/out/run" || return 1
-    wait_until 60 has_window '^Question$' || { fail "no question after writing the script"; return 1; }
+    local question
+    wait_until 60 found_window question '^Question$' || { fail "no question after writing the script"; return 1; }
     snap "question"
     # Yes is the default button.
-    xdotool windowfocus --sync "$(app_window '^Question$')" key Return
+    xdotool windowfocus --sync "$question" key Return
     wait_until 240 gone "$APP" || { fail "the program did not end after running the script"; return 1; }
     [ "$(wc -l <"$D/out/run.sh")" = 2 ] || { fail "run.sh: $(cat "$D/out/run.sh")"; return 1; }
     expect_image "$D/out/jobA.iso" "JOB_A" /a1.txt || return 1
