@@ -902,7 +902,7 @@ void TFormPellion::RunBuild() {
   if (CommandLineMode) {
     // A job has nobody to ask: what the window would ask about, it refuses or says.
     // Its walk and checks stop at Abort or a signal.
-    CheckBesideWindow([&](const std::function<bool()>& stopped) {
+    RunChecksBesideWindow([&](const std::function<bool()>& stopped) {
       WalkHooks hooks;
       hooks.stopped = stopped;
       verdict = CheckJob(tool, &choice, job_params_[6], &tool_notes, hooks);
@@ -990,7 +990,7 @@ bool TFormPellion::ConfirmBuild(std::vector<std::string>* extra_args, bool* repl
   for (bool changed = true; changed;) {
     changed = false;
     std::vector<BuildCheck> failed;
-    if (!ChecksBesideWindow(GatherBuildFacts(), &failed)) return false;
+    if (!RunBuildChecks(GatherBuildFacts(), &failed)) return false;
     for (const BuildCheck& check : failed) {
       if (std::find(asked.begin(), asked.end(), check.id) != asked.end()) continue;
       asked.push_back(check.id);
@@ -1009,7 +1009,7 @@ bool TFormPellion::ConfirmBuild(std::vector<std::string>* extra_args, bool* repl
   return true;
 }
 
-bool TFormPellion::ChecksBesideWindow(BuildFacts facts, std::vector<BuildCheck>* failed) {
+bool TFormPellion::RunBuildChecks(BuildFacts facts, std::vector<BuildCheck>* failed) {
   const Glib::ustring status = StatusBar.Text(0);
   GroupBoxSettings.set_sensitive(false);
   PanelTop.set_sensitive(false);
@@ -1017,7 +1017,7 @@ bool TFormPellion::ChecksBesideWindow(BuildFacts facts, std::vector<BuildCheck>*
   abort_guard_.Arm();
   unset_default();
   StatusBar.SetText(0, "Checking...");
-  CheckBesideWindow([&](const std::function<bool()>& stopped) {
+  RunChecksBesideWindow([&](const std::function<bool()>& stopped) {
     facts.stopped = stopped;
     *failed = FailedChecks(facts);
   });
@@ -1031,7 +1031,7 @@ bool TFormPellion::ChecksBesideWindow(BuildFacts facts, std::vector<BuildCheck>*
   return true;
 }
 
-void TFormPellion::CheckBesideWindow(const std::function<void(const std::function<bool()>& stopped)>& checks) {
+void TFormPellion::RunChecksBesideWindow(const std::function<void(const std::function<bool()>& stopped)>& checks) {
   const std::function<bool()> stopped = [this] { return GetStatus() == TStatus::Aborted; };
   // Closing the window or a signal stops the checks as Abort does.
   struct Checking {

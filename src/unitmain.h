@@ -198,9 +198,9 @@ class TFormPellion : public Gtk::Window {
   // The checks before a build read and parse the folder's files, which can take long:
   // they run beside the window (the main button reads Abort meanwhile), and Abort,
   // closing the window or a signal stops them. False when stopped.
-  bool ChecksBesideWindow(BuildFacts facts, std::vector<BuildCheck>* failed);
+  bool RunBuildChecks(BuildFacts facts, std::vector<BuildCheck>* failed);
   // Runs checks beside the window, given what tells them to stop.
-  void CheckBesideWindow(const std::function<void(const std::function<bool()>& stopped)>& checks);
+  void RunChecksBesideWindow(const std::function<void(const std::function<bool()>& stopped)>& checks);
   void WriteBatch();
 
   std::string folder_path_;

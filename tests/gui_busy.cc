@@ -22,13 +22,17 @@ using namespace testkit;
 
 namespace {
 
-// Holds the checks on their thread until released or told to stop.
+// Holds the checks on their thread until released or told to stop; a minute at most,
+// so that checks held on the window's own thread, where nothing can release them,
+// fail the test instead of hanging it.
 class ChecksHold {
  public:
   ChecksHold() {
     HoldChecksForTest = [this](const std::function<bool()>& stopped) {
       held_ = true;
-      while (!released_ && !stopped()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      while (!released_ && !stopped() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       saw_stop_ = stopped();
       held_ = false;
     };
