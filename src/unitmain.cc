@@ -16,6 +16,7 @@
 #include <glib-unix.h>
 
 #include "batchscript.h"
+#include "besidewindow.h"
 #include "buildchecks.h"
 #include "buildconfig.h"
 #include "charsets.h"
@@ -63,6 +64,8 @@ const int kDesignedHeight = 394;
 const char* const kSubfoldersPrefix = "Subfolders : ";
 const char* const kFilesPrefix = "Files : ";
 const char* const kSizePrefix = "Size (b) : ";
+// Panel 0 while the window holds no source.
+const char* const kNoStatusText = "Status : None";
 
 // ---- folder scan ----
 
@@ -253,7 +256,7 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
   ProgressBar.set_fraction(0.0);
   SetAccessibleName(ProgressBar, "Progress");
   StatusBar.set_size_request(-1, Scaled(kStatusBarHeight));
-  StatusBar.SetText(0, "Status : None");
+  StatusBar.SetText(0, kNoStatusText);
   ShowCounts(0, 0, 0);
 
   BandsBox.pack_start(PanelTop, Gtk::PACK_SHRINK);
@@ -514,7 +517,7 @@ void TFormPellion::SignalReceived(int signal_number) {
     BitBtnGenerateISOorBatchClick();
     return;
   }
-  if (ProcessThread) return;
+  if (ProcessThread || checking_) return;
   // Otherwise as the window's close button.
   if (!OnDeleteEvent(nullptr)) hide();
 }
@@ -549,7 +552,7 @@ bool TFormPellion::OnDeleteEvent(GdkEventAny*) {
     Status = TStatus::Aborted;
     return true;
   }
-  if (ProcessThread) {
+  if (ProcessThread || checking_) {
     close_requested_ = true;
     if (BitBtnGenerateISOorBatch.Caption() == "Abort") BitBtnGenerateISOorBatchClick();
     return true;
@@ -679,6 +682,12 @@ void TFormPellion::SelectionReset() {
   SourceNotes = FolderNotes();
 }
 
+void TFormPellion::ClearProgress() {
+  ProgressBar.set_fraction(0.0);
+  ProgressBar.set_text("");
+  SetAccessibleDescription(ProgressBar, "");
+}
+
 void TFormPellion::AbortRequest() {
   Status = TStatus::Aborted;
   StatusBar.SetText(0, "Operation aborted");
@@ -698,6 +707,8 @@ bool TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_t
   SetFolderPath(path);
   last_folder_ = path;
   StatusBar.SetText(0, start_text);
+  // The bar told of the last build, which was of another choice.
+  ClearProgress();
   int64_t files = 0, folders = 0, size = 0;
   FolderNotes notes;
   ScanFolder(path, files, folders, size, &notes, [this](const FolderCounts& so_far) {
@@ -744,7 +755,14 @@ void TFormPellion::BitBtnSelectFolderClick() {
   std::string chosen;
   for (;;) {
     const int answer = dialog.run();
-    if (answer != kOpenResponse && answer != Gtk::RESPONSE_OK) return;  // OK: as a program answers
+    if (answer != kOpenResponse && answer != Gtk::RESPONSE_OK) {  // OK: as a program answers
+      // The reset left no source: the status bar and the bar say so, not what was
+      // loaded or built before.
+      StatusBar.SetText(0, kNoStatusText);
+      ShowCounts(0, 0, 0);
+      ClearProgress();
+      return;
+    }
     // The chooser keeps links in the path and accepts typed names of folders that
     // do not exist: take the physical path of an existing folder only.
     chosen = RealPath(dialog.get_filename());
@@ -857,7 +875,11 @@ void TFormPellion::RunBuild() {
   std::vector<std::string> leading;
   bool leave_out_unreadable = false;
   JobVerdict verdict;
-  if (!CommandLineMode && !ConfirmBuild(&leading, &verdict.replace_in_place, &leave_out_unreadable)) return;
+  // Checks stopped by Abort or a signal end as an aborted build; a question's Cancel
+  // ends with nothing changed.
+  if (!CommandLineMode && !ConfirmBuild(&leading, &verdict.replace_in_place, &leave_out_unreadable) &&
+      GetStatus() != TStatus::Aborted)
+    return;
   MkisofsChoice choice;
   choice.joliet = CheckBoxUseJoliet.get_active();
   choice.charset = ComboBoxCharsets.Text();
@@ -881,11 +903,12 @@ void TFormPellion::RunBuild() {
   ProgressBar.set_fraction(0.0);
   if (CommandLineMode) {
     // A job has nobody to ask: what the window would ask about, it refuses or says.
-    // Its walk stops at Abort or a signal and keeps the window answering, as a count does.
-    WalkHooks hooks;
-    hooks.stopped = [this] { return GetStatus() == TStatus::Aborted; };
-    hooks.pump = [](const FolderCounts&) { HandlePendingEvents(); };
-    verdict = CheckJob(tool, &choice, job_params_[6], &tool_notes, hooks);
+    // Its walk and checks stop at Abort or a signal.
+    RunChecksBesideWindow([&](const std::function<bool()>& stopped) {
+      WalkHooks hooks;
+      hooks.stopped = stopped;
+      verdict = CheckJob(tool, &choice, job_params_[6], &tool_notes, hooks);
+    });
     if (GetStatus() != TStatus::Aborted) std::cerr << ForStandardError(verdict.warnings);
   }
   const bool aborted_before_build = GetStatus() == TStatus::Aborted;
@@ -919,12 +942,8 @@ void TFormPellion::RunBuild() {
   }
 
   StatusBar.SetText(0, OutcomeText(report.outcome));
-  if (report.outcome == BuildOutcome::Aborted) {
-    // The last percentage would read as a build that is only paused.
-    ProgressBar.set_fraction(0.0);
-    ProgressBar.set_text("");
-    SetAccessibleDescription(ProgressBar, "");
-  }
+  // The last percentage would read as a build that is only paused.
+  if (report.outcome == BuildOutcome::Aborted) ClearProgress();
   BitBtnGenerateISOorBatch.SetCaption("_Generate ISO");
   set_default(BitBtnGenerateISOorBatch);
   SetStatus(TStatus::Idle);
@@ -971,7 +990,9 @@ bool TFormPellion::ConfirmBuild(std::vector<std::string>* extra_args, bool* repl
   std::vector<CheckId> asked;
   for (bool changed = true; changed;) {
     changed = false;
-    for (const BuildCheck& check : FailedChecks(GatherBuildFacts())) {
+    std::vector<BuildCheck> failed;
+    if (!RunBuildChecks(GatherBuildFacts(), &failed)) return false;
+    for (const BuildCheck& check : failed) {
       if (std::find(asked.begin(), asked.end(), check.id) != asked.end()) continue;
       asked.push_back(check.id);
       const CheckAnswer answer = AskCheck(*this, check);
@@ -987,6 +1008,42 @@ bool TFormPellion::ConfirmBuild(std::vector<std::string>* extra_args, bool* repl
     }
   }
   return true;
+}
+
+bool TFormPellion::RunBuildChecks(BuildFacts facts, std::vector<BuildCheck>* failed) {
+  const Glib::ustring status = StatusBar.Text(0);
+  GroupBoxSettings.set_sensitive(false);
+  PanelTop.set_sensitive(false);
+  BitBtnGenerateISOorBatch.SetCaption("A_bort");
+  abort_guard_.Arm();
+  unset_default();
+  StatusBar.SetText(0, "Checking...");
+  RunChecksBesideWindow([&](const std::function<bool()>& stopped) {
+    facts.stopped = stopped;
+    *failed = FailedChecks(facts);
+  });
+  BitBtnGenerateISOorBatch.SetCaption("_Generate ISO");
+  BitBtnGenerateISOorBatch.set_sensitive(true);
+  set_default(BitBtnGenerateISOorBatch);
+  GroupBoxSettings.set_sensitive(true);
+  PanelTop.set_sensitive(true);
+  if (GetStatus() == TStatus::Aborted) return false;
+  StatusBar.SetText(0, status);
+  return true;
+}
+
+void TFormPellion::RunChecksBesideWindow(const std::function<void(const std::function<bool()>& stopped)>& checks) {
+  const std::function<bool()> stopped = [this] { return GetStatus() == TStatus::Aborted; };
+  // Closing the window or a signal stops the checks as Abort does.
+  struct Checking {
+    bool& flag;
+    explicit Checking(bool& f) : flag(f) { flag = true; }
+    ~Checking() { flag = false; }
+  } checking(checking_);
+  RunBesideWindow([&] {
+    if (HoldChecksForTest) HoldChecksForTest(stopped);
+    if (!stopped()) checks(stopped);
+  });
 }
 
 bool TFormPellion::ApplySettingChange(const BuildCheck& check) {

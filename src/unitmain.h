@@ -97,6 +97,7 @@ class TFormPellion : public Gtk::Window {
   // extra_args, *replace_in_place set when the answer was to build over the old
   // image, and *leave_out_unreadable when the user agreed to leave out what can't be
   // read. (A command-line job is checked by CheckJob: nobody can be asked.)
+  // False also when Abort or a signal stopped the checks: Status then reads Aborted.
   bool ConfirmBuild(std::vector<std::string>* extra_args, bool* replace_in_place, bool* leave_out_unreadable);
   // False when the change could not be made: a count it started was aborted.
   bool ApplySettingChange(const BuildCheck& check);
@@ -187,6 +188,8 @@ class TFormPellion : public Gtk::Window {
   void ShowCounts(int64_t folders, int64_t files, int64_t size);
   void SelectionReset();
   void ForgetOutput();
+  // The progress bar at 0, with no text.
+  void ClearProgress();
   void AbortRequest();
   bool OnDeleteEvent(GdkEventAny* event);
   bool OnMapEvent(GdkEventAny* event);
@@ -194,6 +197,12 @@ class TFormPellion : public Gtk::Window {
   void OnDragDataReceived(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
                           const Gtk::SelectionData& data, guint info, guint time);
   void RunBuild();
+  // The checks before a build read and parse the folder's files, which can take long:
+  // they run beside the window (the main button reads Abort meanwhile), and Abort,
+  // closing the window or a signal stops them. False when stopped.
+  bool RunBuildChecks(BuildFacts facts, std::vector<BuildCheck>* failed);
+  // Runs checks beside the window, given what tells them to stop.
+  void RunChecksBesideWindow(const std::function<void(const std::function<bool()>& stopped)>& checks);
   void WriteBatch();
 
   std::string folder_path_;
@@ -204,6 +213,7 @@ class TFormPellion : public Gtk::Window {
   std::vector<std::string> job_params_;
   bool activated_ = false;
   bool close_requested_ = false;  // the window was closed while a scan or build ran
+  bool checking_ = false;  // the checks before a build run beside the window
   BuildOutcome outcome_ = BuildOutcome::Generated;  // of the last build
   int signal_number_ = 0;  // the first of the signals that end the program
   std::vector<guint> signal_sources_;

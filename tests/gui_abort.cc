@@ -120,12 +120,22 @@ class AbortTest : public PellionTest {
       return ServerTime() - *since > static_cast<guint32>(DoubleClickTime());
     };
   }
-  // Records what the window shows while the build should still run.
+  // Records what the window shows while the build should still run. The events sent
+  // before are fetched first and handled by the loop, not in this step: a key that
+  // starts the build would otherwise run the whole build inside this timer, which
+  // then could not fire again until the build had ended. The checks before the build
+  // are waited out.
   std::function<bool()> StillBuilding(std::vector<std::string>* seen) {
-    return [this, seen] {
-      ServerTime();
-      Drain();
+    auto fetched = std::make_shared<bool>(false);
+    return [this, seen, fetched] {
+      if (!*fetched) {
+        ServerTime();
+        *fetched = true;
+        return false;
+      }
+      if (form_->StatusBar.Text(0) == "Checking...") return false;
       seen->push_back(std::string(form_->StatusBar.Text(0)) + " / " + std::string(form_->BitBtnGenerateISOorBatch.Caption()));
+      *fetched = false;
       return true;
     };
   }

@@ -85,12 +85,13 @@ class BuildTest : public PellionTest {
   }
 
   // Clicks Generate ISO; returns when the build has ended. during() runs once while
-  // the build is under way (the button reads "Abort").
+  // the build is under way (the button reads "Abort", and the checks before it are
+  // done).
   void Build(const std::function<void()>& during = nullptr) {
     bool ran = false;
     sigc::connection c = Glib::signal_timeout().connect(
         [&] {
-          if (form_->BitBtnGenerateISOorBatch.Caption() != "Abort") return true;
+          if (form_->BitBtnGenerateISOorBatch.Caption() != "Abort" || Status(0) == "Checking...") return true;
           if (during) during();
           ran = true;
           return false;
@@ -136,6 +137,38 @@ TEST_F(BuildTest, RealImageWithJolietLabelAndAwkwardNames) {
   EXPECT_NE(joliet.find("/sub/b.txt'"), std::string::npos) << joliet;
   const std::string rock = Capture("isoinfo -R -f -i '" + Iso() + "'");
   EXPECT_NE(rock.find("/it's \"here\"/café Ω.txt\n"), std::string::npos) << rock;
+
+  // What the window holds next is no longer what was built: neither the bar nor the
+  // status bar tells of that build any more.
+  struct Next {
+    const char* what;
+    std::string folder;  // "" cancels the chooser
+    const char* status;
+    const char* files;
+  };
+  const Next next[] = {
+      {"the chooser cancelled", "", "Status : None", "Files : 0"},
+      {"a new folder", dir_ / "src/sub", "Folder loaded !", "Files : 1"},
+  };
+  for (const Next& n : next) {
+    SCOPED_TRACE(n.what);
+    Choose(dir_ / "src", "disc");
+    Build();
+    ASSERT_EQ(Status(0), "ISO Generated");
+    ASSERT_DOUBLE_EQ(form_->ProgressBar.get_fraction(), 1.0);
+    DialogScript s;
+    if (n.folder.empty())
+      s.Cancel();
+    else
+      s.ChooseFolder(n.folder);
+    s.Arm();
+    ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
+    EXPECT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
+    EXPECT_EQ(Status(0), n.status);
+    EXPECT_EQ(Status(2), n.files);
+    EXPECT_EQ(form_->ProgressBar.get_fraction(), 0.0);
+    EXPECT_EQ(form_->ProgressBar.get_text(), "");
+  }
 }
 
 // Without settings, Joliet names are read in the locale's charset (UTF-8 here): the

@@ -285,17 +285,21 @@ TEST_F(SelectionTest, AFolderNameTypedInTheChooserIsNeverCreated) {
   unlink((std::string(std::getenv("HOME")) + "/.config/gtk-2.0/gtkfilechooser.ini").c_str());
 }
 
-TEST_F(SelectionTest, CancelAfterAChoiceLeavesNoSourceAndKeepsTheStatusBar) {
+TEST_F(SelectionTest, CancelAfterAChoiceLeavesNoSourceAndTheStatusBarSaysSo) {
   ASSERT_EQ(ChooseFolder(dir_ / "data"), "");
   ASSERT_EQ(ChooseOutput(dir_ / "out", "disc"), "");
   ASSERT_TRUE(form_->BitBtnGenerateISOorBatch.is_sensitive());
+  ASSERT_EQ(Status(2), "Files : 2");
   DialogScript s;
   s.Cancel().Arm();
   ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
   EXPECT_TRUE(s.Finished());
   ExpectNoSource();
-  EXPECT_EQ(Status(0), "Folder loaded !");
-  EXPECT_EQ(Status(2), "Files : 2");
+  // The counts of a folder the window no longer holds would read as the source's.
+  EXPECT_EQ(Status(0), "Status : None");
+  EXPECT_EQ(Status(1), "Subfolders : 0");
+  EXPECT_EQ(Status(2), "Files : 0");
+  EXPECT_EQ(Status(3), "Size (b) : 0");
 }
 
 TEST_F(SelectionTest, AbortButtonStopsARunningCount) {

@@ -1,7 +1,7 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # End-to-end tests: the built program, started as a user starts it, driven with the
-# mouse and keyboard through xdotool on a real X display (run it under xvfb-run).
+# mouse and keyboard through xdotool on a real X display (run it with with_xvfb.sh).
 # Nothing of the program's own code is used here: what happened is read from what the
 # program leaves behind — the images it builds, the script and the settings file it
 # writes, its processes and its windows.
@@ -24,7 +24,7 @@ fi
 PELLION=$1
 DRAGSRC=$2
 ARTEFACTS=$3
-[ -n "${DISPLAY:-}" ] || { echo "e2e: no DISPLAY (run under xvfb-run)" >&2; exit 2; }
+[ -n "${DISPLAY:-}" ] || { echo "e2e: no DISPLAY (run it with with_xvfb.sh)" >&2; exit 2; }
 
 D=$(mktemp -d /tmp/pellion-e2e.XXXXXX)
 export HOME=$D/home NO_AT_BRIDGE=1 LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -65,6 +65,8 @@ fail() {
 # ---- waiting: poll a condition until a deadline ----
 
 # wait_until SECONDS COMMAND...
+# The limits only keep a lost run from hanging: they are far above what a step takes
+# on a busy machine, and nothing waits for them when all goes well.
 wait_until() {
     local limit=$1
     shift
@@ -79,10 +81,22 @@ alive() { kill -0 "$1" 2>/dev/null; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 no_children() { ! pgrep -P "$1" >/dev/null; }
 
-# The newest visible window of the running instance whose title matches.
+# The newest visible window of the running instance whose title matches. A search
+# can come back empty while the window is there: a window of the program that goes
+# away during the search (a busy machine makes that likely) ends it with an X error.
+# So an empty answer is no proof of absence: found_window tries again until it has
+# the window, and a window known by its id is watched by that id.
 app_window() { xdotool search --all --onlyvisible --pid "$APP" --name "$1" 2>/dev/null | tail -1; }
-has_window() { [ -n "$(app_window "$1")" ]; }
-no_window() { [ -z "$(app_window "$1")" ]; }
+# found_window VAR TITLE: sets VAR to the window once a search finds it.
+found_window() {
+    local id
+    id=$(app_window "$2")
+    [ -n "$id" ] || return 1
+    printf -v "$1" '%s' "$id"
+}
+# The window with this id is still on screen.
+shown() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+hidden() { ! shown "$1"; }
 
 # ---- acting ----
 
@@ -98,17 +112,17 @@ window_height() { xdotool getwindowgeometry "$W" | sed -n 's/.*Geometry: [0-9]*x
 # and do nothing.
 open_dialog() {
     local x=$1 y=$2 title=$3 tries=0
-    until has_window "$title"; do
-        [ $tries -lt 8 ] || { fail "no window '$title' after clicking at $x,$y"; return 1; }
+    until found_window DIALOG "$title"; do
+        [ $tries -lt 12 ] || { fail "no window '$title' after clicking at $x,$y"; return 1; }
         tries=$((tries + 1))
         click "$x" "$y"
-        wait_until 2 has_window "$title"
+        wait_until 5 found_window DIALOG "$title"
     done
-    DIALOG=$(app_window "$title")
 }
 
+# The dialog opened last has closed.
 close_dialog() {
-    wait_until 10 no_window "$1" || { fail "window '$1' did not close"; return 1; }
+    wait_until 60 hidden "$DIALOG" || { fail "window '$1' did not close"; return 1; }
 }
 
 choose_folder() {
@@ -152,8 +166,7 @@ start_app() {
     printf '%s' "$2" >"$dir/PellionSettings.ini"
     "$dir/Pellion" >"$dir/app.log" 2>&1 &
     APP=$!
-    wait_until 15 has_window '^Pellion ver 3\.1$' || { fail "main window did not appear"; return 1; }
-    W=$(app_window '^Pellion ver 3\.1$')
+    wait_until 60 found_window W '^Pellion ver 3\.1$' || { fail "main window did not appear"; return 1; }
     snap started
 }
 
@@ -229,7 +242,7 @@ scenario_dialogs() {
     type_label "E2E_TYPED"
     snap "before-generate"
     main_button
-    wait_until 30 image_done "$D/out/typed.iso" || { fail "the build did not end with typed.iso"; return 1; }
+    wait_until 120 image_done "$D/out/typed.iso" || { fail "the build did not end with typed.iso"; return 1; }
     snap "built"
     expect_image "$D/out/typed.iso" "E2E_TYPED" /readme.txt /docs/a.txt /music/b.txt || return 1
     alive "$APP" || { fail "the program ended although Close when done is off"; return 1; }
@@ -248,22 +261,24 @@ scenario_drop() {
     start_app drop "$(settings '' 0 1)" || return 1
     "$DRAGSRC" "file://${folder// /%20}" 40 560 >"$D/drag.log" 2>&1 &
     DRAG=$!
-    wait_until 10 drag_source_shown || { fail "drag source window did not appear"; return 1; }
+    wait_until 60 drag_source_shown || { fail "drag source window did not appear"; return 1; }
     snap "drag-source"
     # The first small move passes GTK's drag threshold; the pauses give the XDND
     # round trips between the two programs time before the release. The drop lands
     # on the status bar, which is no drop target of its own.
-    xdotool mousemove 100 590 sleep 0.05 mousedown 1 sleep 0.05 \
-        mousemove 110 585 sleep 0.05 mousemove 300 500 sleep 0.05 \
-        mousemove 600 400 sleep 0.05 mousemove 680 385 sleep 0.05 \
-        mousemove 690 388 sleep 0.05 mouseup 1
-    wait_until 10 grep -qx delivered "$D/drag.log" || { fail "the drop did not take the dragged folder"; return 1; }
+    # A busy machine answers the round trips more slowly: the pauses are twice
+    # what an idle one needs.
+    xdotool mousemove 100 590 sleep 0.1 mousedown 1 sleep 0.1 \
+        mousemove 110 585 sleep 0.1 mousemove 300 500 sleep 0.1 \
+        mousemove 600 400 sleep 0.1 mousemove 680 385 sleep 0.1 \
+        mousemove 690 388 sleep 0.1 mouseup 1
+    wait_until 60 grep -qx delivered "$D/drag.log" || { fail "the drop did not take the dragged folder"; return 1; }
     snap "dropped"
     # Select Output opens only once the dropped folder has been counted.
     choose_output "$D/out/dropped.iso" || return 1
     type_label "E2E_DROP"
     main_button
-    wait_until 30 gone "$APP" || { fail "the program did not close itself after the build"; return 1; }
+    wait_until 120 gone "$APP" || { fail "the program did not close itself after the build"; return 1; }
     expect_image "$D/out/dropped.iso" "E2E_DROP" /dropped.txt /inner/deep.txt || return 1
     grep -qx 'Hidemkisofs=1' "$D/drop/PellionSettings.ini" ||
         { fail "settings beside the program not rewritten: $(cat "$D/drop/PellionSettings.ini")"; return 1; }
@@ -288,11 +303,12 @@ scenario_jobs() {
     done
     snap "two-jobs"
     save_as 175 "$(main_button_y)" '^Save file as$' "$D/out/run" || return 1
-    wait_until 10 has_window '^Question$' || { fail "no question after writing the script"; return 1; }
+    local question
+    wait_until 60 found_window question '^Question$' || { fail "no question after writing the script"; return 1; }
     snap "question"
     # Yes is the default button.
-    xdotool windowfocus --sync "$(app_window '^Question$')" key Return
-    wait_until 60 gone "$APP" || { fail "the program did not end after running the script"; return 1; }
+    xdotool windowfocus --sync "$question" key Return
+    wait_until 240 gone "$APP" || { fail "the program did not end after running the script"; return 1; }
     [ "$(wc -l <"$D/out/run.sh")" = 2 ] || { fail "run.sh: $(cat "$D/out/run.sh")"; return 1; }
     expect_image "$D/out/jobA.iso" "JOB_A" /a1.txt || return 1
     expect_image "$D/out/jobB.iso" "JOB_B" /b1.txt || return 1

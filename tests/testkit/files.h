@@ -72,7 +72,7 @@ std::string CloudInitConfigDriveId(const std::string& iso);
 
 // Looks at done() every few milliseconds until it holds or the deadline passes, for
 // tests without a main loop; returns done().
-bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 5000);
+bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 30000);
 
 // The image tool the tests build with. PELLION_TEST_MKISOFS=xorrisofs puts xorrisofs
 // first on the search path under the name mkisofs, as RHEL has it, for the whole test

@@ -304,7 +304,7 @@ void InstallStrayDialogGuard() {
       [] {
         Gtk::Dialog* d = TopDialog();
         if (d && d == seen && !d->get_data(kAnswered)) {
-          if (++seen_ticks >= 32) {  // 8 s
+          if (++seen_ticks >= 240) {  // 60 s
             ADD_FAILURE() << "unanswered modal dialog \"" << d->get_title() << "\": " << MessageText(*d);
             RespondLater(*d, Gtk::RESPONSE_DELETE_EVENT);
             seen_ticks = 0;

@@ -29,12 +29,14 @@ class XvfbGuard {
   pid_t pid_ = -1;
 };
 
-// Turns the default main context until done() or the deadline; returns done().
-bool RunUntil(const std::function<bool()>& done, int timeout_ms = 5000);
+// Turns the default main context until done() or the deadline; returns done(). The
+// default deadlines of the kit only keep a lost test from hanging: far above what a
+// step takes on a busy machine, never waited for when the test goes well.
+bool RunUntil(const std::function<bool()>& done, int timeout_ms = 30000);
 // Handles what is pending now, without waiting.
 void Drain();
 // Shows the window and waits until it is mapped.
-bool ShowAndWaitMapped(Gtk::Window& window, int timeout_ms = 5000);
+bool ShowAndWaitMapped(Gtk::Window& window, int timeout_ms = 30000);
 // Clicks the way a user could: refuses hidden or insensitive buttons.
 bool UserClick(Gtk::Button& button);
 // The X window of a realized GTK window.
@@ -62,7 +64,7 @@ class DialogScript {
   // Any dialog: runs a custom action.
   DialogScript& Step(const std::string& what, Action action);
   // Starts answering. timeout_ms: how long the whole script may take.
-  DialogScript& Arm(int timeout_ms = 8000);
+  DialogScript& Arm(int timeout_ms = 60000);
 
   bool Finished() const { return next_ >= steps_.size(); }
   const std::vector<std::string>& Errors() const { return errors_; }
