@@ -448,6 +448,25 @@ TEST_F(RunTest, LongNamesThatXorrisofsNumberedAreNamedAfterTheBuild) {
   }
 }
 
+// The image is read only to say more: one that can't be read leaves a good build good.
+TEST_F(RunTest, AnImageThatCanNotBeReadLeavesTheReportAsItWas) {
+  MakeDirs(dir_ / "src");
+  WriteFile(dir_ / ("src/" + std::string(120, 'n') + ".txt"), "1");
+  WriteFile(dir_ / "short.iso", "not an image");
+  WriteFile(dir_ / "zeros.iso", std::string(40 * 2048, '\0'));
+  MkisofsChoice choice;
+  choice.kind = IsoToolKind::Xorrisofs;
+  choice.charset = "UTF-8";
+  choice.folder = dir_ / "src";
+  for (const char* image : {"missing.iso", "short.iso", "zeros.iso"}) {
+    SCOPED_TRACE(image);
+    BuildReport report;
+    TellJolietRenames(choice, {""}, dir_ / image, &report);
+    EXPECT_EQ(report.outcome, BuildOutcome::Generated);
+    EXPECT_EQ(report.sentence, "");
+  }
+}
+
 TEST_F(RunTest, TheToolGetsThePhysicalFolder) {
   StandIn("printf '%s\\n' \"$@\" > \"$MARK\"\n");
   MakeDirs(dir_ / "real/folder");

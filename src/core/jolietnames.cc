@@ -205,7 +205,8 @@ void TellJolietRenames(const MkisofsChoice& choice, const std::vector<std::strin
     }
     std::vector<SourceName> sources;
     std::vector<std::string> written;
-    const std::string source_folder = choice.folder + (choice.folder.back() == '/' ? "" : "/") + folder;
+    const bool ends_with_slash = !choice.folder.empty() && choice.folder.back() == '/';
+    const std::string source_folder = choice.folder + (ends_with_slash ? "" : "/") + folder;
     // A name we can't read as the tool did could pass for a renamed one: say nothing.
     if (!readable || !SourceNames(source_folder, charset, &sources) ||
         !ReadJolietFolder(image, joliet_path, &written))
