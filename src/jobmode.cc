@@ -13,6 +13,7 @@
 #include "charsets.h"
 #include "isobuild.h"
 #include "isotool.h"
+#include "jolietnames.h"
 #include "outputswap.h"
 #include "progresstext.h"
 #include "settingsvalues.h"
@@ -141,6 +142,7 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
       if (terminal) std::fputs("\n", stderr);
       report = JudgeRun(run);
       output.Settle(&report);
+      TellJolietRenames(choice, verdict.long_name_folders, output.Target(), &report);
     }
   }
   std::cerr << ForStandardError(JobReport(report, choice.output));

@@ -26,6 +26,7 @@
 #include "isobuild.h"
 #include "isotool.h"
 #include "jobmode.h"
+#include "jolietnames.h"
 #include "displaytext.h"
 #include "mkisofscommand.h"
 #include "outputplace.h"
@@ -940,6 +941,9 @@ void TFormPellion::RunBuild() {
     g_source_remove(tick);
     report = JudgeRun(ProcessThread->Build);
   }
+  output.Settle(&report);
+  TellJolietRenames(choice, CommandLineMode ? verdict.long_name_folders : SourceNotes.long_name_folders,
+                    output.Target(), &report);
 
   StatusBar.SetText(0, OutcomeText(report.outcome));
   // The last percentage would read as a build that is only paused.
@@ -951,7 +955,6 @@ void TFormPellion::RunBuild() {
   PanelTop.set_sensitive(true);
   BitBtnGenerateISOorBatch.set_sensitive(true);
   ProcessThread.reset();
-  output.Settle(&report);
   outcome_ = report.outcome;
   SignalEndOfBuild(report);
 

@@ -419,6 +419,30 @@ TEST_F(BuildTest, NoToolAnywhereIsSaidAndNothingIsWritten) {
   EXPECT_TRUE(form_->PanelTop.is_sensitive());
 }
 
+// xorrisofs numbers long names that agree at the start and says nothing; the window
+// reads the image and says what Windows shows.
+TEST_F(BuildTest, LongNamesThatXorrisofsNumberedAreToldInTheWarningBox) {
+  const std::string start(100, 'n');
+  const std::string first = start + std::string(16, 'x') + ".txt";
+  const std::string second = start + std::string(16, 'y') + ".txt";
+  WriteFile(dir_ / ("src/sub/" + first), "1");
+  WriteFile(dir_ / ("src/sub/" + second), "2");
+  Choose(dir_ / "src", "disc");
+  DialogScript box;
+  box.Message("2 names are longer than the 103 characters that Joliet holds", Gtk::RESPONSE_ACCEPT);
+  if (WithXorrisofs())
+    box.Message("The image was built, but xorrisofs numbered long names that agree at the start: Windows shows "
+                "\u201c" + start.substr(0, 99) + "0.txt\u201d, \u201c" + start.substr(0, 99) +
+                "1.txt\u201d in place of \u201csub/" + first + "\u201d, \u201csub/" + second + "\u201d.");
+  box.Arm(15000);
+  Build();
+  EXPECT_TRUE(RunUntil([&] { return box.Finished(); })) << box.Report();
+  EXPECT_TRUE(box.Errors().empty()) << box.Report();
+  EXPECT_EQ(Status(0), WithXorrisofs() ? "ISO Generated with warnings" : "ISO Generated");
+  EXPECT_EQ(form_->ExitCode(), WithXorrisofs() ? 3 : 0);
+  EXPECT_TRUE(Exists(Iso()));
+}
+
 TEST_F(BuildTest, EntriesTheToolLeavesOutAreToldAndListed) {
   // The real tool as nobody, for whom permission bits hold.
   // The hidden file for the image is Pellion's, who is root here: nobody may write it.

@@ -643,6 +643,33 @@ TEST_F(UnattendedTest, EntriesLeftOutAreListedAndTheJobExitsThree) {
   }
 }
 
+// Only the image tells which long names xorrisofs numbered; genisoimage keeps their
+// first 103 characters, which differ here.
+TEST_F(UnattendedTest, LongNamesThatXorrisofsNumberedMakeTheJobExitThree) {
+  const std::string start(100, 'n');
+  const std::string first = start + std::string(16, 'x') + ".txt";
+  const std::string second = start + std::string(16, 'y') + ".txt";
+  WriteFile(dir_ / ("src/" + first), "1");
+  WriteFile(dir_ / ("src/" + second), "2");
+  for (const bool headless : {true, false}) {
+    SCOPED_TRACE(headless ? "no display" : "in the window");
+    unlink((dir_ / "out/job.iso").c_str());
+    const int status = Run(Job("job.iso"), headless);
+    const std::string told = "Pellion: \u201cjob.iso\u201d: The image was built, but xorrisofs numbered long names that "
+                             "agree at the start: Windows shows \u201c" + start.substr(0, 99);
+    if (WithXorrisofs()) {
+      EXPECT_TRUE(ExitedWith(status, 3)) << status << Log();
+      EXPECT_NE(Log().find(told), std::string::npos) << Log();
+      EXPECT_NE(Log().find("in place of \u201c" + first + "\u201d, \u201c" + second + "\u201d.\n"), std::string::npos)
+          << Log();
+    } else {
+      EXPECT_TRUE(ExitedWith(status, 0)) << status << Log();
+      EXPECT_EQ(Log().find("numbered"), std::string::npos) << Log();
+    }
+    EXPECT_TRUE(Exists(dir_ / "out/job.iso"));
+  }
+}
+
 TEST_F(UnattendedTest, AnUnreadableSettingsFileInAFolderWhoseNameIsNotUtf8ShowsTheErrorBox) {
   const std::string folder = dir_ / "caf\xE9";
   MakeDirs(folder + "/PellionSettings.ini");

@@ -19,7 +19,9 @@
 #include <thread>
 
 #include "files.h"
+#include "jolietnames.h"
 #include "outputswap.h"
+#include "paths.h"
 #include "privileges.h"
 
 using namespace testkit;
@@ -365,6 +367,103 @@ TEST_F(RunTest, AnEntryUnreadableOnlyAfterTheCountFailsWithXorrisofs) {
     EXPECT_FALSE(Exists(choice.output));  // it stops before it writes
   } else {
     EXPECT_EQ(report.outcome, BuildOutcome::GeneratedWithWarnings);
+  }
+}
+
+// xorrisofs numbers long names that agree at the start and says nothing: only the
+// image tells, and the build says what Windows will show. genisoimage fails at such
+// names, so the job refuses them before the build.
+TEST_F(RunTest, LongNamesThatXorrisofsNumberedAreNamedAfterTheBuild) {
+  std::string letters;
+  for (int i = 0; i < 130; ++i) letters += static_cast<char>('a' + i % 26);
+  // A long folder name: the image's folder is found by the name xorrisofs gives it.
+  const std::string folder = letters + "/";
+  // 120 characters that agree in their first `agree`, and ".txt".
+  const auto named = [&](size_t agree, char rest) {
+    return letters.substr(0, agree) + std::string(116 - agree, rest) + ".txt";
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    bool numbered;  // by xorrisofs
+    bool genisoimage_refused;  // genisoimage keeps the first 103 characters
+  };
+  const Case cases[] = {
+      {"two long names that agree in their first 100 characters", {named(100, 'x'), named(100, 'y'), "short.txt"},
+       true, false},
+      {"two long names that agree in their first 110 characters", {named(110, 'x'), named(110, 'y')}, true, true},
+      {"one long name", {named(100, 'x'), "short.txt"}, false, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string src = dir_ / ("src" + std::to_string(n++));
+    MakeDirs(src + "/" + folder);
+    for (const std::string& name : c.names) WriteFile(src + "/" + folder + name, name);
+    MkisofsChoice choice;
+    choice.charset = "UTF-8";
+    choice.label = "L";
+    choice.output = src + ".iso";
+    choice.folder = src;
+    std::string notes;
+    const JobVerdict verdict = CheckJob(CurrentIsoTool(), &choice, "UTF-8", &notes);
+    if (c.genisoimage_refused && !WithXorrisofs()) {
+      EXPECT_NE(verdict.refusal.find(c.names[0]), std::string::npos) << verdict.refusal;
+      continue;
+    }
+    ASSERT_EQ(verdict.refusal, "");
+    OutputSwap output(choice.output, false);
+    std::string error;
+    ASSERT_TRUE(output.Open(&error)) << error;
+    MkisofsChoice written = choice;
+    written.output = output.WritePath();
+    MkisofsRun run;
+    run.Run(BuildCommandText(written), [] { return false; }, [](const std::string&) {});
+    BuildReport report = JudgeRun(run);
+    output.Settle(&report);
+    TellJolietRenames(choice, verdict.long_name_folders, output.Target(), &report);
+    if (!c.numbered || !WithXorrisofs()) {
+      EXPECT_EQ(report.outcome, BuildOutcome::Generated) << report.sentence;
+      EXPECT_EQ(report.sentence, "");
+      continue;
+    }
+    // What Windows shows, as xorriso reads the Joliet tree.
+    const std::string listing = Capture("LC_ALL=C.UTF-8 xorriso -read_fs norock -indev '" + choice.output +
+                                        "' -find / -mindepth 2 -name '*[0-9].txt' 2>/dev/null");
+    std::vector<std::string> shown;
+    for (size_t at = 0; (at = listing.find('\'', at)) != std::string::npos;) {
+      const size_t end = listing.find('\'', at + 1);
+      const std::string path = listing.substr(at + 1, end - at - 1);
+      shown.push_back(path.substr(path.rfind('/') + 1));
+      at = end + 1;
+    }
+    ASSERT_EQ(shown.size(), 2u) << listing;
+    EXPECT_EQ(report.outcome, BuildOutcome::GeneratedWithWarnings);
+    EXPECT_EQ(report.sentence,
+              "The image was built, but xorrisofs numbered long names that agree at the start: Windows shows \u201c" +
+                  shown[0] + "\u201d, \u201c" + shown[1] + "\u201d in place of \u201c" + folder + c.names[0] +
+                  "\u201d, \u201c" + folder + c.names[1] + "\u201d.");
+    EXPECT_EQ(JobReport(report, choice.output),
+              "Pellion: \u201c" + BaseName(choice.output) + "\u201d: " + report.sentence + "\n");
+  }
+}
+
+// The image is read only to say more: one that can't be read leaves a good build good.
+TEST_F(RunTest, AnImageThatCanNotBeReadLeavesTheReportAsItWas) {
+  MakeDirs(dir_ / "src");
+  WriteFile(dir_ / ("src/" + std::string(120, 'n') + ".txt"), "1");
+  WriteFile(dir_ / "short.iso", "not an image");
+  WriteFile(dir_ / "zeros.iso", std::string(40 * 2048, '\0'));
+  MkisofsChoice choice;
+  choice.kind = IsoToolKind::Xorrisofs;
+  choice.charset = "UTF-8";
+  choice.folder = dir_ / "src";
+  for (const char* image : {"missing.iso", "short.iso", "zeros.iso"}) {
+    SCOPED_TRACE(image);
+    BuildReport report;
+    TellJolietRenames(choice, {""}, dir_ / image, &report);
+    EXPECT_EQ(report.outcome, BuildOutcome::Generated);
+    EXPECT_EQ(report.sentence, "");
   }
 }
 

@@ -120,6 +120,8 @@ struct JobVerdict {
   std::string refusal;   // why the job ends before mkisofs runs (exit status 1); "" when it may run
   std::string warnings;  // lines for standard error; the job runs all the same
   bool replace_in_place = false;  // the drive has room only once the old image is gone
+  // Where the build may number names: looked at once it is over (TellJolietRenames).
+  std::vector<std::string> long_name_folders;
 };
 // Unreadable entries are not looked at here: the build's own output names what it
 // left out, after the build.

@@ -76,6 +76,7 @@ class Walker {
 
   void Run(const std::string& folder) {
     path_ = folder;
+    root_size_ = folder.size();
     if (Stopped()) return;
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
@@ -283,6 +284,9 @@ class Walker {
     if (units > limit) {
       ++notes_->long_names;
       KeepFirstFew(notes_->long_name_paths, path_ + name);
+      const std::string below = path_.substr(root_size_);
+      auto& folders = notes_->long_name_folders;
+      if (folders.empty() || folders.back() != below) KeepFirstFew(folders, below, FolderNotes::kUnreadableKept);
     }
     std::string head(name, JolietHeadBytes(name, bytes, limit));
     for (const auto& seen : level.joliet_heads) {
@@ -336,6 +340,7 @@ class Walker {
   Clock::time_point last_pump_;
   std::vector<Level> levels_;
   std::string path_;  // of the innermost level, ending with "/"
+  size_t root_size_ = 0;  // the bytes of path_ that name the folder walked
   std::vector<std::string> purpose_names_;  // at the top
   uid_t euid_ = 0;
   gid_t egid_ = 0;

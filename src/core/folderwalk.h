@@ -44,6 +44,9 @@ struct FolderNotes {
   std::vector<std::string> unreadable_file_paths;
   int64_t long_names = 0;  // names of more than kJolietNameLimit UTF-16 units
   std::vector<std::string> long_name_paths;
+  // The folders that hold them, as paths below the folder walked ("" for it, else
+  // ending with "/"), up to kUnreadableKept: where xorrisofs may have numbered names.
+  std::vector<std::string> long_name_folders;
   // Pairs of names of one folder that agree in their first kJolietNameLimit UTF-16
   // units: genisoimage gives them one Joliet name and fails.
   int64_t joliet_clashes = 0;

@@ -122,6 +122,7 @@ JobVerdict CheckJob(const IsoTool& tool, MkisofsChoice* choice, const std::strin
   BuildFacts facts = JobFacts(choice->folder, choice->output, choice->label, choice->joliet, hooks);
   TellToolKind(tool.kind, &facts);
   verdict = CheckCommandLineJob(facts);
+  verdict.long_name_folders = facts.notes.long_name_folders;
   if (!verdict.warnings.empty()) verdict.warnings = "Pellion: " + verdict.warnings;
   // A job builds past unreadable entries as "Build anyway" does in the window.
   FitToTool(tool, facts.notes, true, choice);
