@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "isobuild.h"
-#include "progresstext.h"  // ParseProgress: the worker's reading of each chunk
+#include "progresstext.h"  // ProgressPercent: the worker's reading of each chunk
 
 class TThreadProcess {
  public:

@@ -61,7 +61,7 @@ const int kMinWidth = 500;
 const int kDesignedWidth = 581;
 const int kDesignedHeight = 394;
 
-// Status bar texts that later read the counts back cut exactly these prefixes.
+// Status bar texts; Add reads the counts back behind them (see Cut).
 const char* const kSubfoldersPrefix = "Subfolders : ";
 const char* const kFilesPrefix = "Files : ";
 const char* const kSizePrefix = "Size (b) : ";

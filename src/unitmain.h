@@ -65,8 +65,6 @@ class TFormPellion : public Gtk::Window {
   // button does. The program's entry calls it once.
   void CatchEndSignals();
   void SignalReceived(int signal_number);
-  // Path of the settings file, next to the executable.
-  // The folder of the running executable, ending with "/"; "" when unknown.
 
   // Handlers, named after their control and event.
   void FormCreate();
