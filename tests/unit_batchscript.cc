@@ -330,3 +330,15 @@ TEST(WriteScriptTest, ShellHandsEveryValueToTheProgramUnchanged) {
 }
 
 }  // namespace
+
+TEST(RunScriptTest, RunsTheScriptWhateverCharactersItsPathHolds) {
+  TempDir dir;
+  const std::string ran = dir.path() + "/ran";
+  for (const std::string name : {"plain.sh", "a b.sh", "it's.sh", "$HOME`id`.sh", "q\"\\.sh"}) {
+    SCOPED_TRACE(name);
+    WriteFile(dir.path() + "/" + name, "echo ran > '" + ran + "'\n", 0755);
+    unlink(ran.c_str());
+    RunScript(dir.path() + "/" + name);
+    EXPECT_EQ(ReadFile(ran), "ran\n");
+  }
+}

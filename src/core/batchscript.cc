@@ -10,8 +10,6 @@
 
 #include <algorithm>
 
-#include <glibmm/shell.h>
-
 #include "settingsfile.h"
 
 std::string ShellDoubleQuote(const std::string& text) {
@@ -98,7 +96,7 @@ void WriteScript(const std::string& path, const std::string& exe_dir,
 }
 
 void RunScript(const std::string& path) {
-  const std::string command = Glib::shell_quote(path);
+  const std::string command = ShellDoubleQuote(path);
   struct sigaction ignore = {}, old_int = {}, old_quit = {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &old_int);
