@@ -13,15 +13,9 @@
 
 #include "outputplace.h"
 #include "paths.h"
+#include "settingsfile.h"
 
 namespace {
-// The bits a new file gets from the process: what mkisofs's own create would give.
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
 std::string Reason(const std::string& what, const std::string& path) {
   return what + " \u201C" + path + "\u201D: " + std::strerror(errno);
 }

@@ -94,20 +94,20 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 
-mode_t NewFileMode() {
-  // umask() can only be read by setting it; settings are written from the GUI
-  // thread while no other thread creates files.
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
 
 [[noreturn]] void ThrowWriteError(const std::string& path, int error) {
   throw FileError(FileErrorText("write", path, error));
 }
 
 }  // namespace
+
+mode_t NewFileMode() {
+  // umask() can only be read by setting it; files are made from the GUI thread, or
+  // by a job's one thread, while no other thread creates files.
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
 
 bool WriteAll(int fd, const std::string& text) {
   size_t done = 0;

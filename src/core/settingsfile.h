@@ -4,6 +4,8 @@
 // and values are read with blanks and control characters at both ends removed.
 #pragma once
 
+#include <sys/types.h>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +19,10 @@ class FileError : public std::runtime_error {
 // Builds the message of a FileError for a failed call on path, from errno_value:
 // for example  Cannot write file "/x/PellionSettings.ini": Permission denied
 std::string FileErrorText(const std::string& what, const std::string& path, int errno_value);
+
+// The bits a new file gets from the process, as the umask allows: what an open() with
+// O_CREAT and 0666 would give.
+mode_t NewFileMode();
 
 // Writes all of text to fd, going on after interrupted and short writes; false with
 // errno set when the system refuses.
