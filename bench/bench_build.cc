@@ -122,8 +122,8 @@ std::vector<std::string> WindowArguments(TFormPellion& form, const IsoTool& tool
   choice.output = form.OutputPath();
   choice.folder = form.FolderPath();
   FitToTool(tool, form.ScanNotes(), false, &choice);
-  std::vector<std::string> args = MkisofsArguments(choice);
-  args.insert(args.begin(), tool.program);
+  std::vector<std::string> args = MkisofsCommand(choice);
+  args.front() = tool.program;
   return args;
 }
 

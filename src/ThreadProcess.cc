@@ -8,7 +8,7 @@
 #include "guicall.h"
 #include "unitmain.h"
 
-TThreadProcess::TThreadProcess(const std::string& parameters, bool hide_window)
+TThreadProcess::TThreadProcess(const std::vector<std::string>& parameters, bool hide_window)
     : Parameters(parameters), HideWindow(hide_window) {}
 
 TThreadProcess::~TThreadProcess() {
@@ -34,7 +34,7 @@ void TThreadProcess::Execute() {
 
 // The child is started the same way whether HideWindow is set or not: on this
 // desktop it has no window either way.
-void TThreadProcess::RunProcess(const std::string& command, bool /*hide_window*/) {
+void TThreadProcess::RunProcess(const std::vector<std::string>& command, bool /*hide_window*/) {
   Build.Run(
       command, [] { return FormPellion->GetStatus() == TStatus::Aborted; },
       [this](const std::string& chunk) {

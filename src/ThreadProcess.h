@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "isobuild.h"
 #include "progresstext.h"  // ProgressPercent: the worker's reading of each chunk
@@ -13,7 +14,7 @@
 class TThreadProcess {
  public:
   // Created suspended: the thread runs only after Start().
-  TThreadProcess(const std::string& parameters, bool hide_window);
+  TThreadProcess(const std::vector<std::string>& parameters, bool hide_window);
   // Waits until the thread has finished.
   ~TThreadProcess();
   TThreadProcess(const TThreadProcess&) = delete;
@@ -23,7 +24,7 @@ class TThreadProcess {
   // Makes the worker look at Status now rather than at its next turn.
   void WakeUp() { Build.Wake().Request(); }
 
-  std::string Parameters;  // the command text
+  std::vector<std::string> Parameters;  // the command: the program, then its arguments
   bool HideWindow;         // "Hide mkisofs" at the start; the child starts the same way either way
   int Progress = 0;        // percentage last found, published through UpdateProgress
 
@@ -36,7 +37,7 @@ class TThreadProcess {
 
  private:
   void Execute();
-  void RunProcess(const std::string& command, bool hide_window);
+  void RunProcess(const std::vector<std::string>& command, bool hide_window);
   void UpdateProgress();  // runs on the GUI thread
 
   std::thread thread_;

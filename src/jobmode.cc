@@ -11,10 +11,8 @@
 
 #include "batchscript.h"
 #include "charsets.h"
-#include "isobuild.h"
+#include "buildrun.h"
 #include "isotool.h"
-#include "jolietnames.h"
-#include "outputswap.h"
 #include "progresstext.h"
 #include "settingsvalues.h"
 #include "terminaltext.h"
@@ -95,32 +93,16 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
   choice.joliet = params[6] != "None";
   choice.charset = choice.joliet ? CharsetItem(params[6]) : std::string();
 
-  BuildReport report;
   const IsoTool tool = CurrentIsoTool();
-  std::string tool_notes;
+  BuildRun build(tool, choice);
   WalkHooks stop_at_signal;
   stop_at_signal.stopped = [] { return g_signal_number != 0; };
-  const JobVerdict verdict = CheckJob(tool, &choice, params[6], &tool_notes, stop_at_signal);
-  if (!tool.Found()) {
-    // Nothing is built and nothing written, the settings neither.
-    std::cerr << ForStandardError(JobReport(RefusedJob(verdict.refusal), choice.output));
-    g_wake = nullptr;
-    return ProgramExitStatus(BuildOutcome::Failed, g_signal_number);
-  }
+  build.JudgeUnattended(params[6], stop_at_signal);
   // A signal during the walk ends the job before mkisofs runs; the verdict is of a part.
   const bool stopped = g_signal_number != 0;
-  if (!stopped) std::cerr << ForStandardError(verdict.warnings);
-  if (stopped) {
-    report.outcome = BuildOutcome::Aborted;
-  } else if (!verdict.refusal.empty()) {
-    report = RefusedJob(verdict.refusal);
-  } else {
-    run.Preface = tool_notes;
-    run.LeftOutByName = LeftOutByName(choice);
-    OutputSwap output(choice.output, verdict.replace_in_place);
-    std::string cannot_write;
-    MkisofsChoice written = choice;
-    if (output.Open(&cannot_write)) written.output = output.WritePath();
+  if (!stopped) std::cerr << ForStandardError(build.Warnings());
+  BuildReport report;
+  if (build.Start(stopped)) {
     // The line is redrawn in place, for a person watching; a log gets none of it.
     const bool terminal = isatty(STDERR_FILENO) == 1;
     const std::string name = BaseName(choice.output);
@@ -131,23 +113,21 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
       std::fputs(("\r" + ProgressLine(name, percent, TerminalColumns(STDERR_FILENO))).c_str(), stderr);
       std::fflush(stderr);
     };
-    if (!cannot_write.empty()) {
-      report = RefusedJob(cannot_write);
-    } else {
-      progress(0);
-      run.Run(BuildCommandText(written), [] { return g_signal_number != 0; }, [&](const std::string& chunk) {
-        const int percent = ProgressPercent(chunk);
-        if (percent >= 0) progress(percent);
-      });
-      if (terminal) std::fputs("\n", stderr);
-      report = JudgeRun(run);
-      output.Settle(&report);
-      TellJolietRenames(choice, verdict.long_name_folders, output.Target(), &report);
-    }
+    progress(0);
+    build.Equip(&run);
+    run.Run(build.Command(), [] { return g_signal_number != 0; }, [&](const std::string& chunk) {
+      const int percent = ProgressPercent(chunk);
+      if (percent >= 0) progress(percent);
+    });
+    if (terminal) std::fputs("\n", stderr);
+    report = build.Finish(&run);
+  } else {
+    report = build.Finish(nullptr);
   }
   std::cerr << ForStandardError(JobReport(report, choice.output));
 
-  WriteSettings(settings_path, settings, choice.joliet);
+  // Without a tool nothing is built and nothing written, the settings neither.
+  if (tool.Found()) WriteSettings(settings_path, settings, choice.joliet);
   g_wake = nullptr;
   return ProgramExitStatus(report.outcome, g_signal_number);
 }

@@ -19,6 +19,8 @@
 #include "besidewindow.h"
 #include "buildchecks.h"
 #include "buildconfig.h"
+#include "buildpolicy.h"
+#include "buildrun.h"
 #include "charsets.h"
 #include "checkdialog.h"
 #include "droppeditems.h"
@@ -73,9 +75,42 @@ const char* const kNoStatusText = "Status : None";
 // How often the running counts of a count are shown: often enough to see them move.
 constexpr std::chrono::milliseconds kShowInterval(100);
 
-void HandlePendingEvents() {
-  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-}
+// Running counts that a walk on another thread records, shown on the GUI thread at
+// most once per kShowInterval, while the object lives.
+class CountsOnClock {
+ public:
+  explicit CountsOnClock(const std::function<void(const FolderCounts&)>& show) : show_(show) {
+    if (show_)
+      timer_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &CountsOnClock::ShowLatest),
+                                              static_cast<unsigned>(kShowInterval.count()));
+  }
+  ~CountsOnClock() { timer_.disconnect(); }
+  // On the walk's thread.
+  void Record(const FolderCounts& counts) {
+    std::lock_guard<std::mutex> hold(lock_);
+    latest_ = counts;
+    fresh_ = true;
+  }
+
+ private:
+  bool ShowLatest() {
+    FolderCounts counts;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (!fresh_) return true;
+      counts = latest_;
+      fresh_ = false;
+    }
+    show_(counts);
+    return true;
+  }
+
+  const std::function<void(const FolderCounts&)>& show_;
+  sigc::connection timer_;
+  std::mutex lock_;
+  FolderCounts latest_;
+  bool fresh_ = false;
+};
 
 std::string HomeFolder() { return Glib::get_home_dir(); }
 
@@ -94,6 +129,10 @@ void CloseOpenDialogs() {
       gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_DELETE_EVENT);
   g_list_free(windows);
 }
+
+// Shows the common error box (OK / Abort) for an error that escaped a handler.
+// Abort ends the program at once.
+void ShowErrorBox(const std::string& message);
 
 // An exception that escapes a signal handler ends that handler and reaches the user.
 void HandleEscapedError() {
@@ -145,22 +184,17 @@ void ScanFolder(const std::string& path, int64_t& files, int64_t& folders, int64
                 const std::function<void(const FolderCounts&)>& show) {
   std::string folder = path;
   if (folder.empty() || folder.back() != '/') folder += '/';
-  // The events are handled on a clock rather than before every entry: the window
-  // still answers within a few milliseconds, and the count runs at the speed of a
-  // bare walk.
-  auto last_show = std::chrono::steady_clock::now();
+  // The walk runs beside the window at the speed of a bare walk and only tells its
+  // counts; the window answers meanwhile and shows the latest counts on its own clock.
+  CountsOnClock shown(show);
   WalkHooks hooks;
-  hooks.stopped = [] { return FormPellion && FormPellion->Status == TStatus::Aborted; };
-  hooks.pump = [&](const FolderCounts& so_far) {
-    HandlePendingEvents();
-    if (!show) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_show < kShowInterval) return;
-    show(so_far);
-    last_show = now;
-  };
+  hooks.stopped = [] { return FormPellion && FormPellion->GetStatus() == TStatus::Aborted; };
+  if (show) {
+    hooks.progress_interval = kShowInterval;
+    hooks.progress = [&shown](const FolderCounts& so_far) { shown.Record(so_far); };
+  }
   FolderCounts counts{files, folders, size};
-  WalkFolder(folder, counts, notes, hooks);
+  RunBesideWindow([&] { WalkFolder(folder, counts, notes, hooks); });
   files = counts.files;
   folders = counts.folders;
   size = counts.size;
@@ -177,6 +211,7 @@ bool IsOutputInsideFolder(const std::string& output, const std::string& folder) 
   return OutputInsideFolder(output, folder);
 }
 
+namespace {
 void ShowErrorBox(const std::string& message) {
   // A job may run where nobody can answer a box: it says why and goes on.
   if (CommandLineMode) {
@@ -193,6 +228,7 @@ void ShowErrorBox(const std::string& message) {
   box.set_default_response(Gtk::RESPONSE_OK);
   if (box.run() == Gtk::RESPONSE_REJECT) std::_Exit(EXIT_FAILURE);
 }
+}  // namespace
 
 // ---- construction ----
 
@@ -550,7 +586,7 @@ bool TFormPellion::OnDeleteEvent(GdkEventAny*) {
   // and let it close the window once it has wound down.
   if (BitBtnSelectFolder.Caption() == "Abort") {
     close_requested_ = true;
-    Status = TStatus::Aborted;
+    SetStatus(TStatus::Aborted);
     return true;
   }
   if (ProcessThread || checking_) {
@@ -690,7 +726,7 @@ void TFormPellion::ClearProgress() {
 }
 
 void TFormPellion::AbortRequest() {
-  Status = TStatus::Aborted;
+  SetStatus(TStatus::Aborted);
   StatusBar.SetText(0, "Operation aborted");
   ShowCounts(0, 0, 0);
 }
@@ -713,13 +749,14 @@ bool TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_t
   int64_t files = 0, folders = 0, size = 0;
   FolderNotes notes;
   ScanFolder(path, files, folders, size, &notes, [this](const FolderCounts& so_far) {
-    if (Status == TStatus::Aborted) return;  // the abort request has set the panels
+    if (GetStatus() == TStatus::Aborted) return;  // the abort request has set the panels
     ShowCounts(so_far.folders, so_far.files, so_far.size);
   });
   BitBtnSelectFolder.SetCaption("Select _folder");
   BitBtnGenerateISOorBatch.set_sensitive(false);
   EditISOLabel.set_sensitive(false);
-  if (Status == TStatus::Aborted) {
+  const bool aborted = GetStatus() == TStatus::Aborted;
+  if (aborted) {
     ShowCounts(0, 0, 0);
     BitBtnSelectOutput.set_sensitive(false);
     StatusBar.SetText(0, "Operation aborted");
@@ -730,8 +767,8 @@ bool TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_t
     BitBtnSelectOutput.set_sensitive(true);
     StatusBar.SetText(0, "Folder loaded !");
   }
-  const bool counted = Status != TStatus::Aborted && !close_requested_;
-  Status = TStatus::Idle;
+  const bool counted = !aborted && !close_requested_;
+  SetStatus(TStatus::Idle);
   if (close_requested_) hide();
   return counted;
 }
@@ -872,27 +909,13 @@ void TFormPellion::RunBuild() {
     ShowErrorBox(kNoIsoToolMessage);
     return;
   }
-  // The answers may set the label or turn Joliet on: the choice is read after them.
-  std::vector<std::string> leading;
-  bool leave_out_unreadable = false;
-  JobVerdict verdict;
+  BuildAnswers answers;
   // Checks stopped by Abort or a signal end as an aborted build; a question's Cancel
   // ends with nothing changed.
-  if (!CommandLineMode && !ConfirmBuild(&leading, &verdict.replace_in_place, &leave_out_unreadable) &&
-      GetStatus() != TStatus::Aborted)
-    return;
-  MkisofsChoice choice;
-  choice.joliet = CheckBoxUseJoliet.get_active();
-  choice.charset = ComboBoxCharsets.Text();
-  choice.label = CommandLineMode ? job_params_[2] : std::string(EditISOLabel.get_text());
-  choice.output = output_path_;
-  choice.folder = folder_path_;
-  choice.leading = leading;
-  std::string tool_notes;
-  if (!CommandLineMode) {
-    FitToTool(tool, SourceNotes, leave_out_unreadable, &choice);
-    tool_notes = ToolNotes(tool, choice, SourceNotes);
-  }
+  if (!CommandLineMode && !ConfirmBuild(&answers) && GetStatus() != TStatus::Aborted) return;
+  // The answers may set the label or turn Joliet on: the choice is read after them.
+  BuildRun build(tool, WindowChoice());
+  if (!CommandLineMode) build.TakeAnswers(answers, SourceNotes);
   GroupBoxSettings.set_sensitive(false);
   PanelTop.set_sensitive(false);
   BitBtnGenerateISOorBatch.SetCaption("A_bort");
@@ -908,27 +931,19 @@ void TFormPellion::RunBuild() {
     RunChecksBesideWindow([&](const std::function<bool()>& stopped) {
       WalkHooks hooks;
       hooks.stopped = stopped;
-      verdict = CheckJob(tool, &choice, job_params_[6], &tool_notes, hooks);
+      build.JudgeUnattended(job_params_[6], hooks);
     });
-    if (GetStatus() != TStatus::Aborted) std::cerr << ForStandardError(verdict.warnings);
+    if (GetStatus() != TStatus::Aborted) std::cerr << ForStandardError(build.Warnings());
   }
-  const bool aborted_before_build = GetStatus() == TStatus::Aborted;
-  OutputSwap output(output_path_, verdict.replace_in_place);
-  std::string cannot_write;
-  if (!aborted_before_build && verdict.refusal.empty() && output.Open(&cannot_write))
-    choice.output = output.WritePath();
 
   BuildReport report;
-  if (aborted_before_build) {
-    report.outcome = BuildOutcome::Aborted;
-  } else if (!verdict.refusal.empty() || !cannot_write.empty()) {
-    report = RefusedJob(verdict.refusal.empty() ? cannot_write : verdict.refusal);
+  if (!build.Start(GetStatus() == TStatus::Aborted)) {
+    report = build.Finish(nullptr);
   } else {
     SetProcessDone(false);
     TProgressShow progress(ProgressBar);
-    ProcessThread = std::make_unique<TThreadProcess>(BuildCommandText(choice), CheckBoxHideMkisofs.get_active());
-    ProcessThread->Build.Preface = tool_notes;
-    ProcessThread->Build.LeftOutByName = LeftOutByName(choice);
+    ProcessThread = std::make_unique<TThreadProcess>(build.Command(), CheckBoxHideMkisofs.get_active());
+    build.Equip(&ProcessThread->Build);
     ProcessThread->ReadChunk = [&progress](const std::string& chunk) { return progress.Feed(chunk); };
     ProcessThread->Start();
     // A signal that came before the worker existed had nothing to wake.
@@ -939,11 +954,8 @@ void TFormPellion::RunBuild() {
     const guint tick = g_timeout_add(100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     while (!GetProcessDone()) gtk_main_iteration_do(TRUE);
     g_source_remove(tick);
-    report = JudgeRun(ProcessThread->Build);
+    report = build.Finish(&ProcessThread->Build);
   }
-  output.Settle(&report);
-  TellJolietRenames(choice, CommandLineMode ? verdict.long_name_folders : SourceNotes.long_name_folders,
-                    output.Target(), &report);
 
   StatusBar.SetText(0, OutcomeText(report.outcome));
   // The last percentage would read as a build that is only paused.
@@ -971,38 +983,38 @@ void TFormPellion::RunBuild() {
   if (CheckBoxCloseWhenDone.get_active() || unattended) hide();
 }
 
-// ---- checks before a build ----
-
-BuildFacts TFormPellion::GatherBuildFacts() {
-  BuildFacts facts;
-  facts.label = EditISOLabel.get_text();
-  facts.joliet = CheckBoxUseJoliet.get_active();
-  facts.notes = SourceNotes;
-  facts.image_size = EstimatedImageSize(SourceNotes, facts.joliet);
-  TellOutputPlace(output_path_, &facts);
-  LookNearSeed(folder_path_, &facts);
-  // The tool was asked at the first build or Add; a script's lines run with it too.
-  TellToolKind(CurrentIsoTool().kind, &facts);
-  return facts;
+MkisofsChoice TFormPellion::WindowChoice() {
+  MkisofsChoice choice;
+  choice.joliet = CheckBoxUseJoliet.get_active();
+  choice.charset = ComboBoxCharsets.Text();
+  // A job's label as given, bytes and all; the field shows it readably.
+  choice.label = CommandLineMode ? job_params_[2] : std::string(EditISOLabel.get_text());
+  choice.output = output_path_;
+  choice.folder = folder_path_;
+  return choice;
 }
 
-bool TFormPellion::ConfirmBuild(std::vector<std::string>* extra_args, bool* replace_in_place,
-                                bool* leave_out_unreadable) {
+// ---- checks before a build ----
+
+BuildFacts TFormPellion::WindowFacts() {
+  // The tool was asked at the first build or Add; a script's lines run with it too.
+  return GatherBuildFacts(WindowChoice(), CurrentIsoTool().kind, &SourceNotes);
+}
+
+bool TFormPellion::ConfirmBuild(BuildAnswers* answers) {
   // An answer that changes a setting changes the facts: the checks are made again,
   // and those not yet asked are asked.
   std::vector<CheckId> asked;
   for (bool changed = true; changed;) {
     changed = false;
     std::vector<BuildCheck> failed;
-    if (!RunBuildChecks(GatherBuildFacts(), &failed)) return false;
+    if (!RunBuildChecks(WindowFacts(), &failed)) return false;
     for (const BuildCheck& check : failed) {
       if (std::find(asked.begin(), asked.end(), check.id) != asked.end()) continue;
       asked.push_back(check.id);
       const CheckAnswer answer = AskCheck(*this, check);
       if (answer == CheckAnswer::Cancel) return false;
-      if (!check.argument.empty()) extra_args->push_back(check.argument);
-      if (check.id == CheckId::Unreadable) *leave_out_unreadable = true;
-      if (check.kind == CheckKind::AskReplaceInPlace) *replace_in_place = true;
+      TakeAnswer(check, answers);
       if (answer == CheckAnswer::Change) {
         if (!ApplySettingChange(check)) return false;
         changed = true;
@@ -1074,15 +1086,6 @@ bool TFormPellion::ApplySettingChange(const BuildCheck& check) {
   return true;
 }
 
-bool TFormPellion::JobMayBeAdded() {
-  // The source or the output may have changed under their names since they were chosen.
-  std::string refusal = OutputRefusal(output_path_, folder_path_);
-  if (refusal.empty()) refusal = CheckAddedJob(GatherBuildFacts());
-  if (refusal.empty()) return true;
-  ShowMessage(*this, DisplayText(refusal));
-  return false;
-}
-
 void TFormPellion::SignalEndOfBuild(const BuildReport& report) {
   const BuildOutcome outcome = report.outcome;
   const bool closes = CheckBoxCloseWhenDone.get_active() || close_requested_;
@@ -1144,7 +1147,6 @@ std::string Cut(const Glib::ustring& text, size_t count) {
 }  // namespace
 
 void TFormPellion::BitBtnAddJobClick() {
-  if (!JobMayBeAdded()) return;
   JobRecord job;
   job.folders = Cut(StatusBar.Text(1), 12);
   job.files = Cut(StatusBar.Text(2), 8);
@@ -1153,8 +1155,8 @@ void TFormPellion::BitBtnAddJobClick() {
   job.output = output_path_;
   job.label = EditISOLabel.get_text();
   job.charset = CheckBoxUseJoliet.get_active() ? ComboBoxCharsets.Text() : std::string("None");
-  // A script line that would build nothing is refused now, while it can be mended.
-  const std::string refusal = JobRefusal(job);
+  // A script line that would build nothing, or fail, is refused now, while it can be mended.
+  const std::string refusal = AddRefusal(job, WindowFacts());
   if (!refusal.empty()) {
     ShowMessage(*this, DisplayText(refusal));
     return;

@@ -14,6 +14,7 @@
 #include "ThreadProcess.h"
 #include "abortguard.h"
 #include "buildchecks.h"
+#include "buildrun.h"
 #include "desktopnotice.h"
 #include "folderwalk.h"
 #include "joblist.h"
@@ -44,10 +45,6 @@ bool IsDirectory(const std::string& path);
 // True when the folder that will hold output is folder or lies below it (OutputInsideFolder).
 bool IsOutputInsideFolder(const std::string& output, const std::string& folder);
 
-
-// Shows the common error box (OK / Abort) for an error that escaped a handler.
-// Abort ends the program at once.
-void ShowErrorBox(const std::string& message);
 
 class TFormPellion : public Gtk::Window {
  public:
@@ -90,23 +87,6 @@ class TFormPellion : public Gtk::Window {
   void LabelMadeByClick();
   void LabelThxClick();
 
-  // Puts the checks that fail to the user before a build, in their order. True when
-  // the build may start, with what the answers add to the mkisofs arguments in
-  // extra_args, *replace_in_place set when the answer was to build over the old
-  // image, and *leave_out_unreadable when the user agreed to leave out what can't be
-  // read. (A command-line job is checked by CheckJob: nobody can be asked.)
-  // False also when Abort or a signal stopped the checks: Status then reads Aborted.
-  bool ConfirmBuild(std::vector<std::string>* extra_args, bool* replace_in_place, bool* leave_out_unreadable);
-  // False when the change could not be made: a count it started was aborted.
-  bool ApplySettingChange(const BuildCheck& check);
-  // False, after saying why, when a job that would fail must not join the list.
-  bool JobMayBeAdded();
-  // What the checks look at, from the window and the last count.
-  BuildFacts GatherBuildFacts();
-  // At the end of a build, before Close when done hides the window: tells a user who
-  // is not looking (a notification, and the urgency hint on a window that stays).
-  void SignalEndOfBuild(const BuildReport& report);
-
   void LoadSettings(const std::string& path);
   void SaveSettings(const std::string& path);
 
@@ -116,11 +96,12 @@ class TFormPellion : public Gtk::Window {
   void SetFolderPath(const std::string& path);
   void SetOutputPath(const std::string& path);
 
-  // Status shared with the worker; StatusLock guards single accesses.
+  // The state shared with the worker, read under StatusLock.
   TStatus GetStatus();
-  void SetStatus(TStatus status);
   bool GetProcessDone();
-  void SetProcessDone(bool done);
+  // For tests only: the state as a handler would set it, and whether a worker exists.
+  void SetStatusForTest(TStatus status) { SetStatus(status); }
+  bool WorkerExistsForTest() const { return ProcessThread != nullptr; }
 
   // Top band
   Gtk::VBox BandsBox;
@@ -165,13 +146,10 @@ class TFormPellion : public Gtk::Window {
   int64_t SourceSize = 0;
   FolderNotes SourceNotes;
 
-  // Worker state, shared with the worker thread.
-  std::unique_ptr<TThreadProcess> ProcessThread;
-  std::mutex StatusLock;
-  bool ProcessDone = false;
-  TStatus Status = TStatus::Idle;
-
  private:
+  // The worker reads Status and writes ProcessDone.
+  friend class TThreadProcess;
+
   void InitPanelTop();
   void InitGroupBoxSettings();
   void InitGroupBoxJobList();
@@ -202,6 +180,22 @@ class TFormPellion : public Gtk::Window {
   // Runs checks beside the window, given what tells them to stop.
   void RunChecksBesideWindow(const std::function<void(const std::function<bool()>& stopped)>& checks);
   void WriteBatch();
+  // Puts the checks that fail to the user before a build, in their order. True when
+  // the build may start, with what the answers settled in *answers. (A command-line
+  // job is judged by BuildRun: nobody can be asked.) False also when Abort or a signal
+  // stopped the checks: Status then reads Aborted.
+  bool ConfirmBuild(BuildAnswers* answers);
+  // False when the change could not be made: a count it started was aborted.
+  bool ApplySettingChange(const BuildCheck& check);
+  // What the window holds for a build: folder, output, label, Joliet and charset.
+  MkisofsChoice WindowChoice();
+  // What the checks look at, from the window and the last count.
+  BuildFacts WindowFacts();
+  // At the end of a build, before Close when done hides the window: tells a user who
+  // is not looking (a notification, and the urgency hint on a window that stays).
+  void SignalEndOfBuild(const BuildReport& report);
+  void SetStatus(TStatus status);
+  void SetProcessDone(bool done);
 
   std::string folder_path_;
   std::string output_path_;
@@ -217,4 +211,11 @@ class TFormPellion : public Gtk::Window {
   std::vector<guint> signal_sources_;
   int compact_height_ = 0;
   TAbortGuard abort_guard_;  // of the button that reads Abort now
+
+  // Shared with the worker thread (and a count beside the window): StatusLock guards
+  // every single access while a worker exists.
+  std::unique_ptr<TThreadProcess> ProcessThread;
+  std::mutex StatusLock;
+  bool ProcessDone = false;
+  TStatus Status = TStatus::Idle;
 };

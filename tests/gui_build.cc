@@ -331,7 +331,7 @@ TEST_F(BuildTest, AbortEndsASilentToolAndRemovesItsHalfImage) {
   EXPECT_EQ(Status(0), "ISO Aborted");
   EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "Generate ISO");
   EXPECT_TRUE(form_->BitBtnGenerateISOorBatch.is_sensitive());
-  EXPECT_EQ(form_->Status, TStatus::Idle);
+  EXPECT_EQ(form_->GetStatus(), TStatus::Idle);
   EXPECT_TRUE(ProcessGone(std::atoi(ReadFile(dir_ / "pid").c_str())));  // ended and reaped
   EXPECT_EQ(OutFolder(), "");
 }
@@ -372,7 +372,7 @@ TEST_F(BuildTest, ClosingTheWindowDuringABuildEndsTheToolFirst) {
   });
   EXPECT_EQ(Status(0), "ISO Aborted");
   EXPECT_FALSE(form_->get_visible());
-  EXPECT_FALSE(form_->ProcessThread);
+  EXPECT_FALSE(form_->WorkerExistsForTest());
   EXPECT_TRUE(ProcessGone(std::atoi(ReadFile(dir_ / "pid").c_str())));
 }
 

@@ -147,11 +147,11 @@ TEST_F(ScanTest, UnreadableSubFolderIsOneFolderWithNothingInside) {
 
 TEST_F(ScanTest, AbortedStatusStopsBeforeOpeningAnything) {
   Open();
-  form_->Status = TStatus::Aborted;
+  form_->SetStatusForTest(TStatus::Aborted);
   Counts c{5, 6, 7};
   ScanFolder(BigTree(), c.files, c.folders, c.size);
   EXPECT_EQ(c, (Counts{5, 6, 7}));
-  form_->Status = TStatus::Idle;
+  form_->SetStatusForTest(TStatus::Idle);
 }
 
 class SelectionTest : public PellionTest {
@@ -324,7 +324,7 @@ TEST_F(SelectionTest, AbortButtonStopsARunningCount) {
   EXPECT_EQ(Status(2), "Files : 0");
   EXPECT_EQ(Status(3), "Size (b) : 0");
   ExpectNoSource();
-  EXPECT_EQ(form_->Status, TStatus::Idle);
+  EXPECT_EQ(form_->GetStatus(), TStatus::Idle);
 }
 
 TEST_F(SelectionTest, CountsMoveWhileCountingAndEndAsTheFinalCounts) {
@@ -543,5 +543,5 @@ TEST_F(SelectionTest, ClosingTheWindowDuringACountStopsItCleanly) {
   close.disconnect();
   ASSERT_TRUE(closed);
   EXPECT_FALSE(form_->get_visible());  // hiding it ends the program's event loop
-  EXPECT_EQ(form_->Status, TStatus::Idle);
+  EXPECT_EQ(form_->GetStatus(), TStatus::Idle);
 }

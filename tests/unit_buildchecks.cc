@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "buildchecks.h"
+#include "buildpolicy.h"
 #include "files.h"
 
 using namespace testkit;
@@ -200,56 +201,70 @@ TEST(BuildChecks, AllAtOnceComeInTheirOrder) {
                                        CheckId::LongJolietNames, CheckId::LowFreeSpace}));
 }
 
-TEST(BuildChecks, WhereNobodyCanBeAsked) {
+// The one policy, row by row: what building past the checks adds in the window, what
+// a job refuses or says, what Add refuses.
+TEST(BuildPolicy, TheWindowAJobAndAddEachMeetTheChecksTheirWay) {
   struct Case {
     const char* what;
     BuildFacts facts;
     std::string job_refusal;  // command-line job: "" when it runs
     std::string job_warning;  // part of what it says on standard error
     std::string add_refusal;  // Add in jobs mode: part of the message, "" when added
+    std::string window;       // what the window's answers add to the build
   };
   const Case cases[] = {
-      {"nothing wrong", Quiet(), "", "", ""},
+      {"nothing wrong", Quiet(), "", "", "", ""},
       {"label too long", WithLabel(Times("\xC3\xA9", 17)),
        "The volume label is 34 bytes long; an ISO 9660 label holds at most 32.", "",
-       "The volume label is 34 bytes long; an ISO 9660 label holds at most 32."},
+       "The volume label is 34 bytes long; an ISO 9660 label holds at most 32.", ""},
       {"huge file", WithHugeFiles(1),
        "The file \u201c/data/films/big.mkv\u201d (4.5 GiB, over the limit of 4 GiB \u2212 1 byte) is too large for ISO 9660. A job can't be asked "
        "whether to add UDF for it; build this folder from the window.",
-       "", "A script line can't answer the question whether to add UDF"},
-      {"unreadable entries: told after the build", WithUnreadable(2, 0, {"/d/a", "/d/b"}), "", "", ""},
+       "", "A script line can't answer the question whether to add UDF", "-allow-limited-size"},
+      {"unreadable entries: told after the build", WithUnreadable(2, 0, {"/d/a", "/d/b"}), "", "", "",
+       "leave out"},
       {"long names: a warning", WithLongNames(true, 1, {"/d/long"}), "",
        "1 name is longer than the 103 characters that Joliet holds; Windows will see it cut:\n/d/long\n"
        "Windows shows it as \u201clong\u201d, without what follows, the extension too.\n",
-       ""},
+       "", ""},
       {"too little space", WithSpace(true, 4600000000, 2100000000),
-       "The image needs about 4.6 GB; the drive that holds it has 2.1 GB free.", "", ""},
+       "The image needs about 4.6 GB; the drive that holds it has 2.1 GB free.", "", "", ""},
       {"room only in place: the job replaces in place and says so",
        WithRoomInPlace(4600000000, 2100000000, 2500000000), "",
        "The drive has room for the new image only once the old one is gone: the job replaces \u201cdisc.iso\u201d "
        "in place, and a failed build loses the old image.\n",
-       ""},
+       "", "in place"},
       {"a leftover: named and left", WithLeftovers({"/o/.disc.iso.a1B2c3"}, 1100000000), "",
        "A build that was cut short left a hidden file of 1.1 GB beside \u201cdisc.iso\u201d:\n/o/.disc.iso.a1B2c3\n"
        "A job leaves it; remove it, or build once from the window, which asks.\n",
-       ""},
+       "", ""},
       {"a folder that takes no new file: the job replaces in place and says so", InPlaceOnly(1000, 1000000, 0), "",
        "No new file can be made in the folder of \u201cdisc.iso\u201d (Permission denied): the job replaces it in "
        "place, and a failed build loses the old image.\n",
-       ""},
+       "", "in place"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const JobVerdict verdict = CheckCommandLineJob(c.facts);
+    const JobVerdict verdict = JudgeJobChecks(c.facts);
     EXPECT_EQ(verdict.replace_in_place, c.facts.old_image_room > 0 || !c.facts.in_place_only.empty());
     EXPECT_EQ(verdict.refusal, c.job_refusal);
     EXPECT_EQ(verdict.warnings, c.job_warning);
-    const std::string add = CheckAddedJob(c.facts);
+    const std::string add = AddCheckRefusal(c.facts);
     if (c.add_refusal.empty())
       EXPECT_EQ(add, "");
     else
       EXPECT_NE(add.find(c.add_refusal), std::string::npos) << add;
+    BuildAnswers answers;
+    for (const BuildCheck& check : FailedChecks(c.facts)) TakeAnswer(check, &answers);
+    std::string window;
+    for (const std::string& argument : answers.leading) window += argument;
+    if (answers.leave_out_unreadable) window += "leave out";
+    if (answers.replace_in_place) window += "in place";
+    EXPECT_EQ(window, c.window);
   }
+  // A check without its row would be refused as a label too long.
+  for (int id = 0; id <= static_cast<int>(CheckId::BeyondBmpNames); ++id)
+    EXPECT_EQ(static_cast<int>(PolicyOf(static_cast<CheckId>(id)).id), id);
 }
 
 // The name the long-name note shows is the Joliet name each tool writes, read back

@@ -109,21 +109,21 @@ TEST(FolderWalk, DeepFoldersReachedThroughALinkAreCountedWhole) {
   EXPECT_EQ(w.counts.size, 100 + 100 + 5 + 11);
 }
 
-TEST(FolderWalk, HooksPumpOnTheClockAndStopBeforeTheNextFolder) {
+TEST(FolderWalk, HooksReportOnTheClockAndStopBeforeTheNextFolder) {
   TempDir root;
   for (int d = 0; d < 20; ++d) {
     MakeDirs(root / ("d" + std::to_string(d)));
     for (int f = 0; f < 50; ++f) WriteFile(root / ("d" + std::to_string(d) + "/f" + std::to_string(f)), "");
   }
-  int pumps = 0, looks = 0;
+  int reports = 0, looks = 0;
   WalkHooks hooks;
-  hooks.pump_interval = std::chrono::steady_clock::duration::zero();  // before every entry
-  hooks.pump = [&](const FolderCounts&) { ++pumps; };
+  hooks.progress_interval = std::chrono::steady_clock::duration::zero();  // before every entry
+  hooks.progress = [&](const FolderCounts&) { ++reports; };
   hooks.stopped = [&] { return ++looks > 3; };  // the root and two sub-folders, then stop
   const Walked w = Walk(root.path(), hooks);
   EXPECT_EQ(w.counts.folders, 20);  // every sub-folder of an open listing is still counted
   EXPECT_EQ(w.counts.files, 100);   // the two entered
-  EXPECT_EQ(pumps, 2 + 20 + 2 * (2 + 50));  // every entry, "." and ".." included
+  EXPECT_EQ(reports, 2 + 20 + 2 * (2 + 50));  // every entry, "." and ".." included
 }
 
 TEST(FolderWalk, NotesWhatTheBuildWillMeet) {

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <thread>
 
+#include "buildrun.h"
 #include "files.h"
 #include "jolietnames.h"
 #include "outputswap.h"
@@ -27,6 +28,11 @@
 using namespace testkit;
 
 namespace {
+
+// The hidden file for the image is made by this test's user, root: the tool, run as
+// nobody, gets leave to write it.
+const char* const kOpenHiddenFile =
+    "out=''; prev=''; for a in \"$@\"; do [ \"$prev\" = -o ] && out=$a; prev=$a; done; chmod 666 \"$out\"\n";
 
 bool Gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
@@ -162,7 +168,7 @@ TEST_F(RunTest, AnAbortAfterTheToolEndedByItselfKeepsItsImage) {
   std::string error;
   ASSERT_TRUE(output.Open(&error)) << error;
   MkisofsRun run;
-  run.Run("mkisofs", OnceWritten(dir_ / "mark", 100), [](const std::string&) {});
+  run.Run({"mkisofs"}, OnceWritten(dir_ / "mark", 100), [](const std::string&) {});
   EXPECT_FALSE(run.Aborted);
   EXPECT_TRUE(WIFEXITED(run.WaitStatus) && WEXITSTATUS(run.WaitStatus) == 0);
   const BuildReport report = JudgeRun(run);
@@ -175,7 +181,7 @@ TEST_F(RunTest, AToolThatClosedItsOutputIsStillEndedByAnAbort) {
   StandIn("exec >/dev/null 2>&1; echo $$ > \"$MARK\"; exec sleep 30\n");
   MkisofsRun run;
   const auto start = std::chrono::steady_clock::now();
-  run.Run("mkisofs", OnceWritten(dir_ / "mark", 200), [](const std::string&) {});
+  run.Run({"mkisofs"}, OnceWritten(dir_ / "mark", 200), [](const std::string&) {});
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_TRUE(run.Aborted);
   EXPECT_TRUE(Gone(PidIn(dir_ / "mark")));
@@ -187,7 +193,7 @@ TEST_F(RunTest, AnAbortEndsEverythingTheToolStarted) {
   StandIn("sh -c 'trap \"\" TERM; echo $$ > \"$MARK.helper\"; exec sleep 30' &\n"
           "while [ ! -s \"$MARK.helper\" ]; do sleep 0.01; done; echo $$ > \"$MARK\"; exec sleep 30\n");
   MkisofsRun run;
-  run.Run("mkisofs", OnceWritten(dir_ / "mark"), [](const std::string&) {});
+  run.Run({"mkisofs"}, OnceWritten(dir_ / "mark"), [](const std::string&) {});
   EXPECT_TRUE(run.Aborted);
   EXPECT_TRUE(Gone(PidIn(dir_ / "mark")));
   const pid_t helper = PidIn(dir_ / "mark.helper");
@@ -204,7 +210,7 @@ TEST_F(RunTest, AnAbortFromAnotherThreadEndsASilentTool) {
     requested = true;
     run.Wake().Request();
   });
-  run.Run("mkisofs", [&] { return requested.load(); }, [](const std::string&) {});
+  run.Run({"mkisofs"}, [&] { return requested.load(); }, [](const std::string&) {});
   clicker.join();
   EXPECT_TRUE(run.Aborted);
   EXPECT_TRUE(Gone(PidIn(dir_ / "mark")));
@@ -212,7 +218,7 @@ TEST_F(RunTest, AnAbortFromAnotherThreadEndsASilentTool) {
 
 TEST_F(RunTest, EntriesTheRealToolCannotReadMakeTheThirdOutcome) {
   // The real tool as nobody, so that permission bits hold for it.
-  StandIn("cd /; exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent '" + RealMkisofs() +
+  StandIn(std::string(kOpenHiddenFile) + "cd /; exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent '" + RealMkisofs() +
           "' \"$@\"\n");
   chmod(dir_.path().c_str(), 0755);
   MakeDirs(dir_ / "src/sub");
@@ -234,18 +240,19 @@ TEST_F(RunTest, EntriesTheRealToolCannotReadMakeTheThirdOutcome) {
   choice.folder = dir_ / "src";
   const IsoTool tool = CurrentIsoTool();
   ASSERT_EQ(tool.kind, WithXorrisofs() ? IsoToolKind::Xorrisofs : IsoToolKind::Genisoimage);
-  std::string notes;
+  BuildRun build(tool, choice);
   {
     // The job's count sees what nobody can't read.
     DropFileAccessRights as_a_user;
-    EXPECT_EQ(CheckJob(tool, &choice, "UTF-8", &notes).refusal, "");
+    build.JudgeUnattended("UTF-8", WalkHooks());
   }
-  EXPECT_EQ(notes.rfind("Program: " + dir_ / "bin/mkisofs (" + tool.version + ")\n", 0), 0u) << notes;
+  ASSERT_TRUE(build.Start(false));
   MkisofsRun run;
-  run.Preface = notes;
-  run.LeftOutByName = LeftOutByName(choice);
-  run.Run(BuildCommandText(choice), [] { return false; }, [](const std::string&) {});
-  const BuildReport report = JudgeRun(run);
+  build.Equip(&run);
+  const std::string notes = run.Preface;
+  EXPECT_EQ(notes.rfind("Program: " + dir_ / "bin/mkisofs (" + tool.version + ")\n", 0), 0u) << notes;
+  run.Run(build.Command(), [] { return false; }, [](const std::string&) {});
+  const BuildReport report = build.Finish(&run);
   chmod((dir_ / "src/closed").c_str(), 0755);
   EXPECT_EQ(report.outcome, BuildOutcome::GeneratedWithWarnings) << report.whole_log;
   EXPECT_EQ(report.left_out_count, 2u) << report.whole_log;
@@ -276,7 +283,7 @@ TEST_F(RunTest, EntriesTheRealToolCannotReadMakeTheThirdOutcome) {
 // to, in a name that can't be read, beside readable names that a wrong pattern
 // would also match. The unreadable ones are left out; every readable one stays.
 TEST_F(RunTest, UnreadableNamesWithPatternCharactersLeaveTheirLookAlikesInTheImage) {
-  StandIn("cd /; exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent '" + RealMkisofs() +
+  StandIn(std::string(kOpenHiddenFile) + "cd /; exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent '" + RealMkisofs() +
           "' \"$@\"\n");
   chmod(dir_.path().c_str(), 0755);
   MakeDirs(dir_ / "out");
@@ -319,15 +326,16 @@ TEST_F(RunTest, UnreadableNamesWithPatternCharactersLeaveTheirLookAlikesInTheIma
   choice.label = "L";
   choice.output = dir_ / "out/disc.iso";
   choice.folder = dir_ / "src";
-  std::string notes;
+  BuildRun build(CurrentIsoTool(), choice);
   {
     DropFileAccessRights as_a_user;
-    ASSERT_EQ(CheckJob(CurrentIsoTool(), &choice, "None", &notes).refusal, "");
+    build.JudgeUnattended("None", WalkHooks());
   }
+  ASSERT_TRUE(build.Start(false));
   MkisofsRun run;
-  run.LeftOutByName = LeftOutByName(choice);
-  run.Run(BuildCommandText(choice), [] { return false; }, [](const std::string&) {});
-  const BuildReport report = JudgeRun(run);
+  build.Equip(&run);
+  run.Run(build.Command(), [] { return false; }, [](const std::string&) {});
+  const BuildReport report = build.Finish(&run);
   Capture("chmod -R u+rwx '" + dir_ / "src" + "'");
   ASSERT_EQ(report.outcome, BuildOutcome::GeneratedWithWarnings) << report.whole_log;
   EXPECT_EQ(report.left_out_count, 3 * specials.size()) << report.whole_log;
@@ -341,7 +349,7 @@ TEST_F(RunTest, UnreadableNamesWithPatternCharactersLeaveTheirLookAlikesInTheIma
 // A file that becomes unreadable after the count: xorrisofs, told nothing of it,
 // fails with its own reason and leaves no image; genisoimage leaves it out.
 TEST_F(RunTest, AnEntryUnreadableOnlyAfterTheCountFailsWithXorrisofs) {
-  StandIn("cd /; exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent '" + RealMkisofs() +
+  StandIn(std::string(kOpenHiddenFile) + "cd /; exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent '" + RealMkisofs() +
           "' \"$@\"\n");
   chmod(dir_.path().c_str(), 0755);
   MakeDirs(dir_ / "src");
@@ -353,13 +361,14 @@ TEST_F(RunTest, AnEntryUnreadableOnlyAfterTheCountFailsWithXorrisofs) {
   choice.label = "L";
   choice.output = dir_ / "out/disc.iso";
   choice.folder = dir_ / "src";
-  std::string notes;
-  ASSERT_EQ(CheckJob(CurrentIsoTool(), &choice, "None", &notes).refusal, "");
+  BuildRun build(CurrentIsoTool(), choice);
+  build.JudgeUnattended("None", WalkHooks());
+  ASSERT_TRUE(build.Start(false));
   chmod((dir_ / "src/late.txt").c_str(), 0);
   MkisofsRun run;
-  run.LeftOutByName = LeftOutByName(choice);
-  run.Run(BuildCommandText(choice), [] { return false; }, [](const std::string&) {});
-  const BuildReport report = JudgeRun(run);
+  build.Equip(&run);
+  run.Run(build.Command(), [] { return false; }, [](const std::string&) {});
+  const BuildReport report = build.Finish(&run);
   if (WithXorrisofs()) {
     EXPECT_EQ(report.outcome, BuildOutcome::Failed);
     EXPECT_EQ(report.sentence, "mkisofs failed with exit status 5.");
@@ -405,23 +414,19 @@ TEST_F(RunTest, LongNamesThatXorrisofsNumberedAreNamedAfterTheBuild) {
     choice.label = "L";
     choice.output = src + ".iso";
     choice.folder = src;
-    std::string notes;
-    const JobVerdict verdict = CheckJob(CurrentIsoTool(), &choice, "UTF-8", &notes);
+    BuildRun build(CurrentIsoTool(), choice);
+    build.JudgeUnattended("UTF-8", WalkHooks());
     if (c.genisoimage_refused && !WithXorrisofs()) {
-      EXPECT_NE(verdict.refusal.find(c.names[0]), std::string::npos) << verdict.refusal;
+      ASSERT_FALSE(build.Start(false));
+      const std::string refusal = build.Finish(nullptr).sentence;
+      EXPECT_NE(refusal.find(c.names[0]), std::string::npos) << refusal;
       continue;
     }
-    ASSERT_EQ(verdict.refusal, "");
-    OutputSwap output(choice.output, false);
-    std::string error;
-    ASSERT_TRUE(output.Open(&error)) << error;
-    MkisofsChoice written = choice;
-    written.output = output.WritePath();
+    ASSERT_TRUE(build.Start(false)) << build.Finish(nullptr).sentence;
     MkisofsRun run;
-    run.Run(BuildCommandText(written), [] { return false; }, [](const std::string&) {});
-    BuildReport report = JudgeRun(run);
-    output.Settle(&report);
-    TellJolietRenames(choice, verdict.long_name_folders, output.Target(), &report);
+    build.Equip(&run);
+    run.Run(build.Command(), [] { return false; }, [](const std::string&) {});
+    const BuildReport report = build.Finish(&run);
     if (!c.numbered || !WithXorrisofs()) {
       EXPECT_EQ(report.outcome, BuildOutcome::Generated) << report.sentence;
       EXPECT_EQ(report.sentence, "");
@@ -477,7 +482,7 @@ TEST_F(RunTest, TheToolGetsThePhysicalFolder) {
   choice.output = dir_ / "o.iso";
   choice.folder = dir_ / "link/folder";
   MkisofsRun run;
-  run.Run(BuildCommandText(choice), [] { return false; }, [](const std::string&) {});
+  run.Run(MkisofsCommand(choice), [] { return false; }, [](const std::string&) {});
   char* physical = realpath((dir_ / "real/folder").c_str(), nullptr);
   EXPECT_EQ(ReadFile(dir_ / "mark"), "-l\n-r\n-V\nL\n-o\n" + dir_ / "o.iso\n" + physical + "\n");
   free(physical);

@@ -13,6 +13,7 @@
 
 #include "files.h"
 #include "isobuild.h"
+#include "mkisofscommand.h"
 
 using testkit::TempDir;
 using testkit::WriteFile;
@@ -175,7 +176,7 @@ TEST_F(ToolFolders, ABuildRunsTheProgramThatWasFoundNotTheFirstOfItsName) {
   choice.output = dir_ / "x.iso";
   FitToTool(tool, FolderNotes(), false, &choice);
   MkisofsRun run;
-  run.Run(BuildCommandText(choice), [] { return false; }, [](const std::string&) {});
+  run.Run(MkisofsCommand(choice), [] { return false; }, [](const std::string&) {});
   EXPECT_TRUE(run.Started) << run.Failure;
   EXPECT_EQ(testkit::ReadFile(dir_ / "ran"), "ran\n");
 }

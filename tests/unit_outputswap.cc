@@ -16,6 +16,7 @@
 
 #include "files.h"
 #include "isobuild.h"
+#include "mkisofscommand.h"
 #include "outputplace.h"
 #include "paths.h"
 #include "privileges.h"
@@ -51,7 +52,7 @@ class OutputSwapTest : public ::testing::Test {
     written_ = swap.WritePath();
     MkisofsRun run;
     run.Run(
-        BuildCommandText(choice),
+        MkisofsCommand(choice),
         [&] {
           struct stat st;
           return abort_after_bytes > 0 && stat(swap.WritePath().c_str(), &st) == 0 && st.st_size >= abort_after_bytes;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "buildchecks.h"
+#include "buildpolicy.h"
+#include "buildrun.h"
 #include "files.h"
 #include "folderwalk.h"
 #include "isobuild.h"
@@ -29,6 +31,16 @@ std::string NestedBlockList(size_t depth) {
   std::string text;
   for (size_t i = 0; i < depth; ++i) text += "- ";
   return text + "x\n";
+}
+
+// The facts as a job gathers them, by a walk of folder, with Joliet on.
+BuildFacts WalkedFacts(const std::string& folder, const std::string& output, const std::string& label) {
+  MkisofsChoice choice;
+  choice.folder = folder;
+  choice.output = output;
+  choice.label = label;
+  choice.joliet = true;
+  return GatherBuildFacts(choice, IsoToolKind::Genisoimage, nullptr);
 }
 
 FolderNotes Walk(const std::string& folder) {
@@ -319,8 +331,8 @@ TEST(PurposeChecks, TheLabelReadersLookFor) {
     EXPECT_EQ(checks[0].keep_caption, "Keep \u201c" + c.facts.label + "\u201d");
     EXPECT_EQ(checks[0].change, SettingChange::Label);
     // Nobody can answer for a job or a script line.
-    EXPECT_EQ(CheckCommandLineJob(c.facts).refusal.rfind(c.text, 0), 0u);
-    EXPECT_EQ(CheckAddedJob(c.facts).rfind(c.text, 0), 0u);
+    EXPECT_EQ(JudgeJobChecks(c.facts).refusal.rfind(c.text, 0), 0u);
+    EXPECT_EQ(AddCheckRefusal(c.facts).rfind(c.text, 0), 0u);
   }
 }
 
@@ -328,16 +340,16 @@ TEST(PurposeChecks, WhatEndsAJobAndWhatIsOnlySaid) {
   BuildFacts bad = SeedFacts("cidata");
   bad.notes.purpose.user_data.content = "\xEF\xBB\xBF#cloud-config\n";
   EXPECT_EQ(Ids(FailedChecks(bad)), std::vector<CheckId>{CheckId::PurposeContent});
-  EXPECT_NE(CheckCommandLineJob(bad).refusal.find("byte order mark"), std::string::npos);
-  EXPECT_NE(CheckAddedJob(bad).find("byte order mark"), std::string::npos);
+  EXPECT_NE(JudgeJobChecks(bad).refusal.find("byte order mark"), std::string::npos);
+  EXPECT_NE(AddCheckRefusal(bad).find("byte order mark"), std::string::npos);
 
   BuildFacts no_id = SeedFacts("cidata");
   no_id.notes.purpose.meta_data.content = "local-hostname: vm\n# instance-id: in a comment\n";
   EXPECT_EQ(Ids(FailedChecks(no_id)), std::vector<CheckId>{CheckId::PurposeNotes});
-  const JobVerdict noted = CheckCommandLineJob(no_id);
+  const JobVerdict noted = JudgeJobChecks(no_id);
   EXPECT_EQ(noted.refusal, "");
   EXPECT_NE(noted.warnings.find("has no \u201cinstance-id\u201d"), std::string::npos);
-  EXPECT_EQ(CheckAddedJob(no_id), "");
+  EXPECT_EQ(AddCheckRefusal(no_id), "");
 
   BuildFacts windows;
   windows.label = "WIN";
@@ -347,7 +359,7 @@ TEST(PurposeChecks, WhatEndsAJobAndWhatIsOnlySaid) {
   ASSERT_EQ(Ids(checks), std::vector<CheckId>{CheckId::PurposeJoliet});
   EXPECT_EQ(checks[0].text, "Windows reads these files through their Joliet names.");
   EXPECT_EQ(checks[0].change, SettingChange::JolietOn);
-  EXPECT_NE(CheckCommandLineJob(windows).refusal.find("Joliet names"), std::string::npos);
+  EXPECT_NE(JudgeJobChecks(windows).refusal.find("Joliet names"), std::string::npos);
   windows.joliet = true;
   EXPECT_TRUE(FailedChecks(windows).empty());
 
@@ -363,9 +375,9 @@ TEST(PurposeChecks, WhatEndsAJobAndWhatIsOnlySaid) {
   // Without a uuid cloud-init refuses the drive ("No 'uuid' entry in metadata").
   drive.notes.purpose.drive_meta_data[0].content = "{\"hostname\": \"vm\"}";
   EXPECT_EQ(Ids(FailedChecks(drive)), std::vector<CheckId>{CheckId::PurposeContent});
-  EXPECT_EQ(CheckCommandLineJob(drive).refusal.rfind("\u201copenstack/latest/meta_data.json\u201d has no \u201cuuid\u201d", 0),
+  EXPECT_EQ(JudgeJobChecks(drive).refusal.rfind("\u201copenstack/latest/meta_data.json\u201d has no \u201cuuid\u201d", 0),
             0u);
-  EXPECT_NE(CheckAddedJob(drive), "");
+  EXPECT_NE(AddCheckRefusal(drive), "");
 
   // The answer file's fault names the file as it is spelled.
   windows.notes.purpose.answer_file.content = "<unattend>";
@@ -383,10 +395,10 @@ TEST(PurposeChecks, WhatEndsAJobAndWhatIsOnlySaid) {
     ASSERT_EQ(Ids(unread), std::vector<CheckId>{CheckId::PurposeNotes});
     EXPECT_EQ(unread[0].kind, CheckKind::AskBuildAnyway);
     EXPECT_NE(unread[0].text.find("Pellion can't read"), std::string::npos) << unread[0].text;
-    const JobVerdict job = CheckCommandLineJob(windows);
+    const JobVerdict job = JudgeJobChecks(windows);
     EXPECT_EQ(job.refusal, "");
     EXPECT_NE(job.warnings.find("Pellion can't read"), std::string::npos);
-    EXPECT_EQ(CheckAddedJob(windows), "");
+    EXPECT_EQ(AddCheckRefusal(windows), "");
   }
 }
 
@@ -463,7 +475,7 @@ TEST(PurposeChecks, ALabelAskingForASeedThatIsNotThere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
-    const BuildFacts facts = JobFacts(dir / c.folder, dir / "out.iso", c.label, true);
+    const BuildFacts facts = WalkedFacts(dir / c.folder, dir / "out.iso", c.label);
     const std::vector<BuildCheck> checks = FailedChecks(facts);
     ASSERT_EQ(checks.size(), 1u);
     EXPECT_EQ(checks[0].kind, c.kind);
@@ -475,15 +487,15 @@ TEST(PurposeChecks, ALabelAskingForASeedThatIsNotThere) {
       EXPECT_EQ(checks[0].keep_caption, "");  // built as it is, it would be no seed
     }
     // Nobody can take the offer for a job or a script line.
-    EXPECT_EQ(CheckCommandLineJob(facts).refusal, checks[0].text + (c.details.empty() ? "" : "\n" + c.details));
-    EXPECT_NE(CheckAddedJob(facts), "");
+    EXPECT_EQ(JudgeJobChecks(facts).refusal, checks[0].text + (c.details.empty() ? "" : "\n" + c.details));
+    EXPECT_NE(AddCheckRefusal(facts), "");
   }
 
   // Without a label that asks for a seed, or on a seed, nothing is looked up.
   for (const std::pair<const char*, const char*>& no_look :
        {std::make_pair("half", "Photos"), std::make_pair("vm", "VM"), std::make_pair("vm/seed", "cidata")}) {
     SCOPED_TRACE(no_look.first);
-    const BuildFacts facts = JobFacts(dir / no_look.first, dir / "out.iso", no_look.second, true);
+    const BuildFacts facts = WalkedFacts(dir / no_look.first, dir / "out.iso", no_look.second);
     EXPECT_TRUE(facts.near_misses.text_names.empty() && facts.near_misses.seed_folder.empty());
     EXPECT_TRUE(FailedChecks(facts).empty()) << FailedChecks(facts).front().text;
   }
@@ -500,7 +512,7 @@ TEST(PurposeChecks, NoUdfAnswerForASeedWhereBigFilesWouldBecomeUdf) {
   EXPECT_EQ(checks[0].text,
             "The file \u201c/vm/seed/disk.img\u201d (4.8 GB) is too large for ISO 9660, and the UDF that would hold it "
             "hides a seed from cloud-init.");
-  EXPECT_EQ(CheckCommandLineJob(facts).refusal.rfind(checks[0].text, 0), 0u);
+  EXPECT_EQ(JudgeJobChecks(facts).refusal.rfind(checks[0].text, 0), 0u);
   // Where big files would not become UDF (xorrisofs writes them whole), the seed
   // needs no such refusal, and there is no question about UDF either.
   facts.big_files_become_udf = false;
@@ -535,10 +547,10 @@ TEST(JolietNames, TheWalkFindsClashesAndCharactersBeyondTheBmp) {
   facts.label = "L";
   facts.joliet = true;
   facts.notes = notes;
-  const JobVerdict verdict = CheckCommandLineJob(facts);
+  const JobVerdict verdict = JudgeJobChecks(facts);
   EXPECT_EQ(verdict.refusal.rfind("2 pairs of names agree in their first 103 characters", 0), 0u) << verdict.refusal;
   facts.notes.joliet_clashes = 0;
-  const JobVerdict warned = CheckCommandLineJob(facts);
+  const JobVerdict warned = JudgeJobChecks(facts);
   EXPECT_EQ(warned.refusal, "");
   EXPECT_NE(warned.warnings.find("1 name holds a character that Joliet can't hold"), std::string::npos);
   facts.joliet = false;
@@ -553,8 +565,7 @@ TEST(JolietNames, GenisoimageAsTheChecksSayIt) {
   WriteFile(dir / "clash/" + kLongA + "1.txt", "");
   WriteFile(dir / "clash/" + kLongA + "2.txt", "");
   MkisofsRun run;
-  run.Run(CommandText("genisoimage", {"-J", "-joliet-long", "-jcharset", "utf-8", "-l", "-r", "-o", dir / "c.iso",
-                                      dir / "clash"}),
+  run.Run({"genisoimage", "-J", "-joliet-long", "-jcharset", "utf-8", "-l", "-r", "-o", dir / "c.iso", dir / "clash"},
           [] { return false; }, [](const std::string&) {});
   const BuildReport report = JudgeRun(run);
   ASSERT_EQ(report.outcome, BuildOutcome::Failed) << report.whole_log;

@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "displaytext.h"
-#include "imagesize.h"
 #include "outputswap.h"
 #include "paths.h"
 #include "purposechecks.h"
@@ -40,10 +39,12 @@ std::string PathList(const std::vector<std::string>& paths, int64_t total) {
 }
 
 BuildCheck LabelCheck(const BuildFacts& facts) {
-  return {CheckId::LabelTooLong, CheckKind::Refuse,
-          "The volume label is " + std::to_string(facts.label.size()) +
-              " bytes long; an ISO 9660 label holds at most " + std::to_string(kLabelByteLimit) + ".",
-          "Letters outside ASCII take two or more bytes each.", ""};
+  BuildCheck check{CheckId::LabelTooLong, CheckKind::Refuse,
+                   "The volume label is " + std::to_string(facts.label.size()) +
+                       " bytes long; an ISO 9660 label holds at most " + std::to_string(kLabelByteLimit) + ".",
+                   "Letters outside ASCII take two or more bytes each.", ""};
+  check.job_text = check.add_text = check.text;
+  return check;
 }
 
 // Names the files too large for ISO 9660: the one, or how many and the largest; its
@@ -59,11 +60,18 @@ std::string HugeFilesSentence(const FolderNotes& notes) {
 BuildCheck HugeFilesCheck(const BuildFacts& facts) {
   const bool one = facts.notes.big_files == 1;
   const char* const them = one ? "it" : "them";
-  return {CheckId::HugeFiles, CheckKind::AskYesCancel,
-          one ? "Add UDF so that this file keeps its full size?" : "Add UDF so that these files keep their full size?",
-          HugeFilesSentence(facts.notes) + "\nSystems that read only the ISO 9660 or Joliet names will show " +
-              them + " with a reduced size.",
-          kLimitedSizeArgument};
+  BuildCheck check{CheckId::HugeFiles, CheckKind::AskYesCancel,
+                   one ? "Add UDF so that this file keeps its full size?"
+                       : "Add UDF so that these files keep their full size?",
+                   HugeFilesSentence(facts.notes) + "\nSystems that read only the ISO 9660 or Joliet names will show " +
+                       them + " with a reduced size.",
+                   kLimitedSizeArgument};
+  check.job_text = HugeFilesSentence(facts.notes) + " A job can't be asked whether to add UDF for " + them +
+                   "; build this folder from the window.";
+  check.add_text = HugeFilesSentence(facts.notes) +
+                   " A script line can't answer the question whether to add UDF for them, so this job is not added;"
+                   " build this folder with Enable jobs off.";
+  return check;
 }
 
 // The first few of both kinds, folders first: a folder left out takes all it holds.
@@ -126,20 +134,28 @@ BuildCheck FreeSpaceCheck(const BuildFacts& facts) {
 }
 
 BuildCheck RoomOnlyInPlaceCheck(const BuildFacts& facts) {
-  return {CheckId::RoomOnlyInPlace, CheckKind::AskReplaceInPlace,
-          "The image needs about " + ReadableSize(facts.image_size) + "; the drive that holds it has " +
-              ReadableSize(facts.free_space) + " free, enough only if the old " + Quoted(facts.output_name) +
-              " goes first.",
-          "Replace in place writes over the old image: if the build fails or is aborted, the old image is lost.",
-          ""};
+  BuildCheck check{CheckId::RoomOnlyInPlace, CheckKind::AskReplaceInPlace,
+                   "The image needs about " + ReadableSize(facts.image_size) + "; the drive that holds it has " +
+                       ReadableSize(facts.free_space) + " free, enough only if the old " + Quoted(facts.output_name) +
+                       " goes first.",
+                   "Replace in place writes over the old image: if the build fails or is aborted, the old image is "
+                   "lost.",
+                   ""};
+  check.job_text = "The drive has room for the new image only once the old one is gone: the job replaces " +
+                   Quoted(facts.output_name) + " in place, and a failed build loses the old image.";
+  return check;
 }
 
 BuildCheck FolderTakesNoNewFileCheck(const BuildFacts& facts) {
-  return {CheckId::FolderTakesNoNewFile, CheckKind::AskReplaceInPlace,
-          "No new file can be made in the folder of " + Quoted(facts.output_name) + " (" + facts.in_place_only +
-              "), so the image can only be written over the old one.",
-          "Replace in place writes over the old image: if the build fails or is aborted, the old image is lost.",
-          ""};
+  BuildCheck check{CheckId::FolderTakesNoNewFile, CheckKind::AskReplaceInPlace,
+                   "No new file can be made in the folder of " + Quoted(facts.output_name) + " (" +
+                       facts.in_place_only + "), so the image can only be written over the old one.",
+                   "Replace in place writes over the old image: if the build fails or is aborted, the old image is "
+                   "lost.",
+                   ""};
+  check.job_text = "No new file can be made in the folder of " + Quoted(facts.output_name) + " (" +
+                   facts.in_place_only + "): the job replaces it in place, and a failed build loses the old image.";
+  return check;
 }
 
 // What a killed build left: the next build is the first to notice it, and it may hold
@@ -162,18 +178,11 @@ BuildCheck LeftoversCheck(const BuildFacts& facts) {
   check.keep_caption = one ? "Keep it" : "Keep them";
   check.change = SettingChange::RemoveLeftovers;
   check.leftovers = facts.leftovers;
+  check.job_text = LeftoversSentence(facts) + "\n" +
+                   PathList(facts.leftovers, static_cast<int64_t>(facts.leftovers.size())) +
+                   (one ? "\nA job leaves it; remove it, " : "\nA job leaves them; remove them, ") +
+                   "or build once from the window, which asks.";
   return check;
-}
-
-std::string WholeMessage(const BuildCheck& check) {
-  return check.details.empty() ? check.text : check.text + "\n" + check.details;
-}
-
-// What a script line would build wrong or not at all, and can't be asked about.
-bool MakesAddedJobWrong(CheckId id) {
-  return id == CheckId::SeedMissing || id == CheckId::SeedOneFolderDown || id == CheckId::SeedHugeFiles ||
-         id == CheckId::PurposeLabel || id == CheckId::PurposeContent ||
-         id == CheckId::PurposeJoliet || id == CheckId::JolietClash;
 }
 
 }  // namespace
@@ -212,75 +221,6 @@ std::vector<BuildCheck> FailedChecks(const BuildFacts& facts) {
   return failed;
 }
 
-JobVerdict CheckCommandLineJob(const BuildFacts& facts) {
-  JobVerdict verdict;
-  for (const BuildCheck& check : FailedChecks(facts)) {
-    switch (check.id) {
-      case CheckId::LabelTooLong:
-        verdict.refusal = check.text;
-        return verdict;
-      case CheckId::HugeFiles:
-        verdict.refusal = HugeFilesSentence(facts.notes) + " A job can't be asked whether to add UDF for " +
-                          (facts.notes.big_files == 1 ? "it" : "them") + "; build this folder from the window.";
-        return verdict;
-      case CheckId::LowFreeSpace:
-        verdict.refusal = check.text;
-        return verdict;
-      case CheckId::SeedMissing:
-      case CheckId::SeedOneFolderDown:
-      case CheckId::SeedHugeFiles:
-      case CheckId::PurposeLabel:
-      case CheckId::PurposeContent:
-      case CheckId::PurposeJoliet:
-      case CheckId::JolietClash:
-        verdict.refusal = WholeMessage(check);
-        return verdict;
-      case CheckId::PurposeNotes:
-      case CheckId::BeyondBmpNames:
-      case CheckId::LongJolietNames:
-        verdict.warnings += WholeMessage(check) + "\n";
-        break;
-      case CheckId::FolderTakesNoNewFile:
-        verdict.replace_in_place = true;
-        verdict.warnings += "No new file can be made in the folder of " + Quoted(facts.output_name) + " (" +
-                            facts.in_place_only + "): the job replaces it in place, and a failed build loses the old "
-                            "image.\n";
-        break;
-      case CheckId::RoomOnlyInPlace:
-        verdict.replace_in_place = true;
-        verdict.warnings += "The drive has room for the new image only once the old one is gone: the job replaces " +
-                            Quoted(facts.output_name) + " in place, and a failed build loses the old image.\n";
-        break;
-      case CheckId::Leftovers:
-        // Nobody can be asked, and a script may build this output twice at once: the
-        // job names them and leaves them.
-        verdict.warnings += LeftoversSentence(facts) + "\n" +
-                            PathList(facts.leftovers, static_cast<int64_t>(facts.leftovers.size())) +
-                            (facts.leftovers.size() == 1 ? "\nA job leaves it; remove it, "
-                                                         : "\nA job leaves them; remove them, ") +
-                            "or build once from the window, which asks.\n";
-        break;
-      case CheckId::Unreadable:
-        break;
-    }
-  }
-  return verdict;
-}
-
-BuildFacts JobFacts(const std::string& folder, const std::string& output, const std::string& label, bool joliet,
-                    const WalkHooks& hooks) {
-  BuildFacts facts;
-  facts.label = label;
-  facts.joliet = joliet;
-  FolderCounts counts;
-  WalkFolder(folder.empty() || folder.back() != '/' ? folder + "/" : folder, counts, &facts.notes, hooks);
-  LookNearSeed(folder, &facts);
-  facts.image_size = EstimatedImageSize(facts.notes, joliet);
-  TellOutputPlace(output, &facts);
-  facts.stopped = hooks.stopped;
-  return facts;
-}
-
 void TellOutputPlace(const std::string& output, BuildFacts* facts) {
   facts->free_space_known = !output.empty() && FreeSpaceFor(output, &facts->free_space, &facts->old_image_room);
   facts->output_name = BaseName(output);
@@ -292,18 +232,6 @@ void TellOutputPlace(const std::string& output, BuildFacts* facts) {
     facts->leftovers.push_back(leftover.path);
     facts->leftover_bytes += leftover.size;
   }
-}
-
-std::string CheckAddedJob(const BuildFacts& facts) {
-  for (const BuildCheck& check : FailedChecks(facts)) {
-    if (check.id == CheckId::LabelTooLong) return check.text;
-    if (MakesAddedJobWrong(check.id)) return WholeMessage(check);
-    if (check.id == CheckId::HugeFiles)
-      return HugeFilesSentence(facts.notes) +
-             " A script line can't answer the question whether to add UDF for them, so this job is not added;"
-             " build this folder with Enable jobs off.";
-  }
-  return std::string();
 }
 
 bool FreeSpaceFor(const std::string& output, int64_t* free_bytes, int64_t* old_image_room) {

@@ -107,6 +107,10 @@ struct BuildCheck {
   std::string new_label;   // for SettingChange::Label
   std::vector<std::string> leftovers;  // for SettingChange::RemoveLeftovers
   std::string new_folder;  // for SettingChange::SourceFolder: the folder to count and build instead
+  // Where nobody can be asked: what a job (job_text) and Add (add_text) say in place
+  // of the question; "" for the text and its details.
+  std::string job_text;
+  std::string add_text;
 };
 
 // Sets what the checks need to know of the tool that will build.
@@ -115,7 +119,7 @@ void TellToolKind(IsoToolKind kind, BuildFacts* facts);
 // The checks that fail, in the order in which they are put to the user.
 std::vector<BuildCheck> FailedChecks(const BuildFacts& facts);
 
-// Command-line job mode, where nobody can be asked.
+// What a job, where nobody can be asked, makes of the checks (JudgeJobChecks).
 struct JobVerdict {
   std::string refusal;   // why the job ends before mkisofs runs (exit status 1); "" when it may run
   std::string warnings;  // lines for standard error; the job runs all the same
@@ -123,20 +127,8 @@ struct JobVerdict {
   // Where the build may number names: looked at once it is over (TellJolietRenames).
   std::vector<std::string> long_name_folders;
 };
-// Unreadable entries are not looked at here: the build's own output names what it
-// left out, after the build.
-JobVerdict CheckCommandLineJob(const BuildFacts& facts);
 // Sets what the checks know of the drive and the folder that will hold output's image.
 void TellOutputPlace(const std::string& output, BuildFacts* facts);
-// The facts of a command-line job, windowed or not. No count ran: a quick walk of
-// folder gives the notes and the size; hooks let it be stopped and keep a window answering.
-BuildFacts JobFacts(const std::string& folder, const std::string& output, const std::string& label, bool joliet,
-                    const WalkHooks& hooks = WalkHooks());
-
-// Add in jobs mode: the message that refuses the job, or "" when it may be added.
-// Only what makes the build fail is refused; a script line can't answer a question.
-std::string CheckAddedJob(const BuildFacts& facts);
-
 // The bytes free to an ordinary user on the file system that will hold output's image
 // (links followed to where it lands), and in *old_image_room what the file there now
 // takes, when nothing else keeps its blocks: a build beside it needs free_bytes, one

@@ -62,7 +62,7 @@ void KeepFirstFew(std::vector<std::string>& paths, const std::string& path, size
 class Walker {
  public:
   Walker(FolderCounts& counts, FolderNotes* notes, const WalkHooks& hooks)
-      : counts_(counts), notes_(notes), hooks_(hooks), last_pump_(Clock::now()) {
+      : counts_(counts), notes_(notes), hooks_(hooks), last_progress_(Clock::now()) {
     if (notes_) {
       euid_ = geteuid();
       egid_ = getegid();
@@ -96,7 +96,7 @@ class Walker {
         Leave();
         continue;
       }
-      Pump();
+      ReportProgress();
       Look(name, type);
     }
     if (notes_ && !purpose_names_.empty()) notes_->purpose = ReadPurpose(folder, purpose_names_);
@@ -105,10 +105,10 @@ class Walker {
  private:
   bool Stopped() const { return hooks_.stopped && hooks_.stopped(); }
 
-  void Pump() {
-    if (!hooks_.pump || Clock::now() - last_pump_ < hooks_.pump_interval) return;
-    hooks_.pump(counts_);
-    last_pump_ = Clock::now();
+  void ReportProgress() {
+    if (!hooks_.progress || Clock::now() - last_progress_ < hooks_.progress_interval) return;
+    hooks_.progress(counts_);
+    last_progress_ = Clock::now();
   }
 
   // The next name of the innermost level and its type as the listing gives it
@@ -337,7 +337,7 @@ class Walker {
   FolderCounts& counts_;
   FolderNotes* notes_;
   const WalkHooks& hooks_;
-  Clock::time_point last_pump_;
+  Clock::time_point last_progress_;
   std::vector<Level> levels_;
   std::string path_;  // of the innermost level, ending with "/"
   size_t root_size_ = 0;  // the bytes of path_ that name the folder walked

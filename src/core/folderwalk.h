@@ -75,10 +75,11 @@ struct WalkHooks {
   // Looked at once per folder, before it is opened; true: no further folder is opened,
   // the listings already open are read to their end.
   std::function<bool()> stopped;
-  // Called before an entry once pump_interval has passed since the walk began or the
-  // last call ended. The counts are those so far.
-  std::function<void(const FolderCounts&)> pump;
-  std::chrono::steady_clock::duration pump_interval = std::chrono::milliseconds(4);
+  // Told the counts so far, before an entry, once progress_interval has passed since
+  // the walk began or the last call ended. It only reports: the caller, which may run
+  // the walk on a thread of its own, decides what to show and when.
+  std::function<void(const FolderCounts&)> progress;
+  std::chrono::steady_clock::duration progress_interval = std::chrono::milliseconds(4);
 };
 
 // Walks folder (which ends with "/") and everything below it, adding to counts and,

@@ -42,102 +42,6 @@ const char* const kLeftOutByName = " can't be read - left out";
 std::string Entries(size_t count) { return std::to_string(count) + (count == 1 ? " entry" : " entries"); }
 }  // namespace
 
-// ---- before the run ----
-
-std::string PhysicalFolder(const std::string& folder) {
-  const std::string physical = RealPath(folder);
-  return physical.empty() ? folder : physical;
-}
-
-std::string BuildCommandText(const MkisofsChoice& choice) {
-  MkisofsChoice physical = choice;
-  physical.folder = PhysicalFolder(choice.folder);
-  // The tool matches the paths it reads, which begin with the physical folder.
-  std::string given = choice.folder;
-  if (!given.empty() && given.back() != '/') given += '/';
-  for (std::string& path : physical.left_out)
-    if (path.compare(0, given.size(), given) == 0) path = physical.folder + "/" + path.substr(given.size());
-  return CommandText(choice.program, MkisofsArguments(physical));
-}
-
-void FitToTool(const IsoTool& tool, const FolderNotes& notes, bool leave_out_unreadable, MkisofsChoice* choice) {
-  // What the search chose, by its path: started by name, the first file of that name
-  // along the search path would run, also one that may not be run.
-  choice->program = tool.path;
-  choice->kind = tool.kind;
-  choice->big_files = notes.big_files > 0;
-  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
-  choice->creation_date = epoch != nullptr && tool.takes_creation_date ? epoch : "";
-  choice->left_out.clear();
-  if (leave_out_unreadable) {
-    choice->left_out = notes.unopened_folder_paths;
-    choice->left_out.insert(choice->left_out.end(), notes.unreadable_file_paths.begin(),
-                            notes.unreadable_file_paths.end());
-  }
-}
-
-std::string ToolNotes(const IsoTool& tool, const MkisofsChoice& choice, const FolderNotes& notes) {
-  std::string text = "Program: " + tool.path + (tool.version.empty() ? "" : " (" + tool.version + ")") + "\n";
-  if (choice.big_files && WritesBigFilesWhole(tool.kind)) {
-    const bool one = notes.big_files == 1;
-    text += (one ? std::string("1 file is") : std::to_string(notes.big_files) + " files are") +
-            " 4 GiB or larger; " + IsoToolName(tool) + " writes " + (one ? "it" : "them") +
-            " whole in ISO 9660 level 3 (-iso-level 3), where Linux, 7-Zip and Windows read " +
-            (one ? "it at its" : "them at their") + " full size.\n";
-  }
-  if (std::getenv("SOURCE_DATE_EPOCH") != nullptr && !HonoursSourceDateEpoch(tool.kind) && !tool.takes_creation_date)
-    text += "SOURCE_DATE_EPOCH is set, but " + IsoToolName(tool) +
-            " can't take a date of its own: this image carries the time of the build and differs from one built "
-            "later. xorrisofs builds the same bytes each time.\n";
-  return text;
-}
-
-std::vector<std::string> LeftOutByName(const MkisofsChoice& choice) {
-  return StopsAtUnreadableEntries(choice.kind) ? choice.left_out : std::vector<std::string>();
-}
-
-JobVerdict CheckJob(const IsoTool& tool, MkisofsChoice* choice, const std::string& charset_name,
-                    std::string* notes, const WalkHooks& hooks) {
-  JobVerdict verdict;
-  if (!tool.Found()) {
-    verdict.refusal = kNoIsoToolMessage;
-    return verdict;
-  }
-  if (choice->joliet && charsets::IndexOfItem(charset_name) < 0) {
-    verdict.refusal = "Unknown charset \xE2\x80\x9C" + charset_name + "\xE2\x80\x9D.";
-    return verdict;
-  }
-  verdict.refusal = OutputRefusal(choice->output, choice->folder);
-  if (!verdict.refusal.empty()) {
-    if (verdict.refusal == kOutputInsideSourceText)
-      verdict.refusal += ": each build would put the last image into the new one. Name an output outside it.";
-    return verdict;
-  }
-  if (OutputHoldsOtherFile(choice->output)) {
-    verdict.refusal = "\xE2\x80\x9C" + BaseName(choice->output) +
-                      "\xE2\x80\x9D exists and is not a disc image; the job leaves it as it is. Name an output "
-                      "that is new or an image.";
-    return verdict;
-  }
-  BuildFacts facts = JobFacts(choice->folder, choice->output, choice->label, choice->joliet, hooks);
-  TellToolKind(tool.kind, &facts);
-  verdict = CheckCommandLineJob(facts);
-  verdict.long_name_folders = facts.notes.long_name_folders;
-  if (!verdict.warnings.empty()) verdict.warnings = "Pellion: " + verdict.warnings;
-  // A job builds past unreadable entries as "Build anyway" does in the window.
-  FitToTool(tool, facts.notes, true, choice);
-  *notes = ToolNotes(tool, *choice, facts.notes);
-  // The notes beyond the program's name are news to whoever reads the job's report.
-  const size_t first_end = notes->find('\n');
-  for (size_t start = first_end == std::string::npos ? notes->size() : first_end + 1; start < notes->size();) {
-    size_t end = notes->find('\n', start);
-    end = end == std::string::npos ? notes->size() : end + 1;
-    verdict.warnings += "Pellion: " + notes->substr(start, end - start);
-    start = end;
-  }
-  return verdict;
-}
-
 AbortWake::AbortWake() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 AbortWake::~AbortWake() {
@@ -263,10 +167,10 @@ std::string ToolLog::Whole() const {
 
 // ---- the run ----
 
-void MkisofsRun::Run(const std::string& command, const std::function<bool()>& abort_requested,
+void MkisofsRun::Run(const std::vector<std::string>& command, const std::function<bool()>& abort_requested,
                      const ChunkReader& read_chunk) {
   ChildProcess child;
-  if (!child.Start(SplitCommandText(command), &Failure)) return;
+  if (!child.Start(command, &Failure)) return;
   Started = true;
 
   char buffer[kChunkSize];

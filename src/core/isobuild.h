@@ -13,46 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "buildchecks.h"
-#include "isotool.h"
-#include "mkisofscommand.h"
-
-// ---- before the run ----
-
-// The folder as the system finds it, every link along the path resolved; the path as
-// given when it can't be resolved, so that mkisofs names what is wrong with it.
-std::string PhysicalFolder(const std::string& folder);
-
-// The command text of a build. mkisofs gets the physical folder: handed a link, it
-// would record the link and not the folder behind it. Everything the user sees keeps
-// the path as the user gave it.
-std::string BuildCommandText(const MkisofsChoice& choice);
-
-// Fits choice to the tool that builds: its program (the path where it was found) and kind, level 3 when the folder
-// holds big files and the tool writes them whole, the build date where genisoimage
-// takes one, and, when leave_out_unreadable, the entries of notes that can't be read.
-void FitToTool(const IsoTool& tool, const FolderNotes& notes, bool leave_out_unreadable, MkisofsChoice* choice);
-
-// The lines the log of a build begins with: which program ran, and what Pellion did
-// for it that no question asked (big files, the build date).
-std::string ToolNotes(const IsoTool& tool, const MkisofsChoice& choice, const FolderNotes& notes);
-
-// The entries that Pellion itself leaves out, for a tool that would stop at them:
-// the build names them as left out once it has succeeded.
-std::vector<std::string> LeftOutByName(const MkisofsChoice& choice);
-
-// What a job that nobody watches is told before mkisofs runs: why it must not start
-// ("" when it may), and warnings for standard error, each line "Pellion: ". Refuses
-// when there is no tool; a charset_name (the job's parameter as given; "None" is no
-// charset) that is no item of the charset list, since mkisofs would quietly take its
-// own default instead; then an output that OutputRefusal refuses, one that exists and
-// is not a disc image (a script can't be asked whether to replace it), then what the
-// checks before a build find would fail. Fits choice to the tool as the build needs
-// it; *notes gets the lines the log begins with. The walk of the folder goes by
-// hooks: it stops opening folders once hooks.stopped says so, and the verdict then
-// means nothing.
-JobVerdict CheckJob(const IsoTool& tool, MkisofsChoice* choice, const std::string& charset_name, std::string* notes,
-                    const WalkHooks& hooks = WalkHooks());
 
 // Asks a running build to stop. Request() only writes to a descriptor, so it may be
 // called from any thread and from a signal handler.
@@ -130,7 +90,8 @@ class MkisofsRun {
   //   wake descriptor is written.
   // read_chunk: gets every chunk as it was read, on the thread that runs; the reader
   //   finds the percentage in it (ProgressPercent) and whatever else it needs.
-  void Run(const std::string& command, const std::function<bool()>& abort_requested,
+  // command: the program, then its arguments.
+  void Run(const std::vector<std::string>& command, const std::function<bool()>& abort_requested,
            const ChunkReader& read_chunk);
   // Wakes the loop so that it looks at abort_requested now.
   const AbortWake& Wake() const { return wake_; }

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "mkisofscommand.h"
 
+#include <cstdlib>
+
+#include "paths.h"
+
 std::vector<std::string> MkisofsArguments(const MkisofsChoice& choice) {
   const bool genisoimage = choice.kind == IsoToolKind::Genisoimage;
   std::vector<std::string> args = choice.leading;
@@ -20,6 +24,38 @@ std::vector<std::string> MkisofsArguments(const MkisofsChoice& choice) {
       !choice.folder.empty() && choice.folder[0] == '-' ? "./" + choice.folder : choice.folder;
   args.insert(args.end(), {"-o", choice.output, folder});
   return args;
+}
+
+void FitToTool(const IsoTool& tool, const FolderNotes& notes, bool leave_out_unreadable, MkisofsChoice* choice) {
+  // What the search chose, by its path: started by name, the first file of that name
+  // along the search path would run, also one that may not be run.
+  choice->program = tool.path;
+  choice->kind = tool.kind;
+  choice->big_files = notes.big_files > 0;
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  choice->creation_date = epoch != nullptr && tool.takes_creation_date ? epoch : "";
+  choice->left_out.clear();
+  if (leave_out_unreadable) {
+    choice->left_out = notes.unopened_folder_paths;
+    choice->left_out.insert(choice->left_out.end(), notes.unreadable_file_paths.begin(),
+                            notes.unreadable_file_paths.end());
+  }
+}
+
+std::vector<std::string> MkisofsCommand(const MkisofsChoice& choice) {
+  MkisofsChoice physical = choice;
+  // A path that can't be resolved goes as given, so that mkisofs names what is wrong with it.
+  physical.folder = RealPath(choice.folder);
+  if (physical.folder.empty()) physical.folder = choice.folder;
+  // The tool matches the paths it reads, which begin with the physical folder.
+  std::string given = choice.folder;
+  if (!given.empty() && given.back() != '/') given += '/';
+  for (std::string& path : physical.left_out)
+    if (path.compare(0, given.size(), given) == 0) path = physical.folder + "/" + path.substr(given.size());
+  std::vector<std::string> command = {choice.program};
+  const std::vector<std::string> args = MkisofsArguments(physical);
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
 }
 
 std::string ExactPattern(const std::string& path) {

@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "buildpolicy.h"
+
+#include "charsets.h"
+#include "outputplace.h"
+#include "paths.h"
+
+namespace {
+
+constexpr bool kAddRefused = true;
+constexpr bool kLeavesOut = true;
+constexpr bool kInPlace = true;
+
+// One row per CheckId, in its order.
+const CheckPolicy kPolicies[] = {
+    {CheckId::LabelTooLong, JobAction::Refuse, kAddRefused, false, false},
+    // A script line can't answer the question whether to add UDF.
+    {CheckId::HugeFiles, JobAction::Refuse, kAddRefused, false, false},
+    {CheckId::SeedHugeFiles, JobAction::Refuse, kAddRefused, false, false},
+    // A job builds past them as "Build anyway" does, and lists them after the build.
+    {CheckId::Unreadable, JobAction::GoOn, false, kLeavesOut, false},
+    {CheckId::LongJolietNames, JobAction::Warn, false, false, false},
+    {CheckId::LowFreeSpace, JobAction::Refuse, false, false, false},
+    {CheckId::RoomOnlyInPlace, JobAction::ReplaceInPlace, false, false, kInPlace},
+    {CheckId::FolderTakesNoNewFile, JobAction::ReplaceInPlace, false, false, kInPlace},
+    // Nobody can be asked, and a script may build this output twice at once: a job
+    // names them and leaves them.
+    {CheckId::Leftovers, JobAction::Warn, false, false, false},
+    {CheckId::SeedMissing, JobAction::Refuse, kAddRefused, false, false},
+    {CheckId::SeedOneFolderDown, JobAction::Refuse, kAddRefused, false, false},
+    {CheckId::PurposeLabel, JobAction::Refuse, kAddRefused, false, false},
+    {CheckId::PurposeContent, JobAction::Refuse, kAddRefused, false, false},
+    {CheckId::PurposeNotes, JobAction::Warn, false, false, false},
+    {CheckId::PurposeJoliet, JobAction::Refuse, kAddRefused, false, false},
+    {CheckId::JolietClash, JobAction::Refuse, kAddRefused, false, false},
+    {CheckId::BeyondBmpNames, JobAction::Warn, false, false, false},
+};
+
+std::string WholeMessage(const BuildCheck& check) {
+  return check.details.empty() ? check.text : check.text + "\n" + check.details;
+}
+
+std::string JobText(const BuildCheck& check) { return check.job_text.empty() ? WholeMessage(check) : check.job_text; }
+
+}  // namespace
+
+const CheckPolicy& PolicyOf(CheckId id) {
+  for (const CheckPolicy& row : kPolicies)
+    if (row.id == id) return row;
+  // Bug: a CheckId without its row.
+  return kPolicies[0];
+}
+
+void TakeAnswer(const BuildCheck& check, BuildAnswers* answers) {
+  const CheckPolicy& policy = PolicyOf(check.id);
+  if (!check.argument.empty()) answers->leading.push_back(check.argument);
+  if (policy.leaves_out_unreadable) answers->leave_out_unreadable = true;
+  if (policy.replaces_in_place) answers->replace_in_place = true;
+}
+
+std::string RefusalBeforeWalk(const IsoTool& tool, const MkisofsChoice& choice, const std::string& charset_name) {
+  if (!tool.Found()) return kNoIsoToolMessage;
+  if (choice.joliet && charsets::IndexOfItem(charset_name) < 0)
+    return "Unknown charset \xE2\x80\x9C" + charset_name + "\xE2\x80\x9D.";
+  const std::string refusal = OutputRefusal(choice.output, choice.folder);
+  if (refusal == kOutputInsideSourceText)
+    return refusal + ": each build would put the last image into the new one. Name an output outside it.";
+  if (!refusal.empty()) return refusal;
+  if (OutputHoldsOtherFile(choice.output))
+    return "\xE2\x80\x9C" + BaseName(choice.output) +
+           "\xE2\x80\x9D exists and is not a disc image; the job leaves it as it is. Name an output that is new or "
+           "an image.";
+  return std::string();
+}
+
+JobVerdict JudgeJobChecks(const BuildFacts& facts) {
+  JobVerdict verdict;
+  for (const BuildCheck& check : FailedChecks(facts)) {
+    switch (PolicyOf(check.id).job) {
+      case JobAction::Refuse:
+        verdict.refusal = JobText(check);
+        return verdict;
+      case JobAction::ReplaceInPlace:
+        verdict.replace_in_place = true;
+        verdict.warnings += JobText(check) + "\n";
+        break;
+      case JobAction::Warn:
+        verdict.warnings += JobText(check) + "\n";
+        break;
+      case JobAction::GoOn:
+        break;
+    }
+  }
+  return verdict;
+}
+
+std::string AddCheckRefusal(const BuildFacts& facts) {
+  for (const BuildCheck& check : FailedChecks(facts))
+    if (PolicyOf(check.id).add_refused) return check.add_text.empty() ? WholeMessage(check) : check.add_text;
+  return std::string();
+}
+
+std::string AddRefusal(const JobRecord& job, const BuildFacts& facts) {
+  // The source or the output may have changed under their names since they were chosen.
+  std::string refusal = OutputRefusal(job.output, job.input);
+  if (refusal.empty()) refusal = AddCheckRefusal(facts);
+  if (refusal.empty()) refusal = JobRefusal(job);
+  return refusal;
+}

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "buildrun.h"
+
+#include <cstdlib>
+
+#include "buildpolicy.h"
+#include "imagesize.h"
+#include "jolietnames.h"
+#include "outputswap.h"
+#include "purposechecks.h"
+
+namespace {
+
+// The lines the log of a build begins with: which program ran, and what Pellion did
+// for it that no question asked (big files, the build date).
+std::string ToolNotes(const IsoTool& tool, const MkisofsChoice& choice, const FolderNotes& notes) {
+  std::string text = "Program: " + tool.path + (tool.version.empty() ? "" : " (" + tool.version + ")") + "\n";
+  if (choice.big_files && WritesBigFilesWhole(tool.kind)) {
+    const bool one = notes.big_files == 1;
+    text += (one ? std::string("1 file is") : std::to_string(notes.big_files) + " files are") +
+            " 4 GiB or larger; " + IsoToolName(tool) + " writes " + (one ? "it" : "them") +
+            " whole in ISO 9660 level 3 (-iso-level 3), where Linux, 7-Zip and Windows read " +
+            (one ? "it at its" : "them at their") + " full size.\n";
+  }
+  if (std::getenv("SOURCE_DATE_EPOCH") != nullptr && !HonoursSourceDateEpoch(tool.kind) && !tool.takes_creation_date)
+    text += "SOURCE_DATE_EPOCH is set, but " + IsoToolName(tool) +
+            " can't take a date of its own: this image carries the time of the build and differs from one built "
+            "later. xorrisofs builds the same bytes each time.\n";
+  return text;
+}
+
+}  // namespace
+
+BuildFacts GatherBuildFacts(const MkisofsChoice& choice, IsoToolKind kind, const FolderNotes* counted,
+                            const WalkHooks& hooks) {
+  BuildFacts facts;
+  facts.label = choice.label;
+  facts.joliet = choice.joliet;
+  if (counted) {
+    facts.notes = *counted;
+  } else {
+    FolderCounts counts;
+    const std::string& folder = choice.folder;
+    WalkFolder(folder.empty() || folder.back() != '/' ? folder + "/" : folder, counts, &facts.notes, hooks);
+  }
+  facts.image_size = EstimatedImageSize(facts.notes, facts.joliet);
+  TellOutputPlace(choice.output, &facts);
+  LookNearSeed(choice.folder, &facts);
+  TellToolKind(kind, &facts);
+  facts.stopped = hooks.stopped;
+  return facts;
+}
+
+BuildRun::BuildRun(const IsoTool& tool, const MkisofsChoice& choice) : tool_(tool), choice_(choice) {}
+
+BuildRun::~BuildRun() = default;
+
+void BuildRun::TakeAnswers(const BuildAnswers& answers, const FolderNotes& notes) {
+  choice_.leading = answers.leading;
+  verdict_.replace_in_place = answers.replace_in_place;
+  verdict_.long_name_folders = notes.long_name_folders;
+  FitToTool(tool_, notes, answers.leave_out_unreadable, &choice_);
+  tool_notes_ = ToolNotes(tool_, choice_, notes);
+}
+
+void BuildRun::JudgeUnattended(const std::string& charset_name, const WalkHooks& hooks) {
+  verdict_ = JobVerdict();
+  verdict_.refusal = RefusalBeforeWalk(tool_, choice_, charset_name);
+  if (!verdict_.refusal.empty()) return;
+  const BuildFacts facts = GatherBuildFacts(choice_, tool_.kind, nullptr, hooks);
+  verdict_ = JudgeJobChecks(facts);
+  verdict_.long_name_folders = facts.notes.long_name_folders;
+  if (!verdict_.warnings.empty()) verdict_.warnings = "Pellion: " + verdict_.warnings;
+  // A job builds past unreadable entries as "Build anyway" does in the window.
+  FitToTool(tool_, facts.notes, true, &choice_);
+  tool_notes_ = ToolNotes(tool_, choice_, facts.notes);
+  // The notes beyond the program's name are news to whoever reads the job's report.
+  const size_t first_end = tool_notes_.find('\n');
+  for (size_t start = first_end == std::string::npos ? tool_notes_.size() : first_end + 1;
+       start < tool_notes_.size();) {
+    size_t end = tool_notes_.find('\n', start);
+    end = end == std::string::npos ? tool_notes_.size() : end + 1;
+    verdict_.warnings += "Pellion: " + tool_notes_.substr(start, end - start);
+    start = end;
+  }
+}
+
+bool BuildRun::Start(bool stopped) {
+  if (stopped) {
+    without_run_.outcome = BuildOutcome::Aborted;
+    return false;
+  }
+  if (!verdict_.refusal.empty()) {
+    without_run_ = RefusedJob(verdict_.refusal);
+    return false;
+  }
+  output_ = std::make_unique<OutputSwap>(choice_.output, verdict_.replace_in_place);
+  std::string cannot_write;
+  if (!output_->Open(&cannot_write)) {
+    without_run_ = RefusedJob(cannot_write);
+    return false;
+  }
+  MkisofsChoice written = choice_;
+  written.output = output_->WritePath();
+  command_ = MkisofsCommand(written);
+  return true;
+}
+
+void BuildRun::Equip(MkisofsRun* run) const {
+  run->Preface = tool_notes_;
+  // The entries that Pellion itself leaves out, for a tool that would stop at them:
+  // the report names them as left out once the build has succeeded.
+  if (StopsAtUnreadableEntries(choice_.kind)) run->LeftOutByName = choice_.left_out;
+}
+
+BuildReport BuildRun::Finish(const MkisofsRun* run) {
+  BuildReport report = run ? JudgeRun(*run) : without_run_;
+  if (!output_) return report;
+  output_->Settle(&report);
+  TellJolietRenames(choice_, verdict_.long_name_folders, output_->Target(), &report);
+  return report;
+}
