@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "isobuild.h"
+#include "mkisofsrun.h"
 #include "progresstext.h"  // ProgressPercent: the worker's reading of each chunk
 
 class TThreadProcess {

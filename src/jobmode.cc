@@ -11,7 +11,9 @@
 
 #include "batchscript.h"
 #include "charsets.h"
+#include "buildchecks.h"
 #include "isobuild.h"
+#include "mkisofsrun.h"
 #include "isotool.h"
 #include "jolietnames.h"
 #include "outputswap.h"

@@ -27,6 +27,8 @@
 #include "isotool.h"
 #include "jobmode.h"
 #include "jolietnames.h"
+#include "labelviews.h"
+#include "mkisofsrun.h"
 #include "displaytext.h"
 #include "mkisofscommand.h"
 #include "outputplace.h"

@@ -5,6 +5,7 @@
 // output and go on); the real genisoimage, run as an unprivileged user, says which
 // entries it leaves out.
 #include "isobuild.h"
+#include "mkisofsrun.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "files.h"
+#include "buildchecks.h"
 #include "jolietnames.h"
 #include "outputswap.h"
 #include "paths.h"

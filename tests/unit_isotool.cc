@@ -13,6 +13,7 @@
 
 #include "files.h"
 #include "isobuild.h"
+#include "mkisofsrun.h"
 
 using testkit::TempDir;
 using testkit::WriteFile;

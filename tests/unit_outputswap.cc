@@ -16,6 +16,7 @@
 
 #include "files.h"
 #include "isobuild.h"
+#include "mkisofsrun.h"
 #include "outputplace.h"
 #include "paths.h"
 #include "privileges.h"

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "charsets.h"
 #include "displaytext.h"
 #include "imagesize.h"
+#include "isobuild.h"
+#include "outputplace.h"
 #include "outputswap.h"
 #include "paths.h"
 #include "purposechecks.h"
@@ -28,15 +31,7 @@ std::string Counted(int64_t n, const char* one, const char* many) {
 
 // One path a line, and a last line for those not listed.
 std::string PathList(const std::vector<std::string>& paths, int64_t total) {
-  std::string list;
-  size_t listed = 0;
-  for (; listed < paths.size() && listed < kListedPaths; ++listed) {
-    if (!list.empty()) list += "\n";
-    list += paths[listed];
-  }
-  const int64_t more = total - static_cast<int64_t>(listed);
-  if (more > 0) list += (list.empty() ? "" : "\n") + std::string("and ") + std::to_string(more) + " more";
-  return list;
+  return ListAndMore(paths, kListedPaths, static_cast<size_t>(total), "\n");
 }
 
 BuildCheck LabelCheck(const BuildFacts& facts) {
@@ -176,6 +171,41 @@ bool MakesAddedJobWrong(CheckId id) {
          id == CheckId::PurposeJoliet || id == CheckId::JolietClash;
 }
 
+// Names that Joliet would break: two made one, characters it can't hold.
+std::string ClashList(const FolderNotes& notes) {
+  std::vector<std::string> pairs;
+  for (const auto& pair : notes.joliet_clash_paths) pairs.push_back(pair.first + "\n" + pair.second);
+  return ListAndMore(pairs, pairs.size(), static_cast<size_t>(notes.joliet_clashes), "\n\n");
+}
+
+std::vector<BuildCheck> NameChecks(const BuildFacts& facts) {
+  const FolderNotes& n = facts.notes;
+  std::vector<BuildCheck> checks;
+  if (!facts.joliet) return checks;
+  if (facts.joliet_clash_fails && n.joliet_clashes > 0) {
+    const std::string limit = std::to_string(FolderNotes::kJolietNameLimit);
+    checks.push_back({CheckId::JolietClash, CheckKind::Refuse,
+                      n.joliet_clashes == 1
+                          ? "Two names of one folder agree in their first " + limit +
+                                " characters, all that Joliet keeps; the build would fail. Rename one of them:"
+                          : std::to_string(n.joliet_clashes) + " pairs of names agree in their first " + limit +
+                                " characters, all that Joliet keeps; the build would fail. Rename one of each:",
+                      ClashList(n), ""});
+  }
+  if (n.outside_bmp_names > 0) {
+    const std::string list = ListAndMore(n.outside_bmp_paths, n.outside_bmp_paths.size(),
+                                         static_cast<size_t>(n.outside_bmp_names), "\n");
+    checks.push_back(
+        {CheckId::BeyondBmpNames, CheckKind::AskBuildAnyway,
+         (n.outside_bmp_names == 1 ? std::string("1 name holds a character")
+                                   : std::to_string(n.outside_bmp_names) + " names hold characters") +
+             " that Joliet can't hold, such as an emoji:",
+         list + "\n\ngenisoimage ends the Joliet name before that character, and fails when another name of the "
+                "folder begins the same way; xorrisofs puts \u201c_\u201d in its place.",
+         ""});
+  }
+  return checks;
+}
 }  // namespace
 
 void TellToolKind(IsoToolKind kind, BuildFacts* facts) {
@@ -207,6 +237,7 @@ std::vector<BuildCheck> FailedChecks(const BuildFacts& facts) {
       failed.push_back(FreeSpaceCheck(facts));
   }
   for (BuildCheck& check : PurposeChecks(facts)) failed.push_back(std::move(check));
+  for (BuildCheck& check : NameChecks(facts)) failed.push_back(std::move(check));
   // Nothing is asked about a build that will be refused anyway.
   std::stable_partition(failed.begin(), failed.end(), [](const BuildCheck& c) { return c.kind == CheckKind::Refuse; });
   return failed;
@@ -263,6 +294,48 @@ JobVerdict CheckCommandLineJob(const BuildFacts& facts) {
       case CheckId::Unreadable:
         break;
     }
+  }
+  return verdict;
+}
+
+JobVerdict CheckJob(const IsoTool& tool, MkisofsChoice* choice, const std::string& charset_name,
+                    std::string* notes, const WalkHooks& hooks) {
+  JobVerdict verdict;
+  if (!tool.Found()) {
+    verdict.refusal = kNoIsoToolMessage;
+    return verdict;
+  }
+  if (choice->joliet && charsets::IndexOfItem(charset_name) < 0) {
+    verdict.refusal = "Unknown charset \xE2\x80\x9C" + charset_name + "\xE2\x80\x9D.";
+    return verdict;
+  }
+  verdict.refusal = OutputRefusal(choice->output, choice->folder);
+  if (!verdict.refusal.empty()) {
+    if (verdict.refusal == kOutputInsideSourceText)
+      verdict.refusal += ": each build would put the last image into the new one. Name an output outside it.";
+    return verdict;
+  }
+  if (OutputHoldsOtherFile(choice->output)) {
+    verdict.refusal = "\xE2\x80\x9C" + BaseName(choice->output) +
+                      "\xE2\x80\x9D exists and is not a disc image; the job leaves it as it is. Name an output "
+                      "that is new or an image.";
+    return verdict;
+  }
+  BuildFacts facts = JobFacts(choice->folder, choice->output, choice->label, choice->joliet, hooks);
+  TellToolKind(tool.kind, &facts);
+  verdict = CheckCommandLineJob(facts);
+  verdict.long_name_folders = facts.notes.long_name_folders;
+  if (!verdict.warnings.empty()) verdict.warnings = "Pellion: " + verdict.warnings;
+  // A job builds past unreadable entries as "Build anyway" does in the window.
+  FitToTool(tool, facts.notes, true, choice);
+  *notes = ToolNotes(tool, *choice, facts.notes);
+  // The notes beyond the program's name are news to whoever reads the job's report.
+  const size_t first_end = notes->find('\n');
+  for (size_t start = first_end == std::string::npos ? notes->size() : first_end + 1; start < notes->size();) {
+    size_t end = notes->find('\n', start);
+    end = end == std::string::npos ? notes->size() : end + 1;
+    verdict.warnings += "Pellion: " + notes->substr(start, end - start);
+    start = end;
   }
   return verdict;
 }

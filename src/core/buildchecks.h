@@ -11,6 +11,7 @@
 
 #include "folderwalk.h"
 #include "isotool.h"
+#include "mkisofscommand.h"
 
 // genisoimage refuses a file of this size or more unless the image also carries UDF.
 constexpr int64_t kIsoFileSizeLimit = FolderNotes::kBigFileSize;
@@ -131,6 +132,19 @@ void TellOutputPlace(const std::string& output, BuildFacts* facts);
 // The facts of a command-line job, windowed or not. No count ran: a quick walk of
 // folder gives the notes and the size; hooks let it be stopped and keep a window answering.
 BuildFacts JobFacts(const std::string& folder, const std::string& output, const std::string& label, bool joliet,
+                    const WalkHooks& hooks = WalkHooks());
+
+// What a job that nobody watches is told before mkisofs runs: why it must not start
+// ("" when it may), and warnings for standard error, each line "Pellion: ". Refuses
+// when there is no tool; a charset_name (the job's parameter as given; "None" is no
+// charset) that is no item of the charset list, since mkisofs would quietly take its
+// own default instead; then an output that OutputRefusal refuses, one that exists and
+// is not a disc image (a script can't be asked whether to replace it), then what the
+// checks before a build find would fail. Fits choice to the tool as the build needs
+// it; *notes gets the lines the log begins with. The walk of the folder goes by
+// hooks: it stops opening folders once hooks.stopped says so, and the verdict then
+// means nothing.
+JobVerdict CheckJob(const IsoTool& tool, MkisofsChoice* choice, const std::string& charset_name, std::string* notes,
                     const WalkHooks& hooks = WalkHooks());
 
 // Add in jobs mode: the message that refuses the job, or "" when it may be added.
