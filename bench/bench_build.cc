@@ -17,7 +17,6 @@
 #include <thread>
 
 #include "bench_support.h"
-#include "isobuild.h"
 #include "isotool.h"
 #include "mkisofscommand.h"
 

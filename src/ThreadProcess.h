@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "isobuild.h"
+#include "mkisofsrun.h"
 #include "progresstext.h"  // ProgressPercent: the worker's reading of each chunk
 
 class TThreadProcess {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "isobuild.h"  // BuildOutcome
+#include "buildoutcome.h"
 
 // How the end of a build is brought to the user's eye, besides the window itself.
 struct EndOfBuildSignals {

@@ -12,6 +12,7 @@
 #include "batchscript.h"
 #include "charsets.h"
 #include "buildrun.h"
+#include "mkisofsrun.h"
 #include "isotool.h"
 #include "progresstext.h"
 #include "settingsvalues.h"

@@ -13,6 +13,7 @@
 
 #include "gtk_test_kit.h"
 #include "pellion_fixture.h"
+#include "labelviews.h"
 #include "purposechecks.h"
 #include "x11_windows.h"
 

@@ -4,7 +4,7 @@
 // the real one can't (end while something it started holds the output, close its
 // output and go on); the real genisoimage, run as an unprivileged user, says which
 // entries it leaves out.
-#include "isobuild.h"
+#include "mkisofsrun.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,6 +18,7 @@
 #include <chrono>
 #include <thread>
 
+#include "buildchecks.h"
 #include "buildrun.h"
 #include "files.h"
 #include "jolietnames.h"

@@ -12,8 +12,8 @@
 #include <cstdlib>
 
 #include "files.h"
-#include "isobuild.h"
 #include "mkisofscommand.h"
+#include "mkisofsrun.h"
 
 using testkit::TempDir;
 using testkit::WriteFile;

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "files.h"
-#include "isobuild.h"
 #include "mkisofscommand.h"
+#include "mkisofsrun.h"
 #include "outputplace.h"
 #include "paths.h"
 #include "privileges.h"

@@ -27,15 +27,7 @@ std::string Counted(int64_t n, const char* one, const char* many) {
 
 // One path a line, and a last line for those not listed.
 std::string PathList(const std::vector<std::string>& paths, int64_t total) {
-  std::string list;
-  size_t listed = 0;
-  for (; listed < paths.size() && listed < kListedPaths; ++listed) {
-    if (!list.empty()) list += "\n";
-    list += paths[listed];
-  }
-  const int64_t more = total - static_cast<int64_t>(listed);
-  if (more > 0) list += (list.empty() ? "" : "\n") + std::string("and ") + std::to_string(more) + " more";
-  return list;
+  return ListAndMore(paths, kListedPaths, static_cast<size_t>(total), "\n");
 }
 
 BuildCheck LabelCheck(const BuildFacts& facts) {
@@ -185,6 +177,41 @@ BuildCheck LeftoversCheck(const BuildFacts& facts) {
   return check;
 }
 
+// Names that Joliet would break: two made one, characters it can't hold.
+std::string ClashList(const FolderNotes& notes) {
+  std::vector<std::string> pairs;
+  for (const auto& pair : notes.joliet_clash_paths) pairs.push_back(pair.first + "\n" + pair.second);
+  return ListAndMore(pairs, pairs.size(), static_cast<size_t>(notes.joliet_clashes), "\n\n");
+}
+
+std::vector<BuildCheck> NameChecks(const BuildFacts& facts) {
+  const FolderNotes& n = facts.notes;
+  std::vector<BuildCheck> checks;
+  if (!facts.joliet) return checks;
+  if (facts.joliet_clash_fails && n.joliet_clashes > 0) {
+    const std::string limit = std::to_string(FolderNotes::kJolietNameLimit);
+    checks.push_back({CheckId::JolietClash, CheckKind::Refuse,
+                      n.joliet_clashes == 1
+                          ? "Two names of one folder agree in their first " + limit +
+                                " characters, all that Joliet keeps; the build would fail. Rename one of them:"
+                          : std::to_string(n.joliet_clashes) + " pairs of names agree in their first " + limit +
+                                " characters, all that Joliet keeps; the build would fail. Rename one of each:",
+                      ClashList(n), ""});
+  }
+  if (n.outside_bmp_names > 0) {
+    const std::string list = ListAndMore(n.outside_bmp_paths, n.outside_bmp_paths.size(),
+                                         static_cast<size_t>(n.outside_bmp_names), "\n");
+    checks.push_back(
+        {CheckId::BeyondBmpNames, CheckKind::AskBuildAnyway,
+         (n.outside_bmp_names == 1 ? std::string("1 name holds a character")
+                                   : std::to_string(n.outside_bmp_names) + " names hold characters") +
+             " that Joliet can't hold, such as an emoji:",
+         list + "\n\ngenisoimage ends the Joliet name before that character, and fails when another name of the "
+                "folder begins the same way; xorrisofs puts \u201c_\u201d in its place.",
+         ""});
+  }
+  return checks;
+}
 }  // namespace
 
 void TellToolKind(IsoToolKind kind, BuildFacts* facts) {
@@ -216,6 +243,7 @@ std::vector<BuildCheck> FailedChecks(const BuildFacts& facts) {
       failed.push_back(FreeSpaceCheck(facts));
   }
   for (BuildCheck& check : PurposeChecks(facts)) failed.push_back(std::move(check));
+  for (BuildCheck& check : NameChecks(facts)) failed.push_back(std::move(check));
   // Nothing is asked about a build that will be refused anyway.
   std::stable_partition(failed.begin(), failed.end(), [](const BuildCheck& c) { return c.kind == CheckKind::Refuse; });
   return failed;

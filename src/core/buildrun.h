@@ -13,7 +13,7 @@
 
 #include "buildchecks.h"
 #include "folderwalk.h"
-#include "isobuild.h"
+#include "mkisofsrun.h"
 #include "isotool.h"
 #include "mkisofscommand.h"
 

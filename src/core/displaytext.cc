@@ -28,3 +28,12 @@ Glib::ustring DisplayText(const std::string& bytes) {
 }
 
 std::string Quoted(const std::string& text) { return "\u201c" + text + "\u201d"; }
+
+std::string ListAndMore(const std::vector<std::string>& items, size_t shown, size_t total,
+                        const std::string& separator) {
+  std::string list;
+  size_t listed = 0;
+  for (; listed < items.size() && listed < shown; ++listed) list += (listed == 0 ? "" : separator) + items[listed];
+  if (total > listed) list += (list.empty() ? "" : separator) + "and " + std::to_string(total - listed) + " more";
+  return list;
+}

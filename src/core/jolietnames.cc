@@ -12,6 +12,7 @@
 #include <cstring>
 #include <set>
 
+#include "displaytext.h"
 #include "folderwalk.h"
 
 namespace {
@@ -151,14 +152,10 @@ bool SourceNames(const std::string& folder, const std::string& charset, std::vec
   return readable;
 }
 
-std::string Quoted(const std::string& text) { return "\xE2\x80\x9C" + text + "\xE2\x80\x9D"; }
-
 std::string QuotedList(const std::vector<std::string>& texts) {
-  std::string list;
-  const size_t shown = std::min(texts.size(), FolderNotes::kFirstFew);
-  for (size_t i = 0; i < shown; ++i) list += (i == 0 ? "" : ", ") + Quoted(texts[i]);
-  if (texts.size() > shown) list += " and " + std::to_string(texts.size() - shown) + " more";
-  return list;
+  std::vector<std::string> quoted;
+  for (size_t i = 0; i < texts.size() && i < FolderNotes::kFirstFew; ++i) quoted.push_back(Quoted(texts[i]));
+  return ListAndMore(quoted, quoted.size(), texts.size(), ", ");
 }
 
 std::string Trimmed(const std::string& text) {

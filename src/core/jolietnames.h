@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "isobuild.h"
+#include "buildoutcome.h"
 #include "mkisofscommand.h"
 
 // The names in one folder of the Joliet tree of the image at image, in UTF-8 and

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "isobuild.h"
+#include "buildoutcome.h"
 
 // Why no hidden file can be made beside output's final target (the system's reason),
 // when the target is an old image that may be written over: a folder that the user

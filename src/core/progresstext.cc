@@ -36,9 +36,9 @@ std::string ParseProgress(const std::string& chunk) {
 
 int ProgressPercent(const std::string& chunk) { return std::atoi(ParseProgress(chunk).c_str()); }
 
-namespace {
-// A progress line of genisoimage: " 12.37% done, estimate finish Thu Dec 17 05:50:13 2026".
 const char* const kDoneMarker = "% done";
+
+namespace {
 const char* const kEstimateMarker = "estimate finish ";
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

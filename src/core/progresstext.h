@@ -6,6 +6,10 @@
 
 #include <string>
 
+// What marks a progress line of genisoimage and xorrisofs:
+// " 12.37% done, estimate finish Thu Dec 17 05:50:13 2026".
+extern const char* const kDoneMarker;
+
 // Reads one chunk of mkisofs output (1 to 64 bytes, cut wherever a read ended) and
 // tells the percentage it carries: "100" when it holds "Total", else the integer part
 // (one or two digits, leading zero kept) of the figure before the first "%", else "-1".

@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "purposechecks.h"
 
-#include <glib.h>
-
 #include <algorithm>
-#include <cstring>
 
 #include "displaytext.h"
 #include "paths.h"
@@ -15,9 +12,6 @@ const char* const kSeedLabel = "cidata";
 const char* const kConfigDriveLabel = "config-2";
 
 namespace {
-
-// Windows shows no more of a Joliet volume label.
-constexpr long kWindowsLabelChars = 16;
 
 
 // ---- the content ----
@@ -223,51 +217,12 @@ std::vector<BuildCheck> JolietOptionChecks(const BuildFacts& facts) {
   return {check};
 }
 
-std::string ClashList(const FolderNotes& notes) {
-  std::string list;
-  for (const auto& pair : notes.joliet_clash_paths)
-    list += (list.empty() ? "" : "\n\n") + pair.first + "\n" + pair.second;
-  const int64_t more = notes.joliet_clashes - static_cast<int64_t>(notes.joliet_clash_paths.size());
-  if (more > 0) list += "\n\nand " + std::to_string(more) + " more";
-  return list;
-}
-
-std::vector<BuildCheck> NameChecks(const BuildFacts& facts) {
-  const FolderNotes& n = facts.notes;
-  std::vector<BuildCheck> checks;
-  if (!facts.joliet) return checks;
-  if (facts.joliet_clash_fails && n.joliet_clashes > 0) {
-    const std::string limit = std::to_string(FolderNotes::kJolietNameLimit);
-    checks.push_back({CheckId::JolietClash, CheckKind::Refuse,
-                      n.joliet_clashes == 1
-                          ? "Two names of one folder agree in their first " + limit +
-                                " characters, all that Joliet keeps; the build would fail. Rename one of them:"
-                          : std::to_string(n.joliet_clashes) + " pairs of names agree in their first " + limit +
-                                " characters, all that Joliet keeps; the build would fail. Rename one of each:",
-                      ClashList(n), ""});
-  }
-  if (n.outside_bmp_names > 0) {
-    std::string list;
-    for (const std::string& path : n.outside_bmp_paths) list += path + "\n";
-    const int64_t more = n.outside_bmp_names - static_cast<int64_t>(n.outside_bmp_paths.size());
-    if (more > 0) list += "and " + std::to_string(more) + " more\n";
-    checks.push_back(
-        {CheckId::BeyondBmpNames, CheckKind::AskBuildAnyway,
-         (n.outside_bmp_names == 1 ? std::string("1 name holds a character")
-                                   : std::to_string(n.outside_bmp_names) + " names hold characters") +
-             " that Joliet can't hold, such as an emoji:",
-         list + "\ngenisoimage ends the Joliet name before that character, and fails when another name of the "
-                "folder begins the same way; xorrisofs puts \u201c_\u201d in its place.",
-         ""});
-  }
-  return checks;
-}
 
 }  // namespace
 
 std::vector<BuildCheck> PurposeChecks(const BuildFacts& facts) {
   std::vector<BuildCheck> checks;
-  for (auto* group : {&SeedPresenceChecks, &LabelChecks, &ContentChecks, &JolietOptionChecks, &NameChecks})
+  for (auto* group : {&SeedPresenceChecks, &LabelChecks, &ContentChecks, &JolietOptionChecks})
     for (BuildCheck& check : group(facts)) checks.push_back(std::move(check));
   return checks;
 }
@@ -290,58 +245,4 @@ std::vector<BuildCheck> SeedHugeFilesChecks(const BuildFacts& facts) {
            what + " too large for ISO 9660, and the UDF that would hold " + (n.big_files == 1 ? "it" : "them") +
                " hides a seed from cloud-init.",
            "Take files of 4 GiB or more out of this folder.", ""}};
-}
-
-
-std::string JolietClashSentence(const std::string& log) {
-  // genisoimage: Error: t/aaa…2.txt and t/aaa…1.txt have the same Joliet name
-  // Joliet tree sort failed. The -joliet-long switch may help you.
-  const char* const kEnd = " have the same Joliet name";
-  const char* const kStart = "Error: ";
-  const size_t end = log.find(kEnd);
-  if (end == std::string::npos) return std::string();
-  const size_t line_start = log.rfind('\n', end) == std::string::npos ? 0 : log.rfind('\n', end) + 1;
-  const size_t start = log.find(kStart, line_start);
-  if (start == std::string::npos || start > end) return std::string();
-  const std::string both = log.substr(start + std::strlen(kStart), end - start - std::strlen(kStart));
-  // A path may hold " and " itself: the split is where both sides lie in one folder.
-  for (size_t at = both.find(" and "); at != std::string::npos; at = both.find(" and ", at + 1)) {
-    const std::string first = both.substr(0, at);
-    const std::string second = both.substr(at + 5);
-    if (first.substr(0, first.rfind('/') + 1) == second.substr(0, second.rfind('/') + 1))
-      return "Joliet keeps only the first " + std::to_string(FolderNotes::kJolietNameLimit) +
-             " characters of a name, and these two agree in them: " + Quoted(first) + " and " + Quoted(second) +
-             ". Rename one of them.";
-  }
-  return std::string();
-}
-
-std::string WithoutJolietLongAdvice(const std::string& log) {
-  std::string kept;
-  size_t start = 0;
-  while (start < log.size()) {
-    size_t end = log.find('\n', start);
-    end = end == std::string::npos ? log.size() : end + 1;
-    const std::string line = log.substr(start, end - start);
-    if (line.find("-joliet-long switch may help") == std::string::npos) kept += line;
-    start = end;
-  }
-  return kept;
-}
-
-std::string LabelViews(const std::string& label, bool joliet) {
-  std::string views = std::to_string(kLabelByteLimit) + " bytes at most: " + std::to_string(label.size()) + " used";
-  if (!g_utf8_validate(label.data(), static_cast<gssize>(label.size()), nullptr)) return views;
-  std::string windows = label;
-  if (joliet && g_utf8_strlen(label.c_str(), -1) > kWindowsLabelChars)
-    windows.resize(static_cast<size_t>(g_utf8_offset_to_pointer(label.c_str(), kWindowsLabelChars) - label.c_str()));
-  views += "\nWindows shows: " + windows;
-  // udisks names the mount folder after the label, with "/" made "_", and after the
-  // image's date when there is no label.
-  std::string folder = label;
-  for (char& c : folder)
-    if (c == '/') c = '_';
-  views += "\nLinux desktops mount it at: /media/" + std::string(g_get_user_name()) + "/" +
-           (folder.empty() ? std::string("<the date and time of the build>") : folder);
-  return views;
 }

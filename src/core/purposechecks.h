@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The checks that a folder's purpose asks for: the label its readers look for, the
-// files they parse, the options they need, and the names Joliet would break. A wrong
-// seed fails silently inside the guest, so these speak before the build.
+// files they parse and the options they need. A wrong seed fails silently inside the
+// guest, so these speak before the build.
 #pragma once
 
 #include <string>
@@ -17,18 +17,9 @@ extern const char* const kConfigDriveLabel;
 // folder, counted into facts->notes) is not; a few names looked up, nothing walked.
 void LookNearSeed(const std::string& folder, BuildFacts* facts);
 
-// The checks of facts.notes.purpose and of the names, in the order they are put to
-// the user; they follow the other checks.
+// The checks of facts.notes.purpose, in the order they are put to the user; they
+// follow the other checks, and the checks of the names follow them.
 std::vector<BuildCheck> PurposeChecks(const BuildFacts& facts);
 // Replaces the question about UDF for a seed: UDF would hide it from cloud-init.
 // Empty when the folder is no seed or UDF is not what big files would bring.
 std::vector<BuildCheck> SeedHugeFilesChecks(const BuildFacts& facts);
-
-// What the tool said when Joliet made two names one: Pellion's own sentence naming
-// both paths, or "" when log holds no such failure.
-std::string JolietClashSentence(const std::string& log);
-// log without the tool's advice about -joliet-long, which Pellion already passes.
-std::string WithoutJolietLongAdvice(const std::string& log);
-
-// The label field's tooltip: how systems will show label.
-std::string LabelViews(const std::string& label, bool joliet);
