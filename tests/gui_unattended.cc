@@ -508,14 +508,12 @@ TEST_F(UnattendedTest, AnImageInAFolderThatTakesNoNewFileIsReplacedInPlace) {
 
 TEST_F(UnattendedTest, AJobRefusesAnOutputThatIsNotAnImage) {
   WriteFile(dir_ / "out/thesis", "my thesis");
-  for (const bool headless : {true, false}) {
-    SCOPED_TRACE(headless ? "no display" : "in the window");
-    const int status = Run(Job("thesis"), headless);
-    EXPECT_TRUE(ExitedWith(status, 1)) << status << Log();
-    EXPECT_EQ(Log().find("Pellion: \u201Cthesis\u201D failed: \u201Cthesis\u201D exists and is not a disc image"), 0u)
-        << Log();
-    EXPECT_EQ(ReadFile(dir_ / "out/thesis"), "my thesis");
-  }
+  // Both faces of a job refuse it alike (unit_buildrun); here the program without a display.
+  const int status = Run(Job("thesis"), true);
+  EXPECT_TRUE(ExitedWith(status, 1)) << status << Log();
+  EXPECT_EQ(Log().find("Pellion: \u201Cthesis\u201D failed: \u201Cthesis\u201D exists and is not a disc image"), 0u)
+      << Log();
+  EXPECT_EQ(ReadFile(dir_ / "out/thesis"), "my thesis");
   // An image is rebuilt.
   ASSERT_TRUE(ExitedWith(Run(Job("old.iso"), true), 0)) << Log();
   EXPECT_TRUE(ExitedWith(Run(Job("old.iso", "New"), true), 0)) << Log();
@@ -615,32 +613,26 @@ TEST_F(UnattendedTest, AJobRefusesAnOutputInsideItsSourceHoweverItIsNamed) {
 
 TEST_F(UnattendedTest, AJobGivenALinkBuildsTheFolderBehindIt) {
   symlink((dir_ / "src").c_str(), (dir_ / "link").c_str());
-  for (const bool headless : {true, false}) {
-    SCOPED_TRACE(headless ? "no display" : "in the window");
-    unlink((dir_ / "out/job.iso").c_str());
-    ASSERT_TRUE(ExitedWith(Run(Job("job.iso", "L", "UTF-8", dir_ / "link"), headless), 0)) << Log();
-    const std::string rock = Capture("isoinfo -R -f -i '" + (dir_ / "out/job.iso") + "'");
-    EXPECT_NE(rock.find("/sub/a.txt\n"), std::string::npos) << rock;
-  }
+  // Both faces of a build go through the link alike (unit_buildrun); here a job in the window.
+  ASSERT_TRUE(ExitedWith(Run(Job("job.iso", "L", "UTF-8", dir_ / "link"), false), 0)) << Log();
+  const std::string rock = Capture("isoinfo -R -f -i '" + (dir_ / "out/job.iso") + "'");
+  EXPECT_NE(rock.find("/sub/a.txt\n"), std::string::npos) << rock;
 }
 
 TEST_F(UnattendedTest, EntriesLeftOutAreListedAndTheJobExitsThree) {
   WriteFile(dir_ / "src/secret.txt", "x");
   chmod((dir_ / "src/secret.txt").c_str(), 0);
-  for (const bool headless : {true, false}) {
-    SCOPED_TRACE(headless ? "no display" : "in the window");
-    unlink((dir_ / "out/job.iso").c_str());
-    const int status = Run(Job("job.iso"), headless, true);
-    EXPECT_TRUE(ExitedWith(status, 3)) << status << Log();
-    // xorrisofs would stop at it: the job told it to leave it out, and says so alike.
-    EXPECT_EQ(Log(),
-              "Pellion: \u201cjob.iso\u201d: The image was built, but mkisofs left 1 entry out of it; the image lacks "
-              "it.\n" +
-                  (WithXorrisofs() ? dir_ / "src/secret.txt can't be read - left out\n"
-                                   : "genisoimage: Permission denied. File " + dir_ /
-                                         "src/secret.txt is not readable - ignoring\n"));
-    EXPECT_TRUE(Exists(dir_ / "out/job.iso"));
-  }
+  // Both faces of a build list them alike (unit_isobuild); here the program without a display.
+  const int status = Run(Job("job.iso"), true, true);
+  EXPECT_TRUE(ExitedWith(status, 3)) << status << Log();
+  // xorrisofs would stop at it: the job told it to leave it out, and says so alike.
+  EXPECT_EQ(Log(),
+            "Pellion: \u201cjob.iso\u201d: The image was built, but mkisofs left 1 entry out of it; the image lacks "
+            "it.\n" +
+                (WithXorrisofs() ? dir_ / "src/secret.txt can't be read - left out\n"
+                                 : "genisoimage: Permission denied. File " + dir_ /
+                                       "src/secret.txt is not readable - ignoring\n"));
+  EXPECT_TRUE(Exists(dir_ / "out/job.iso"));
 }
 
 // Only the image tells which long names xorrisofs numbered; genisoimage keeps their

@@ -241,43 +241,58 @@ TEST_F(RunTest, EntriesTheRealToolCannotReadMakeTheThirdOutcome) {
   choice.folder = dir_ / "src";
   const IsoTool tool = CurrentIsoTool();
   ASSERT_EQ(tool.kind, WithXorrisofs() ? IsoToolKind::Xorrisofs : IsoToolKind::Genisoimage);
-  BuildRun build(tool, choice);
-  {
-    // The job's count sees what nobody can't read.
-    DropFileAccessRights as_a_user;
-    build.JudgeUnattended("UTF-8", WalkHooks());
+  // The window after "Build anyway" to its question, and a job, which can't ask.
+  for (const bool window : {true, false}) {
+    SCOPED_TRACE(window ? "the window" : "a job");
+    unlink(choice.output.c_str());
+    chmod((dir_ / "src/closed").c_str(), 0);
+    BuildRun build(tool, choice);
+    {
+      // The count sees what nobody can't read.
+      DropFileAccessRights as_a_user;
+      if (window) {
+        FolderCounts counts;
+        FolderNotes notes;
+        WalkFolder(choice.folder + "/", counts, &notes, WalkHooks());
+        BuildAnswers answers;
+        answers.leave_out_unreadable = true;
+        build.TakeAnswers(answers, notes);
+      } else {
+        build.JudgeUnattended("UTF-8", WalkHooks());
+      }
+    }
+    ASSERT_TRUE(build.Start(false));
+    MkisofsRun run;
+    build.Equip(&run);
+    const std::string notes = run.Preface;
+    EXPECT_EQ(notes.rfind("Program: " + dir_ / "bin/mkisofs (" + tool.version + ")\n", 0), 0u) << notes;
+    run.Run(build.Command(), [] { return false; }, [](const std::string&) {});
+    const BuildReport report = build.Finish(&run);
+    chmod((dir_ / "src/closed").c_str(), 0755);
+    EXPECT_EQ(report.outcome, BuildOutcome::GeneratedWithWarnings) << report.whole_log;
+    EXPECT_EQ(report.left_out_count, 2u) << report.whole_log;
+    EXPECT_EQ(report.sentence, "The image was built, but mkisofs left 2 entries out of it; the image lacks them.");
+    if (WithXorrisofs()) {
+      // xorrisofs would stop at them: they were left out by name.
+      EXPECT_NE(report.tool_lines.find(dir_ / "src/secret.txt can't be read - left out\n"), std::string::npos);
+      EXPECT_NE(report.tool_lines.find(dir_ / "src/closed can't be read - left out\n"), std::string::npos);
+      EXPECT_NE(report.whole_log.find("completed successfully"), std::string::npos);
+    } else {
+      EXPECT_NE(report.tool_lines.find("File " + dir_ / "src/secret.txt is not readable - ignoring\n"),
+                std::string::npos);
+      EXPECT_NE(report.tool_lines.find("Unable to open directory " + dir_ / "src/closed\n"), std::string::npos);
+      EXPECT_NE(report.whole_log.find("Total translation table size"), std::string::npos);
+    }
+    EXPECT_EQ(report.whole_log.rfind(notes, 0), 0u);
+    EXPECT_EQ(ExitStatus(report.outcome), 3);
+    const std::string job = JobReport(report, choice.output);
+    EXPECT_EQ(job.find("Pellion: \u201cdisc.iso\u201d: The image was built, but mkisofs left 2 entries out of it"), 0u)
+        << job;
+    const std::string rock = Capture("isoinfo -R -f -i '" + choice.output + "'");
+    EXPECT_NE(rock.find("/sub/ok.txt\n"), std::string::npos) << rock;
+    EXPECT_NE(rock.find("/secret*\n"), std::string::npos) << rock;
+    EXPECT_EQ(rock.find("/secret.txt\n"), std::string::npos) << rock;
   }
-  ASSERT_TRUE(build.Start(false));
-  MkisofsRun run;
-  build.Equip(&run);
-  const std::string notes = run.Preface;
-  EXPECT_EQ(notes.rfind("Program: " + dir_ / "bin/mkisofs (" + tool.version + ")\n", 0), 0u) << notes;
-  run.Run(build.Command(), [] { return false; }, [](const std::string&) {});
-  const BuildReport report = build.Finish(&run);
-  chmod((dir_ / "src/closed").c_str(), 0755);
-  EXPECT_EQ(report.outcome, BuildOutcome::GeneratedWithWarnings) << report.whole_log;
-  EXPECT_EQ(report.left_out_count, 2u) << report.whole_log;
-  EXPECT_EQ(report.sentence, "The image was built, but mkisofs left 2 entries out of it; the image lacks them.");
-  if (WithXorrisofs()) {
-    // xorrisofs would stop at them: they were left out by name.
-    EXPECT_NE(report.tool_lines.find(dir_ / "src/secret.txt can't be read - left out\n"), std::string::npos);
-    EXPECT_NE(report.tool_lines.find(dir_ / "src/closed can't be read - left out\n"), std::string::npos);
-    EXPECT_NE(report.whole_log.find("completed successfully"), std::string::npos);
-  } else {
-    EXPECT_NE(report.tool_lines.find("File " + dir_ / "src/secret.txt is not readable - ignoring\n"),
-              std::string::npos);
-    EXPECT_NE(report.tool_lines.find("Unable to open directory " + dir_ / "src/closed\n"), std::string::npos);
-    EXPECT_NE(report.whole_log.find("Total translation table size"), std::string::npos);
-  }
-  EXPECT_EQ(report.whole_log.rfind(notes, 0), 0u);
-  EXPECT_EQ(ExitStatus(report.outcome), 3);
-  const std::string job = JobReport(report, choice.output);
-  EXPECT_EQ(job.find("Pellion: \u201cdisc.iso\u201d: The image was built, but mkisofs left 2 entries out of it"), 0u)
-      << job;
-  const std::string rock = Capture("isoinfo -R -f -i '" + choice.output + "'");
-  EXPECT_NE(rock.find("/sub/ok.txt\n"), std::string::npos) << rock;
-  EXPECT_NE(rock.find("/secret*\n"), std::string::npos) << rock;
-  EXPECT_EQ(rock.find("/secret.txt\n"), std::string::npos) << rock;
 }
 
 // xorrisofs takes each -m as a pattern: every character its matcher gives a meaning
