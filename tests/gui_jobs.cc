@@ -445,18 +445,14 @@ TEST_F(CommandLineTest, IncompleteParametersOpenTheNormalWindow) {
 
 TEST_F(CommandLineTest, TheJobWindowIsCompactWhateverEnableJobsSays) {
   WriteFile(dir_ / "PellionSettings.ini", "[Settings]\nEnableJobs=1\n");
-  // A stand-in mkisofs that waits, so the window can be looked at during the job.
-  MakeDirs(dir_ / "bin");
-  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\n[ \"$1\" = -version ] && exit 0\nexec sleep 30\n");
-  chmod((dir_ / "bin/mkisofs").c_str(), 0755);
-  const std::string path = std::getenv("PATH");
-  setenv("PATH", (dir_ / "bin:" + path).c_str(), 1);
+  // A stand-in mkisofs that waits, so the window can be looked at during the job; the
+  // job inherits the search path that finds it.
+  const StandInTool waits(std::string(kVersionUnsaid) + "exec sleep 30\n");
   std::vector<std::string> args = {"Pellion"};
   std::vector<std::string> job;
   Job("L", "UTF-8", &job);
   args.insert(args.end(), job.begin(), job.end());
   const pid_t pid = Spawn(dir_ / "Pellion", args, dir_ / "log");
-  setenv("PATH", path.c_str(), 1);
   const unsigned long window = WaitForWindow("Pellion ver 3.1", pid);
   ASSERT_NE(window, 0UL);
   int width = 0, height = 0;
