@@ -106,8 +106,6 @@ StandInTool::StandInTool(const std::string& body, Place place, const std::string
 
 void StandInTool::Write(const std::string& body, mode_t mode) { WriteScript(Path(), body, mode); }
 
-void StandInTool::Remove() { unlink(Path().c_str()); }
-
 std::string VersionAsTheRealTool() { return "[ \"$1\" = -version ] && exec '" + RealMkisofs() + "' -version\n"; }
 
 const char* const kVersionUnsaid = "[ \"$1\" = -version ] && exit 0\n";

@@ -112,8 +112,6 @@ class StandInTool {
 
   // Writes the script anew: the next start runs body.
   void Write(const std::string& body, mode_t mode = 0755);
-  // Takes the script away; the folder stays on the search path.
-  void Remove();
   const std::string& Folder() const { return dir_.path(); }
   std::string Path() const { return dir_ / name_; }
   // The folder, then the search path as it was: for a child's own environment.
