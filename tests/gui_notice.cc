@@ -84,11 +84,7 @@ TEST_F(NoticeTest, AHungNotificationServiceLeavesTheWindowAnswering) {
   Start(SILENT_NOTICES, {"silent_notices"}, calls);
   ASSERT_TRUE(Says(calls, "ready\n")) << ReadFile(calls);
   Open("[Settings]\nEnableJobs=0\nCloseWhenDone=0\n");
-  DialogScript choose;
-  choose.ChooseFolder(dir_ / "src").SaveAs(dir_ / "out", "disc.iso").Arm();
-  ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
-  ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
-  ASSERT_TRUE(choose.Finished()) << choose.Report();
+  Choose(dir_ / "src", dir_ / "out/disc.iso");
   ASSERT_FALSE(form_->property_is_active().get_value());  // so the end of the build notifies
 
   ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));  // returns when the build has ended
