@@ -45,21 +45,12 @@ std::function<bool()> OnceWritten(const std::string& file, int then_ms = 0) {
 
 class RunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_path_ = std::getenv("PATH");
-    MakeDirs(dir_ / "bin");
-    setenv("PATH", (dir_ / "bin:" + saved_path_).c_str(), 1);
-    setenv("MARK", (dir_ / "mark").c_str(), 1);
-  }
-  void TearDown() override { setenv("PATH", saved_path_.c_str(), 1); }
+  void SetUp() override { setenv("MARK", (dir_ / "mark").c_str(), 1); }
 
-  void StandIn(const std::string& body) {
-    WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\n" + body);
-    chmod((dir_ / "bin/mkisofs").c_str(), 0755);
-  }
+  void StandIn(const std::string& body) { tool_.Write(body); }
 
   TempDir dir_;
-  std::string saved_path_;
+  StandInTool tool_;
 };
 
 }  // namespace
@@ -242,7 +233,7 @@ TEST_F(RunTest, EntriesTheRealToolCannotReadMakeTheThirdOutcome) {
     DropFileAccessRights as_a_user;
     EXPECT_EQ(CheckJob(tool, &choice, "UTF-8", &notes).refusal, "");
   }
-  EXPECT_EQ(notes.rfind("Program: " + dir_ / "bin/mkisofs (" + tool.version + ")\n", 0), 0u) << notes;
+  EXPECT_EQ(notes.rfind("Program: " + tool_.Path() + " (" + tool.version + ")\n", 0), 0u) << notes;
   MkisofsRun run;
   run.Preface = notes;
   run.LeftOutByName = LeftOutByName(choice);
