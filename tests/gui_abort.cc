@@ -68,25 +68,13 @@ class AbortTest : public PellionTest {
  protected:
   void SetUp() override {
     PellionTest::SetUp();
-    saved_path_ = std::getenv("PATH");
-    MakeDirs(dir_ / "bin");
     MakeDirs(dir_ / "src");
     MakeDirs(dir_ / "out");
     WriteFile(dir_ / "src/a.txt", "hello");
-    WriteFile(dir_ / "bin/mkisofs",
-              "#!/bin/sh\n[ \"$1\" = -version ] && exit 0\necho ' 4.00% done, estimate finish Thu Dec 17 23:50:13 2026'\nexec sleep 60\n");
-    chmod((dir_ / "bin/mkisofs").c_str(), 0755);
-    setenv("PATH", (dir_ / "bin:" + saved_path_).c_str(), 1);
+    tool_.Write(std::string(kVersionUnsaid) +
+                "echo ' 4.00% done, estimate finish Thu Dec 17 23:50:13 2026'\nexec sleep 60\n");
     Open("[Settings]\nEnableJobs=0\nCloseWhenDone=0\nCharsetIndex=54\n");
-    DialogScript s;
-    s.ChooseFolder(dir_ / "src").SaveAs(dir_ / "out", "disc.iso").Arm();
-    ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
-    ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
-    ASSERT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
-  }
-  void TearDown() override {
-    setenv("PATH", saved_path_.c_str(), 1);
-    PellionTest::TearDown();
+    Choose(dir_ / "src", dir_ / "out/disc.iso");
   }
 
   // xdotool with these arguments; the step is done when it has ended.
@@ -142,7 +130,7 @@ class AbortTest : public PellionTest {
   bool BuildEnded() { return form_->BitBtnGenerateISOorBatch.Caption() == "Generate ISO"; }
 
   TempDir dir_;
-  std::string saved_path_;
+  StandInTool tool_;
 };
 
 TEST_F(AbortTest, ADoubleClickBuildsAndALaterClickAborts) {

@@ -61,15 +61,9 @@ class AccessTest : public PellionTest {
   void SetUp() override {
     PellionTest::SetUp();
     ASSERT_TRUE(kAccessibilityModule);
-    saved_path_ = std::getenv("PATH");
-    MakeDirs(dir_ / "bin");
     MakeDirs(dir_ / "src");
     MakeDirs(dir_ / "out");
     WriteFile(dir_ / "src/a.txt", "hello");
-  }
-  void TearDown() override {
-    setenv("PATH", saved_path_.c_str(), 1);
-    PellionTest::TearDown();
   }
   // A source folder and an output file, as the dialogs give them.
   void Choose() {
@@ -80,7 +74,6 @@ class AccessTest : public PellionTest {
     ASSERT_TRUE(save.Finished()) << save.Report();
   }
   TempDir dir_;
-  std::string saved_path_;
 };
 
 }  // namespace
@@ -142,9 +135,7 @@ TEST_F(AccessTest, EnterInTheLabelFieldStartsTheBuildAndAltBAbortsIt) {
   EXPECT_FALSE(form_->EditFolder.get_editable());
 
   Choose();
-  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir_ / "args" + "'\n");
-  chmod((dir_ / "bin/mkisofs").c_str(), 0755);
-  setenv("PATH", (dir_ / "bin:" + saved_path_).c_str(), 1);
+  StandInTool tool("printf '%s\\n' \"$@\" > '" + dir_ / "args" + "'\n");
   form_->EditISOLabel.set_text("TYPED");
   form_->EditISOLabel.grab_focus();
   Key(form_->EditISOLabel, GDK_Return);
@@ -152,7 +143,7 @@ TEST_F(AccessTest, EnterInTheLabelFieldStartsTheBuildAndAltBAbortsIt) {
   EXPECT_NE(ReadFile(dir_ / "args").find("\nTYPED\n"), std::string::npos) << ReadFile(dir_ / "args");
 
   // A tool that takes its time: Enter starts it, Alt+B ("Abort") stops it.
-  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\nexec sleep 30\n");
+  tool.Write("exec sleep 30\n");
   bool aborted_by_key = false;
   sigc::connection c = Glib::signal_timeout().connect(
       [&] {

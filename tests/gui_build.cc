@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "gtk_test_kit.h"
 #include "paths.h"
@@ -44,26 +45,18 @@ class BuildTest : public PellionTest {
  protected:
   void SetUp() override {
     PellionTest::SetUp();
-    saved_path_ = std::getenv("PATH");
-    MakeDirs(dir_ / "bin");
     MakeDirs(dir_ / "src/sub");
     MakeDirs(dir_ / "out");
     WriteFile(dir_ / "src/a.txt", "hello");
     WriteFile(dir_ / "src/sub/b.txt", "world");
     Open("[Settings]\nEnableJobs=0\nCloseWhenDone=0\nCharsetIndex=54\n");
   }
-  void TearDown() override {
-    setenv("PATH", saved_path_.c_str(), 1);
-    PellionTest::TearDown();
-  }
 
-  // Puts a stand-in mkisofs first on the search path. Asked its version, it answers
-  // as the real tool does.
+  // Puts a stand-in mkisofs first on the search path, in place of the one before.
+  // Asked its version, it answers as the real tool does.
   void StandIn(const std::string& body, mode_t mode = 0755) {
-    WriteFile(dir_ / "bin/mkisofs",
-              "#!/bin/sh\n[ \"$1\" = -version ] && exec '" + RealMkisofs() + "' -version\n" + body);
-    chmod((dir_ / "bin/mkisofs").c_str(), mode);
-    setenv("PATH", (dir_ / "bin:" + saved_path_).c_str(), 1);
+    tool_.emplace();
+    tool_->Write(VersionAsTheRealTool() + body, mode);
   }
 
   // The stand-in has written "partial" into the hidden file beside the output.
@@ -72,15 +65,9 @@ class BuildTest : public PellionTest {
   }
   std::string OutFolder() { return Capture("/bin/ls -A '" + (dir_ / "out") + "'"); }
 
-  // Chooses source and output through the real dialogs.
+  // Chooses source and output, named in out/, through the real dialogs.
   void Choose(const std::string& folder, const std::string& output_name) {
-    DialogScript s;
-    s.ChooseFolder(folder).Arm();
-    ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
-    DialogScript o;
-    o.SaveAs(dir_ / "out", output_name).Arm();
-    ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
-    ASSERT_TRUE(s.Errors().empty() && o.Errors().empty()) << s.Report() << o.Report();
+    PellionTest::Choose(folder, dir_ / ("out/" + output_name));
     ASSERT_TRUE(form_->BitBtnGenerateISOorBatch.is_sensitive());
   }
 
@@ -107,7 +94,7 @@ class BuildTest : public PellionTest {
   std::string Iso() { return dir_ / "out/disc.iso"; }
 
   TempDir dir_;
-  std::string saved_path_;
+  std::optional<StandInTool> tool_;
 };
 
 TEST_F(BuildTest, RealImageWithJolietLabelAndAwkwardNames) {
@@ -298,8 +285,7 @@ TEST_F(BuildTest, FailuresAreReportedAndTheOlderImageStays) {
   Choose(dir_ / "src", "disc");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    unlink((dir_ / "bin/mkisofs").c_str());
-    setenv("PATH", saved_path_.c_str(), 1);
+    tool_.reset();
     form_->ComboBoxCharsets.SetItemIndex(54);
     form_->EditISOLabel.set_text(c.label);
     WriteFile(Iso(), "an older image");
@@ -408,7 +394,7 @@ TEST_F(BuildTest, ADroppedLinkToAFolderBuildsTheFolderBehindIt) {
 
 TEST_F(BuildTest, NoToolAnywhereIsSaidAndNothingIsWritten) {
   Choose(dir_ / "src", "disc");
-  setenv("PATH", (dir_ / "bin").c_str(), 1);  // holds nothing
+  const StandInTool nothing(StandInTool::AloneOnPath);
   DialogScript box;
   box.Message("No mkisofs was found. Install the package genisoimage or xorriso.").Arm(15000);
   ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));

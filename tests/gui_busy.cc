@@ -89,34 +89,21 @@ class BusyTest : public PellionTest {
  protected:
   void SetUp() override {
     PellionTest::SetUp();
-    saved_path_ = std::getenv("PATH");
-    MakeDirs(dir_ / "bin");
     MakeDirs(dir_ / "src");
     MakeDirs(dir_ / "out");
     WriteFile(dir_ / "src/a.txt", "hello");
-    WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\n[ \"$1\" = -version ] && exec '" + RealMkisofs() +
-                                        "' -version\necho started >> '" + (dir_ / "started") + "'\n");
-    chmod((dir_ / "bin/mkisofs").c_str(), 0755);
-    setenv("PATH", (dir_ / "bin:" + saved_path_).c_str(), 1);
-  }
-  void TearDown() override {
-    setenv("PATH", saved_path_.c_str(), 1);
-    PellionTest::TearDown();
+    tool_.Write(VersionAsTheRealTool() + NoteEachRun(dir_ / "started", "started"));
   }
 
   void OpenAndChoose() {
     Open("[Settings]\nEnableJobs=0\nCloseWhenDone=0\nCharsetIndex=54\n");
-    DialogScript s;
-    s.ChooseFolder(dir_ / "src").SaveAs(dir_ / "out", "disc.iso").Arm();
-    ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
-    ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
-    ASSERT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
+    Choose(dir_ / "src", dir_ / "out/disc.iso");
   }
 
   bool BuildStarted() { return Exists(dir_ / "started"); }
 
   TempDir dir_;
-  std::string saved_path_;
+  StandInTool tool_;
 };
 
 TEST_F(BusyTest, TheWindowAnswersWhileTheChecksRunAndAsksOnceTheyAreDone) {

@@ -4,7 +4,6 @@
 // genisoimage, and the image read back with 7zz, which reads UDF.
 // What the count notices on its way (files too large, unreadable entries, long names)
 // is handed to the window as the count would hand it.
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,40 +40,45 @@ class ChecksTest : public PellionTest {
     MakeDirs(dir_ / "out");
     WriteFile(dir_ / "src/a.txt", "hello");
   }
-  void TearDown() override {
-    PellionTest::TearDown();
-    if (mounted_) umount2((dir_ / "out").c_str(), MNT_DETACH);
-  }
 
   void OpenWindow(bool jobs = false) {
     Open(std::string("[Settings]\nEnableJobs=") + (jobs ? "1" : "0") + "\nCloseWhenDone=0\nCharsetIndex=54\n");
   }
 
-  void Choose(const std::string& name = "disc.iso") {
-    DialogScript s;
-    s.ChooseFolder(dir_ / "src").SaveAs(dir_ / "out", name).Arm();
-    ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
-    ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
-    ASSERT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
-  }
-
-  // Clicks button while script answers the boxes; returns when the click's handler has
-  // returned (after the build, when one runs).
-  void ClickAnswering(Gtk::Button& button, DialogScript& script, int timeout_ms = 10000) {
-    script.Arm(timeout_ms);
-    ASSERT_TRUE(UserClick(button));
-    EXPECT_TRUE(script.Finished() && script.Errors().empty()) << script.Report();
-  }
-
   std::string Iso() { return dir_ / "out/disc.iso"; }
 
+  // Hands the window findings of the count in place of those it made in the folder:
+  // what a real folder shows only at a cost (a file over 4 GiB, entries root can read
+  // all the same).
+  void PretendCountFound(const FolderNotes& found) { form_->SourceNotes = found; }
+  // The findings, one kind at a time.
+  FolderNotes AFileOver4GiB() {
+    FolderNotes found;
+    found.big_files = 1;
+    found.largest_path = dir_ / "src/big.bin";
+    found.largest_size = 4831838208;
+    return found;
+  }
+  static FolderNotes Unreadable(int64_t files, const std::vector<std::string>& folders = {}) {
+    FolderNotes found;
+    found.unreadable_files = files;
+    found.unopened_folders = static_cast<int64_t>(folders.size());
+    found.unopened_folder_paths = folders;
+    return found;
+  }
+  static FolderNotes LongNames(int64_t names, const std::vector<std::string>& first_few) {
+    FolderNotes found;
+    found.long_names = names;
+    found.long_name_paths = first_few;
+    return found;
+  }
+
   TempDir dir_;
-  bool mounted_ = false;
 };
 
 TEST_F(ChecksTest, ALabelTooLongInBytesIsRefusedAndKept) {
   OpenWindow();
-  Choose();
+  Choose(dir_ / "src", Iso());
   form_->EditISOLabel.set_text(kSeventeenAccents);
   DialogScript s;
   s.Step("refusal", Answer(kLabelRefusal, {"gtk-ok*"}, Gtk::RESPONSE_OK));
@@ -88,30 +92,25 @@ TEST_F(ChecksTest, ALabelTooLongInBytesIsRefusedAndKept) {
 
 TEST_F(ChecksTest, AddRefusesWhatWouldFailAndAddsTheRest) {
   OpenWindow(true);
-  Choose();
+  Choose(dir_ / "src", Iso());
   struct Case {
     const char* what;
     std::string label;
-    int64_t huge_files;
-    int64_t unreadable;
+    FolderNotes found;
     std::string refusal;  // "" when the job is added
   };
   const Case cases[] = {
-      {"label too long", kSeventeenAccents, 0, 0, kLabelRefusal},
+      {"label too long", kSeventeenAccents, FolderNotes(), kLabelRefusal},
       // xorrisofs writes it whole without a question: the line can run.
-      {"a file too large", "L", 1, 0,
+      {"a file too large", "L", AFileOver4GiB(),
        WithXorrisofs() ? "" : "A script line can't answer the question whether to add UDF"},
-      {"unreadable entries are asked about only when it builds", "L", 0, 3, ""},
+      {"unreadable entries are asked about only when it builds", "L", Unreadable(3), ""},
   };
   int rows = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     form_->EditISOLabel.set_text(c.label);
-    form_->SourceNotes = FolderNotes();
-    form_->SourceNotes.big_files = c.huge_files;
-    form_->SourceNotes.largest_path = dir_ / "src/big.bin";
-    form_->SourceNotes.largest_size = 4831838208;
-    form_->SourceNotes.unreadable_files = c.unreadable;
+    PretendCountFound(c.found);
     DialogScript s;
     if (!c.refusal.empty()) s.Message(c.refusal);
     ClickAnswering(form_->BitBtnAddJob, s);
@@ -122,32 +121,22 @@ TEST_F(ChecksTest, AddRefusesWhatWouldFailAndAddsTheRest) {
 
 TEST_F(ChecksTest, BuildAnywayOrCancel) {
   OpenWindow();
-  Choose();
+  Choose(dir_ / "src", Iso());
   const std::vector<std::string> anyway = {"gtk-cancel*", "_Build anyway"};
   struct Case {
     const char* what;
-    std::function<void(FolderNotes&)> notes;
+    FolderNotes found;
     std::string text;
   };
   const Case cases[] = {
-      {"unreadable entries",
-       [&](FolderNotes& n) {
-         n.unreadable_files = 12;
-         n.unopened_folders = 1;
-         n.unopened_folder_paths = {dir_ / "src/locked"};
-       },
+      {"unreadable entries", Unreadable(12, {dir_ / "src/locked"}),
        "12 files and 1 folder can't be read and will be left out of the image:"},
-      {"names too long for Joliet",
-       [&](FolderNotes& n) {
-         n.long_names = 3;
-         n.long_name_paths = {dir_ / "src/long"};
-       },
+      {"names too long for Joliet", LongNames(3, {dir_ / "src/long"}),
        "3 names are longer than the 103 characters that Joliet holds; Windows will see them cut:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    form_->SourceNotes = FolderNotes();
-    c.notes(form_->SourceNotes);
+    PretendCountFound(c.found);
     const std::string before = Status(0);
     DialogScript cancel;
     cancel.Step("cancel", Answer(c.text, anyway, Gtk::RESPONSE_CANCEL));
@@ -174,8 +163,8 @@ TEST_F(ChecksTest, BuildAnywayOrCancel) {
 }
 
 TEST_F(ChecksTest, TooLittleRoomOnASmallTmpfs) {
-  mounted_ = mount("tmpfs", (dir_ / "out").c_str(), "tmpfs", 0, "size=2m") == 0;
-  if (!mounted_) GTEST_SKIP() << "mounting a tmpfs was refused here";
+  const SmallTmpfs out(dir_ / "out", "2m");
+  if (!out.mounted()) GTEST_SKIP() << "mounting a tmpfs was refused here";
   struct Case {
     const char* what;
     std::function<void(const std::string& folder)> make;
@@ -201,11 +190,7 @@ TEST_F(ChecksTest, TooLittleRoomOnASmallTmpfs) {
     const std::string folder = dir_ / ("src" + std::to_string(n++));
     MakeDirs(folder);
     c.make(folder);
-    DialogScript choose;
-    choose.ChooseFolder(folder).SaveAs(dir_ / "out", "disc.iso").Arm();
-    ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
-    ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
-    ASSERT_TRUE(choose.Finished() && choose.Errors().empty()) << choose.Report();
+    Choose(folder, Iso());
     DialogScript s;
     s.Step("cancel", Answer(c.question, {"gtk-cancel*", "_Build anyway"}, Gtk::RESPONSE_CANCEL));
     ClickAnswering(form_->BitBtnGenerateISOorBatch, s);
@@ -214,14 +199,14 @@ TEST_F(ChecksTest, TooLittleRoomOnASmallTmpfs) {
 }
 
 TEST_F(ChecksTest, RoomOnlyOnceTheOldImageIsGone) {
-  mounted_ = mount("tmpfs", (dir_ / "out").c_str(), "tmpfs", 0, "size=2m") == 0;
-  if (!mounted_) GTEST_SKIP() << "mounting a tmpfs was refused here";
+  const SmallTmpfs out(dir_ / "out", "2m");
+  if (!out.mounted()) GTEST_SKIP() << "mounting a tmpfs was refused here";
   // An old image of 1.5 MB leaves half a megabyte free; the new one needs about one.
   WriteFile(Iso(), std::string(32769, '\0') + "CD001" + std::string(1500000, 'o'));
   const std::string old_image = ReadFile(Iso());
   WriteFile(dir_ / "src/one-megabyte.bin", std::string(1000000, 'x'));
   OpenWindow();
-  Choose();
+  Choose(dir_ / "src", Iso());
   const std::vector<std::string> buttons = {"gtk-cancel*", "_Replace in place"};
   const char* const question = "free, enough only if the old \u201cdisc.iso\u201d goes first.";
   DialogScript cancel;
@@ -241,7 +226,7 @@ TEST_F(ChecksTest, RoomOnlyOnceTheOldImageIsGone) {
 // and Add leave it alone, as a disk's node is left alone.
 TEST_F(ChecksTest, AnOutputThatIsNoLongerAFileIsRefusedAtGenerateAndAdd) {
   OpenWindow();
-  Choose();
+  Choose(dir_ / "src", Iso());
   ASSERT_EQ(mkfifo(Iso().c_str(), 0600), 0);
   const std::string refusal = "disc.iso\u201D is not a regular file, and Pellion makes image files.";
   DialogScript generate;
@@ -264,7 +249,7 @@ TEST_F(ChecksTest, AnOutputThatIsNoLongerAFileIsRefusedAtGenerateAndAdd) {
 // window as a user whom permission bits stop.
 TEST_F(ChecksTest, AFolderThatTakesNoNewFileAsksToReplaceInPlace) {
   OpenWindow();
-  Choose();
+  Choose(dir_ / "src", Iso());
   ASSERT_EQ(Capture("genisoimage -quiet -V Old -o '" + Iso() + "' '" + (dir_ / "src") + "' 2>&1 && echo ok"), "ok\n");
   const std::string old_image = ReadFile(Iso());
   chmod((dir_ / "out").c_str(), 0555);
@@ -292,14 +277,10 @@ TEST_F(ChecksTest, AFolderThatTakesNoNewFileAsksToReplaceInPlace) {
 TEST_F(ChecksTest, AFileOver4GiBAskedAboutAndKeptWholeInTheUdfTree) {
   ASSERT_EQ(Capture("truncate -s 4608M '" + (dir_ / "src/big.bin") + "' && echo ok"), "ok\n");
   OpenWindow();
-  Choose();
+  Choose(dir_ / "src", Iso());
   const std::vector<std::string> yes_cancel = {"gtk-cancel*", "gtk-yes"};
   const char* const question = "Add UDF so that this file keeps its full size?";
-  FolderNotes notes;
-  notes.big_files = 1;
-  notes.largest_path = dir_ / "src/big.bin";
-  notes.largest_size = 4831838208;
-  form_->SourceNotes = notes;
+  PretendCountFound(AFileOver4GiB());
 
   if (WithXorrisofs()) {
     // Written whole in ISO 9660 level 3, so nothing to ask; read back at its full
@@ -338,11 +319,8 @@ TEST_F(ChecksTest, AFileOver4GiBAskedAboutAndKeptWholeInTheUdfTree) {
 // records each run; the outputs go to a small tmpfs.
 TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
   ASSERT_EQ(Capture("cp '" PELLION_BINARY "' '" + (dir_ / "Pellion") + "' && echo ok"), "ok\n");
-  MakeDirs(dir_ / "bin");
   // Asked its version, it answers as the real tool, so that each kind is checked.
-  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\n[ \"$1\" = -version ] && exec '" + RealMkisofs() +
-                                      "' -version\necho ran >> '" + (dir_ / "ran") + "'\n");
-  chmod((dir_ / "bin/mkisofs").c_str(), 0755);
+  const StandInTool tool(VersionAsTheRealTool() + NoteEachRun(dir_ / "ran"), StandInTool::OffPath);
   MakeDirs(dir_ / "big");
   ASSERT_EQ(Capture("truncate -s 4608M '" + (dir_ / "big/big.bin") + "' && echo ok"), "ok\n");
   MakeDirs(dir_ / "wide");
@@ -350,7 +328,8 @@ TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
   const std::string long_name = dir_ / ("long/" + std::string(104, 'n'));
   MakeDirs(dir_ / "long");
   WriteFile(long_name, "x");
-  mounted_ = mount("tmpfs", (dir_ / "out").c_str(), "tmpfs", 0, "size=2m") == 0;
+  const SmallTmpfs out(dir_ / "out", "2m");
+  const bool mounted = out.mounted();
   MakeDirs(dir_ / "many");
   for (int i = 0; i < 1000; ++i) WriteFile(dir_ / ("many/f" + std::to_string(i)), "x");
   MakeDirs(dir_ / "fits");
@@ -369,11 +348,11 @@ TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
       // xorrisofs writes it whole without a question; genisoimage would need one.
       // (Here the small drive refuses it: 4.8 GB don't fit in 2 MB.)
       WithXorrisofs()
-          ? Case{"a file of 4 GiB: said, and built", dir_ / "big", "L", mounted_ ? 1 : 0,
+          ? Case{"a file of 4 GiB: said, and built", dir_ / "big", "L", mounted ? 1 : 0,
                  "Pellion: 1 file is 4 GiB or larger; " + IsoToolName(CurrentIsoTool()) +
                      " writes it whole in ISO 9660 level 3 (-iso-level 3), where Linux, 7-Zip and Windows read it "
                      "at its full size.\n" +
-                     (mounted_ ? kFailed + "The image needs about 4.8 GB; the drive that holds it has 2.1 MB free.\n"
+                     (mounted ? kFailed + "The image needs about 4.8 GB; the drive that holds it has 2.1 MB free.\n"
                                : "")}
           : Case{"a file of 4 GiB", dir_ / "big", "L", 1,
                  kFailed + "The file \u201c" + dir_ / "big/big.bin" +
@@ -395,14 +374,14 @@ TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
   };
   for (const Case& c : cases) {
     // Mounting a tmpfs may be refused here.
-    if (!mounted_ && (c.folder == dir_ / "wide" || c.folder == dir_ / "fits" || c.folder == dir_ / "many")) continue;
+    if (!mounted && (c.folder == dir_ / "wide" || c.folder == dir_ / "fits" || c.folder == dir_ / "many")) continue;
     for (const bool headless : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (headless ? ", no display" : ", in the window"));
       unlink((dir_ / "ran").c_str());
       // An old image of 1.5 MB leaves half a megabyte free.
       unlink(Iso().c_str());
       if (c.folder == dir_ / "fits") WriteFile(Iso(), std::string(32769, '\0') + "CD001" + std::string(1500000, 'o'));
-      std::vector<std::string> argv = {"env", "PATH=" + dir_ / "bin:" + std::getenv("PATH")};
+      std::vector<std::string> argv = {"env", "PATH=" + tool.SearchPath()};
       if (headless) argv.insert(argv.begin() + 1, {"-u", "DISPLAY"});
       argv.insert(argv.end(), {dir_ / "Pellion", c.folder, Iso(), c.label, " 0", "1", "5", "UTF-8"});
       const int status = WaitForExit(Spawn("/usr/bin/env", argv, dir_ / "log"), 60000);
@@ -418,7 +397,7 @@ TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
 // here no notification service runs, which must go unnoticed.)
 TEST_F(ChecksTest, TheEndOfABuildCallsAWindowWithoutFocus) {
   OpenWindow();
-  Choose();
+  Choose(dir_ / "src", Iso());
   ASSERT_FALSE(form_->property_is_active().get_value());  // no window manager gives it the focus
   ASSERT_FALSE(form_->get_urgency_hint());
   DialogScript none;

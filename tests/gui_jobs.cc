@@ -34,14 +34,6 @@ class JobsTest : public PellionTest {
     Open("[Settings]\nEnableJobs=1\nCloseWhenDone=0\nCharsetIndex=54\n");
   }
 
-  void Choose(const std::string& folder, const std::string& output_name) {
-    DialogScript s;
-    s.ChooseFolder(folder).SaveAs(dir_ / "out", output_name).Arm();
-    ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
-    ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
-    ASSERT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
-  }
-
   std::vector<std::string> Row(int i) {
     std::vector<std::string> cells;
     for (int c = 0; c < 7; ++c) cells.push_back(form_->ListViewJobs.CellText(i, c));
@@ -65,7 +57,7 @@ class JobsTest : public PellionTest {
 };
 
 TEST_F(JobsTest, AddTakesASnapshotOfTheWindow) {
-  Choose(dir_ / "src", "one");
+  Choose(dir_ / "src", dir_ / "out/one");
   form_->EditISOLabel.set_text("My Disc");
   ASSERT_TRUE(UserClick(form_->BitBtnAddJob));
   EXPECT_EQ(Row(0), (std::vector<std::string>{dir_ / "src", dir_ / "out/one.iso", "My Disc", " 7", "42", "512", "UTF-8"}));
@@ -91,7 +83,7 @@ TEST_F(JobsTest, AddTakesASnapshotOfTheWindow) {
 }
 
 TEST_F(JobsTest, AddRefusesAJobThatWouldNeverRun) {
-  Choose(dir_ / "src", "one");
+  Choose(dir_ / "src", dir_ / "out/one");
   struct Case {
     const char* what;
     std::function<void()> prepare;
@@ -134,7 +126,7 @@ TEST_F(JobsTest, AddRefusesAnOutputThatHasComeToLieInsideTheSource) {
   // Chosen as a link to a new file elsewhere; the link then comes to lead into the source.
   MakeDirs(dir_ / "elsewhere");
   symlink((dir_ / "elsewhere/x.iso").c_str(), (dir_ / "out/x.iso").c_str());
-  Choose(dir_ / "src", "x.iso");
+  Choose(dir_ / "src", dir_ / "out/x.iso");
   ASSERT_EQ(form_->OutputPath(), dir_ / "out/x.iso");
   unlink((dir_ / "out/x.iso").c_str());
   symlink((dir_ / "src/x.iso").c_str(), (dir_ / "out/x.iso").c_str());
@@ -146,7 +138,7 @@ TEST_F(JobsTest, AddRefusesAnOutputThatHasComeToLieInsideTheSource) {
 }
 
 TEST_F(JobsTest, RemoveAndClearKeepTheButtonsInStep) {
-  Choose(dir_ / "src", "x");
+  Choose(dir_ / "src", dir_ / "out/x");
   for (const char* label : {"a", "b", "c"}) {
     form_->EditISOLabel.set_text(label);
     ASSERT_TRUE(UserClick(form_->BitBtnAddJob));
@@ -180,7 +172,7 @@ TEST_F(JobsTest, RemoveAndClearKeepTheButtonsInStep) {
 }
 
 TEST_F(JobsTest, InputCellIsEditedInPlace) {
-  Choose(dir_ / "src", "x");
+  Choose(dir_ / "src", dir_ / "out/x");
   ASSERT_TRUE(UserClick(form_->BitBtnAddJob));
   auto& view = form_->ListViewJobs.view();
   auto edit = [&](const std::string& text, guint key) {
@@ -202,7 +194,7 @@ TEST_F(JobsTest, InputCellIsEditedInPlace) {
 
 TEST_F(JobsTest, AnInputCellEditedToALinkBuildsTheFolderBehindIt) {
   symlink((dir_ / "src").c_str(), (dir_ / "link").c_str());
-  Choose(dir_ / "src", "x");
+  Choose(dir_ / "src", dir_ / "out/x");
   ASSERT_TRUE(UserClick(form_->BitBtnAddJob));
   auto& view = form_->ListViewJobs.view();
   form_->ListViewJobs.Select(0);
@@ -232,7 +224,7 @@ TEST_F(JobsTest, AnInputCellEditedToALinkBuildsTheFolderBehindIt) {
 }
 
 TEST_F(JobsTest, ScriptIsWrittenAppendedAndMadeExecutable) {
-  Choose(dir_ / "src", "x");
+  Choose(dir_ / "src", dir_ / "out/x");
   form_->EditISOLabel.set_text("My Disc");
   ASSERT_TRUE(UserClick(form_->BitBtnAddJob));
   form_->CheckBoxUseJoliet.set_active(false);
@@ -279,7 +271,7 @@ TEST_F(JobsTest, ScriptIsWrittenAppendedAndMadeExecutable) {
 }
 
 TEST_F(JobsTest, ScriptThatCannotBeWrittenStopsAtTheErrorBox) {
-  Choose(dir_ / "src", "x");
+  Choose(dir_ / "src", dir_ / "out/x");
   ASSERT_TRUE(UserClick(form_->BitBtnAddJob));
   MakeDirs(dir_ / "locked");
   chmod((dir_ / "locked").c_str(), 0555);
@@ -318,7 +310,7 @@ TEST_F(JobsTest, YesRunsTheScriptAndEveryJobBuildsItsImage) {
       {dir_ / "third", "three", "Third", false},
   };
   for (const auto& j : jobs) {
-    Choose(j.folder, j.output);
+    Choose(j.folder, dir_ / ("out/" + j.output));
     form_->EditISOLabel.set_text(j.label);
     form_->CheckBoxUseJoliet.set_active(j.joliet);
     ASSERT_TRUE(UserClick(form_->BitBtnAddJob));
@@ -445,18 +437,14 @@ TEST_F(CommandLineTest, IncompleteParametersOpenTheNormalWindow) {
 
 TEST_F(CommandLineTest, TheJobWindowIsCompactWhateverEnableJobsSays) {
   WriteFile(dir_ / "PellionSettings.ini", "[Settings]\nEnableJobs=1\n");
-  // A stand-in mkisofs that waits, so the window can be looked at during the job.
-  MakeDirs(dir_ / "bin");
-  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\n[ \"$1\" = -version ] && exit 0\nexec sleep 30\n");
-  chmod((dir_ / "bin/mkisofs").c_str(), 0755);
-  const std::string path = std::getenv("PATH");
-  setenv("PATH", (dir_ / "bin:" + path).c_str(), 1);
+  // A stand-in mkisofs that waits, so the window can be looked at during the job; the
+  // job inherits the search path that finds it.
+  const StandInTool waits(std::string(kVersionUnsaid) + "exec sleep 30\n");
   std::vector<std::string> args = {"Pellion"};
   std::vector<std::string> job;
   Job("L", "UTF-8", &job);
   args.insert(args.end(), job.begin(), job.end());
   const pid_t pid = Spawn(dir_ / "Pellion", args, dir_ / "log");
-  setenv("PATH", path.c_str(), 1);
   const unsigned long window = WaitForWindow("Pellion ver 3.1", pid);
   ASSERT_NE(window, 0UL);
   int width = 0, height = 0;

@@ -84,11 +84,7 @@ TEST_F(NoticeTest, AHungNotificationServiceLeavesTheWindowAnswering) {
   Start(SILENT_NOTICES, {"silent_notices"}, calls);
   ASSERT_TRUE(Says(calls, "ready\n")) << ReadFile(calls);
   Open("[Settings]\nEnableJobs=0\nCloseWhenDone=0\n");
-  DialogScript choose;
-  choose.ChooseFolder(dir_ / "src").SaveAs(dir_ / "out", "disc.iso").Arm();
-  ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
-  ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
-  ASSERT_TRUE(choose.Finished()) << choose.Report();
+  Choose(dir_ / "src", dir_ / "out/disc.iso");
   ASSERT_FALSE(form_->property_is_active().get_value());  // so the end of the build notifies
 
   ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));  // returns when the build has ended
@@ -106,9 +102,7 @@ TEST_F(NoticeTest, AHungNotificationServiceLeavesTheWindowAnswering) {
 
 TEST_F(NoticeTest, AJobInTheWindowThatFailsTellsTheDesktopWhy) {
   ASSERT_EQ(Capture("cp '" PELLION_BINARY "' '" + (dir_ / "Pellion") + "' && echo ok"), "ok\n");
-  MakeDirs(dir_ / "failing");
-  WriteFile(dir_ / "failing/mkisofs", "#!/bin/sh\necho 'mkisofs: something went wrong' >&2\nexit 2\n");
-  chmod((dir_ / "failing/mkisofs").c_str(), 0755);
+  const StandInTool failing("echo 'mkisofs: something went wrong' >&2\nexit 2\n", StandInTool::OffPath);
   const std::string monitor = dir_ / "monitor";
   Start("/usr/bin/dbus-monitor",
         {"dbus-monitor", "--session", "type=method_call,interface=org.freedesktop.Notifications"}, monitor);
@@ -124,11 +118,10 @@ TEST_F(NoticeTest, AJobInTheWindowThatFailsTellsTheDesktopWhy) {
     int status;
     std::string said;
   };
-  const std::string path = std::getenv("PATH");
   const Case cases[] = {
       // First, so that its notification would have come before the other one.
-      {"a job that succeeds stays silent", "quiet.iso", path, 0, ""},
-      {"a job that fails", "Tom & <b>Jerry.iso", dir_ / "failing:" + path, 1,
+      {"a job that succeeds stays silent", "quiet.iso", failing.PathBefore(), 0, ""},
+      {"a job that fails", "Tom & <b>Jerry.iso", failing.SearchPath(), 1,
        "Pellion: \u201cTom & <b>Jerry.iso\u201d failed: mkisofs failed with exit status 2.\n"
        "mkisofs: something went wrong\n"},
   };

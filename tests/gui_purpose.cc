@@ -47,20 +47,6 @@ class PurposeTest : public PellionTest {
     Open(std::string("[Settings]\nEnableJobs=") + (jobs ? "1" : "0") + "\nCloseWhenDone=0\nCharsetIndex=54\n");
   }
 
-  void Choose(const std::string& folder = "src") {
-    DialogScript s;
-    s.ChooseFolder(dir_ / folder).SaveAs(dir_ / "out", "disc.iso").Arm();
-    ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
-    ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
-    ASSERT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
-  }
-
-  void ClickAnswering(Gtk::Button& button, DialogScript& script, int timeout_ms = 10000) {
-    script.Arm(timeout_ms);
-    ASSERT_TRUE(UserClick(button));
-    EXPECT_TRUE(script.Finished() && script.Errors().empty()) << script.Report();
-  }
-
   void Generate(DialogScript& script) { ClickAnswering(form_->BitBtnGenerateISOorBatch, script, 60000); }
 
   std::string Iso() { return dir_ / "out/disc.iso"; }
@@ -90,7 +76,7 @@ class PurposeTest : public PellionTest {
 TEST_F(PurposeTest, ASeedGetsTheLabelCloudInitLooksFor) {
   Seed();
   OpenWindow();
-  Choose();
+  Choose(dir_ / "src", Iso());
   const std::vector<std::string> buttons = {"gtk-cancel", "Keep \u201cISO Label\u201d", "Use \u201ccidata\u201d*"};
   DialogScript cancel;
   cancel.Step("cancel", Answer(kSeedQuestion, buttons, Gtk::RESPONSE_CANCEL));
@@ -121,7 +107,7 @@ TEST_F(PurposeTest, AConfigDriveReadBackThroughJoliet) {
   MakeDirs(dir_ / "src/openstack/latest");
   WriteFile(dir_ / "src/openstack/latest/meta_data.json", json);
   OpenWindow();
-  Choose();
+  Choose(dir_ / "src", Iso());
   form_->EditISOLabel.set_text("my_drive");
   DialogScript keep;
   // The label's underscore is no mnemonic: the button shows it once.
@@ -162,7 +148,7 @@ TEST_F(PurposeTest, SeedsCloudInitWouldNotFindAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
-    Choose(c.folder);
+    Choose(dir_ / c.folder, Iso());
     form_->EditISOLabel.set_text(c.label);
     DialogScript refused;
     refused.Step("refused", Answer(c.text, {"gtk-ok*"}, Gtk::RESPONSE_OK));
@@ -179,7 +165,7 @@ TEST_F(PurposeTest, ASeedOneFolderDownIsOfferedAndBuiltFromThere) {
   NearMisses();
   OpenWindow();
   // As the image was built before: cloud-init finds nothing in it.
-  Choose("vm");
+  Choose(dir_ / "vm", Iso());
   form_->EditISOLabel.set_text("VM files");
   DialogScript none;
   Generate(none);
@@ -209,7 +195,7 @@ TEST_F(PurposeTest, ASeedOneFolderDownIsOfferedAndBuiltFromThere) {
   EXPECT_EQ(CloudInitNoCloudUserData(Iso()), "#cloud-config\nhostname: deep\n");
   unlink(Iso().c_str());
 
-  Choose("up");
+  Choose(dir_ / "up", Iso());
   form_->EditISOLabel.set_text("config-2");
   DialogScript use_drive;
   use_drive.Step("use drive", Answer("\u201copenstack\u201d is one folder down, in \u201c" + dir_ / "up/drive\u201d",
@@ -231,7 +217,7 @@ TEST_F(PurposeTest, AnAbortedCountOfTheOfferedFolderBuildsNothing) {
     for (int f = 0; f < 400; ++f) close(open((folder + "/f" + std::to_string(f)).c_str(), O_CREAT | O_WRONLY, 0644));
   }
   OpenWindow();
-  Choose("vm");
+  Choose(dir_ / "vm", Iso());
   form_->EditISOLabel.set_text("cidata");
   bool aborted = false;
   sigc::connection during_count = Glib::signal_timeout().connect(
@@ -276,7 +262,7 @@ TEST_F(PurposeTest, ContentFaultsBuildAnywayOrCancel) {
     MakeDirs(dir_ / folder);
     WriteFile(dir_ / folder + "/user-data", c.user_data);
     WriteFile(dir_ / folder + "/meta-data", c.meta_data);
-    Choose(folder);
+    Choose(dir_ / folder, Iso());
     form_->EditISOLabel.set_text("cidata");
     DialogScript cancel;
     cancel.Step("cancel", Answer(c.text, anyway, Gtk::RESPONSE_CANCEL));
@@ -299,7 +285,7 @@ TEST_F(PurposeTest, WindowsAnswerMediaWithJolietTurnedOn) {
       "</unattend>\n";
   WriteFile(dir_ / "src/Autounattend.xml", answers);
   OpenWindow();
-  Choose();
+  Choose(dir_ / "src", Iso());
   form_->CheckBoxUseJoliet.set_active(false);
   const std::vector<std::string> buttons = {"gtk-cancel", "Keep Joliet off", "Turn Joliet on*"};
   DialogScript turn_on;
@@ -321,7 +307,7 @@ TEST_F(PurposeTest, AnAnswerFilePellionCantReadIsAQuestion) {
       "<unattend xmlns=\"urn:schemas-microsoft-com:unattend\"><o>&org;</o></unattend>\n";
   WriteFile(dir_ / "src/autounattend.xml", answers);
   OpenWindow();
-  Choose();
+  Choose(dir_ / "src", Iso());
   const std::string text = "\u201cautounattend.xml\u201d defines entities of its own, which Pellion can't read";
   DialogScript cancel;
   cancel.Step("cancel", Answer(text, {"gtk-cancel*", "_Build anyway"}, Gtk::RESPONSE_CANCEL));
@@ -341,7 +327,7 @@ TEST_F(PurposeTest, NamesJolietBreaks) {
   WriteFile(dir_ / "clash/docs/" + kLongA + "-draft.txt", "1");
   WriteFile(dir_ / "clash/docs/" + kLongA + "-final.txt", "2");
   OpenWindow();
-  Choose("clash");
+  Choose(dir_ / "clash", Iso());
   DialogScript refused;
   refused.Step("refused", Answer("Two names of one folder agree in their first 103 characters, all that Joliet keeps; "
                                  "the build would fail. Rename one of them:\n" +
@@ -354,7 +340,7 @@ TEST_F(PurposeTest, NamesJolietBreaks) {
   MakeDirs(dir_ / "emoji");
   WriteFile(dir_ / "emoji/Autounattend.xml", "<unattend/>\n");
   WriteFile(dir_ / "emoji/party \xF0\x9F\x8E\x89.txt", "!");
-  Choose("emoji");
+  Choose(dir_ / "emoji", Iso());
   form_->EditISOLabel.set_text("WIN");
   form_->CheckBoxUseJoliet.set_active(false);
   DialogScript said;
@@ -371,7 +357,7 @@ TEST_F(PurposeTest, NamesJolietBreaks) {
 TEST_F(PurposeTest, AddRefusesWhatAScriptLineCantAnswer) {
   Seed("#cloud-config\nhostname: vm\n", "local-hostname: vm\n");
   OpenWindow(true);
-  Choose();
+  Choose(dir_ / "src", Iso());
   DialogScript refused;
   refused.Message(kSeedQuestion);
   ClickAnswering(form_->BitBtnAddJob, refused);
@@ -383,7 +369,7 @@ TEST_F(PurposeTest, AddRefusesWhatAScriptLineCantAnswer) {
   EXPECT_EQ(form_->ListViewJobs.Count(), 1);
   // A script line can't take the folder one down.
   NearMisses();
-  Choose("vm");
+  Choose(dir_ / "vm", Iso());
   form_->EditISOLabel.set_text("cidata");
   DialogScript one_down;
   one_down.Message("Both are one folder down, in \u201c" + dir_ / "vm/seed\u201d: build that folder.");
@@ -395,9 +381,7 @@ TEST_F(PurposeTest, AddRefusesWhatAScriptLineCantAnswer) {
 // the clash end it before mkisofs runs; a note and a name beyond the BMP are said.
 TEST_F(PurposeTest, AJobEndsBeforeTheToolRunsOrSaysWhy) {
   ASSERT_EQ(Capture("cp '" PELLION_BINARY "' '" + (dir_ / "Pellion") + "' && echo ok"), "ok\n");
-  MakeDirs(dir_ / "bin");
-  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\n[ \"$1\" = -version ] && exit 0\necho ran >> '" + (dir_ / "ran") + "'\n");
-  chmod((dir_ / "bin/mkisofs").c_str(), 0755);
+  const StandInTool tool(kVersionUnsaid + NoteEachRun(dir_ / "ran"), StandInTool::OffPath);
   Seed();
   MakeDirs(dir_ / "bom");
   WriteFile(dir_ / "bom/user-data", "\xEF\xBB\xBF#cloud-config\n");
@@ -463,7 +447,7 @@ TEST_F(PurposeTest, AJobEndsBeforeTheToolRunsOrSaysWhy) {
       unlink((dir_ / "ran").c_str());
       // The stand-in writes nothing: a run that passes leaves an empty output behind.
       unlink(Iso().c_str());
-      std::vector<std::string> argv = {"env", "PATH=" + dir_ / "bin:" + std::getenv("PATH")};
+      std::vector<std::string> argv = {"env", "PATH=" + tool.SearchPath()};
       if (headless) argv.insert(argv.begin() + 1, {"-u", "DISPLAY"});
       argv.insert(argv.end(), {dir_ / "Pellion", dir_ / c.folder, Iso(), c.label, " 0", "1", "5", c.charset});
       const int status = WaitForExit(Spawn("/usr/bin/env", argv, dir_ / "log"), 60000);
@@ -495,7 +479,7 @@ TEST_F(PurposeTest, AJobBuildsASeedCloudInitFinds) {
 
 TEST_F(PurposeTest, TheLabelTooltipFollowsTheTyping) {
   OpenWindow();
-  Choose();
+  Choose(dir_ / "src", Iso());
   form_->EditISOLabel.set_text("Holiday photos 2024/25");
   const std::string shown = form_->EditISOLabel.get_tooltip_text();
   EXPECT_EQ(shown, LabelViews("Holiday photos 2024/25", true));

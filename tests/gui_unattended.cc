@@ -148,9 +148,7 @@ TEST_F(UnattendedTest, SeedsForCloudInitAreBuiltWithoutJolietAndRefusedOneFolder
 // A typo in the charset would let mkisofs take its own default and garble the names
 // without a word. A stand-in mkisofs first on the search path records any run.
 TEST_F(UnattendedTest, AJobWithACharsetNotInTheListEndsBeforeMkisofsRuns) {
-  MakeDirs(dir_ / "bin");
-  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\n[ \"$1\" = -version ] && exit 0\necho ran >> '" + (dir_ / "ran") + "'\n");
-  chmod((dir_ / "bin/mkisofs").c_str(), 0755);
+  const StandInTool tool(kVersionUnsaid + NoteEachRun(dir_ / "ran"), StandInTool::OffPath);
   struct Case {
     const char* what;
     const char* charset;
@@ -163,7 +161,7 @@ TEST_F(UnattendedTest, AJobWithACharsetNotInTheListEndsBeforeMkisofsRuns) {
   for (const Case& c : cases) {
     for (const bool headless : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (headless ? ", no display" : ", in the window"));
-      std::vector<std::string> argv = {"env", "PATH=" + dir_ / "bin:" + std::getenv("PATH"), "HOME=" + dir_ / "home"};
+      std::vector<std::string> argv = {"env", "PATH=" + tool.SearchPath(), "HOME=" + dir_ / "home"};
       if (headless) argv.insert(argv.begin() + 1, {"-u", "DISPLAY"});
       argv.push_back(dir_ / "Pellion");
       for (const std::string& parameter : Job("job.iso", "L", c.charset)) argv.push_back(parameter);
@@ -307,13 +305,10 @@ TEST_F(UnattendedTest, CtrlCInTheTerminalOfAScriptStopsItWithNothingLeftBehind) 
 
 TEST_F(UnattendedTest, ASignalEndsAJobWhileItsFolderIsStillWalked) {
   // A stand-in mkisofs notes that it was started: it must not be.
-  MakeDirs(dir_ / "bin");
-  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\n[ \"$1\" = -version ] && exit 0\necho started >> '" + (dir_ / "started") + "'\n");
-  chmod((dir_ / "bin/mkisofs").c_str(), 0755);
+  const StandInTool tool(kVersionUnsaid + NoteEachRun(dir_ / "started", "started"), StandInTool::OffPath);
   // On a tmpfs of its own where it can be: removing this many folders from a disk
   // takes minutes.
-  MakeDirs(dir_ / "tree");
-  const bool mounted = mount("tmpfs", (dir_ / "tree").c_str(), "tmpfs", 0, "size=1m") == 0;
+  const SmallTmpfs tree(dir_ / "tree", "1m");
   ASSERT_EQ(Capture("cd '" + (dir_ / "tree") + "' && bash -c 'mkdir -p d{0..199}/e{0..199}' && echo ok"), "ok\n");
   // The walk has begun once the job holds a folder of the tree open.
   const auto walking = [&](pid_t pid) {
@@ -324,7 +319,7 @@ TEST_F(UnattendedTest, ASignalEndsAJobWhileItsFolderIsStillWalked) {
     SCOPED_TRACE(headless ? "no display" : "in the window");
     std::vector<std::string> argv = {"env"};
     if (headless) argv.insert(argv.end(), {"-u", "DISPLAY"});
-    argv.insert(argv.end(), {"PATH=" + dir_ / "bin:" + std::getenv("PATH"), "HOME=" + dir_ / "home", dir_ / "Pellion",
+    argv.insert(argv.end(), {"PATH=" + tool.SearchPath(), "HOME=" + dir_ / "home", dir_ / "Pellion",
                              dir_ / "tree", dir_ / "out/tree.iso", "L", " 1", "2", "3", "UTF-8"});
     const pid_t pid = Spawn("/usr/bin/env", argv, dir_ / "log");
     ASSERT_TRUE(RunUntil([&] { return walking(pid); }, 30000)) << Log();
@@ -337,7 +332,6 @@ TEST_F(UnattendedTest, ASignalEndsAJobWhileItsFolderIsStillWalked) {
     EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "");
     EXPECT_EQ(Log(), "Pellion: \u201ctree.iso\u201d aborted.\n");
   }
-  if (mounted) umount2((dir_ / "tree").c_str(), MNT_DETACH);
 }
 
 // Seeds nested beyond reason: the config drive's JSON crashed the job, and the YAML
@@ -368,9 +362,7 @@ TEST_F(UnattendedTest, ASeedNestedBeyondReasonEndsTheJobWithItsReason) {
 // The checks of a seed's files take seconds where each is a MiB of nested lists; a
 // signal meanwhile ends the job there, before mkisofs runs.
 TEST_F(UnattendedTest, ASignalEndsAJobWhileItsSeedIsChecked) {
-  MakeDirs(dir_ / "bin");
-  WriteFile(dir_ / "bin/mkisofs", "#!/bin/sh\n[ \"$1\" = -version ] && exit 0\necho started >> '" + (dir_ / "started") + "'\n");
-  chmod((dir_ / "bin/mkisofs").c_str(), 0755);
+  const StandInTool tool(kVersionUnsaid + NoteEachRun(dir_ / "started", "started"), StandInTool::OffPath);
   MakeDirs(dir_ / "seed");
   std::string list = std::string(99, '[');
   while (list.size() < 1000000) list += "1,";
@@ -391,7 +383,7 @@ TEST_F(UnattendedTest, ASignalEndsAJobWhileItsSeedIsChecked) {
     return ticks >= sysconf(_SC_CLK_TCK);
   };
   const pid_t pid = Spawn("/usr/bin/env",
-                          {"env", "-u", "DISPLAY", "PATH=" + dir_ / "bin:" + std::getenv("PATH"), "HOME=" + dir_ / "home",
+                          {"env", "-u", "DISPLAY", "PATH=" + tool.SearchPath(), "HOME=" + dir_ / "home",
                            dir_ / "Pellion", dir_ / "seed", dir_ / "out/seed.iso", "cidata", " 1", "2", "3", "UTF-8"},
                           dir_ / "log");
   ASSERT_TRUE(RunUntil([&] { return checking(pid); }, 60000)) << Log();

@@ -16,23 +16,14 @@
 #include <fstream>
 #include <string>
 
+#include "files.h"
+
 namespace {
 
 // A temporary folder put first on PATH, holding stand-in programs written by the test.
 class ChildProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pellion-child-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    const char* path = getenv("PATH");
-    old_path_ = path ? path : "";
-    setenv("PATH", (dir_ + ":" + old_path_).c_str(), 1);
-  }
-
   void TearDown() override {
-    setenv("PATH", old_path_.c_str(), 1);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
     // Every child a test started has been collected.
     int status;
     const pid_t reaped = waitpid(-1, &status, WNOHANG);
@@ -43,9 +34,7 @@ class ChildProcessTest : public ::testing::Test {
 
   void WriteScript(const std::string& name, const std::string& body, mode_t mode = 0755,
                    const std::string& folder = "") {
-    const std::string path = (folder.empty() ? dir_ : folder) + "/" + name;
-    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    testkit::WriteScript((folder.empty() ? dir_ : folder) + "/" + name, body + "\n", mode);
   }
 
   // Reads until the end of the output; gives up after a generous deadline so that
@@ -63,8 +52,8 @@ class ChildProcessTest : public ::testing::Test {
     return all;
   }
 
-  std::string dir_;
-  std::string old_path_;
+  testkit::StandInTool tool_{testkit::StandInTool::FirstOnPath, "tool"};
+  const std::string dir_ = tool_.Folder();
 };
 
 TEST_F(ChildProcessTest, MergesOutputAndErrorInOrderAndGivesTheExitStatus) {
@@ -195,7 +184,7 @@ TEST_F(ChildProcessTest, TellsWhyAProgramCannotBeStarted) {
 TEST_F(ChildProcessTest, TheFirstFolderOnThePathSuppliesTheProgram) {
   const std::string second = dir_ + "/second";
   ASSERT_EQ(mkdir(second.c_str(), 0755), 0);
-  setenv("PATH", (dir_ + ":" + second + ":" + old_path_).c_str(), 1);
+  setenv("PATH", (dir_ + ":" + second + ":" + tool_.PathBefore()).c_str(), 1);
   WriteScript("tool", "echo second", 0755, second);
   WriteScript("tool", "echo first", 0644);
   ChildProcess child;

@@ -66,8 +66,6 @@ INSTANTIATE_TEST_SUITE_P(
 class ToolFolders : public testing::Test {
  protected:
   void SetUp() override {
-    const char* path = std::getenv("PATH");
-    saved_path_ = path ? path : "";
     const char* tool = std::getenv(kIsoToolVariable);
     had_override_ = tool != nullptr;
     if (tool) saved_override_ = tool;
@@ -76,17 +74,14 @@ class ToolFolders : public testing::Test {
     testkit::MakeDirs(dir_ / "b");
   }
   void TearDown() override {
-    setenv("PATH", saved_path_.c_str(), 1);
     if (had_override_) setenv(kIsoToolVariable, saved_override_.c_str(), 1);
   }
   void Link(const std::string& target, const std::string& path) { ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0); }
-  void Script(const std::string& path, const std::string& body) {
-    WriteFile(path, "#!/bin/sh\n" + body);
-    chmod(path.c_str(), 0755);
-  }
+  void Script(const std::string& path, const std::string& body) { testkit::WriteScript(path, body); }
 
+  testkit::KeptSearchPath path_;
   TempDir dir_;
-  std::string saved_path_, saved_override_;
+  std::string saved_override_;
   bool had_override_ = false;
 };
 
@@ -164,8 +159,7 @@ TEST_F(ToolFolders, AnAnswerThatNeverComesMeansGenisoimage) {
 // The shell's search takes the first name it finds and exec then refuses it; the build
 // must run what the search for a program chose.
 TEST_F(ToolFolders, ABuildRunsTheProgramThatWasFoundNotTheFirstOfItsName) {
-  WriteFile(dir_ / "a/mkisofs", "#!/bin/sh\necho 'not to be run'\n");
-  chmod((dir_ / "a/mkisofs").c_str(), 0644);
+  testkit::WriteScript(dir_ / "a/mkisofs", "echo 'not to be run'\n", 0644);
   Script(dir_ / "b/mkisofs", "[ \"$1\" = -version ] && echo 'genisoimage 1.1.11 (Linux)' && exit 0\necho ran > '" +
                                  dir_ / "ran" + "'\n");
   setenv("PATH", (dir_ / "a:" + dir_ / "b:/usr/bin:/bin").c_str(), 1);

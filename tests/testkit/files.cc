@@ -83,6 +83,37 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+KeptSearchPath::KeptSearchPath() {
+  const char* path = std::getenv("PATH");
+  value_ = path ? path : "";
+}
+
+KeptSearchPath::~KeptSearchPath() { setenv("PATH", value_.c_str(), 1); }
+
+void WriteScript(const std::string& path, const std::string& body, mode_t mode) {
+  WriteFile(path, "#!/bin/sh\n" + body);
+  if (chmod(path.c_str(), mode) != 0) ADD_FAILURE() << "cannot make " << path << " a program";
+}
+
+StandInTool::StandInTool(Place place, const std::string& name) : name_(name) {
+  if (place == FirstOnPath) setenv("PATH", SearchPath().c_str(), 1);
+  if (place == AloneOnPath) setenv("PATH", Folder().c_str(), 1);
+}
+
+StandInTool::StandInTool(const std::string& body, Place place, const std::string& name) : StandInTool(place, name) {
+  Write(body);
+}
+
+void StandInTool::Write(const std::string& body, mode_t mode) { WriteScript(Path(), body, mode); }
+
+std::string VersionAsTheRealTool() { return "[ \"$1\" = -version ] && exec '" + RealMkisofs() + "' -version\n"; }
+
+const char* const kVersionUnsaid = "[ \"$1\" = -version ] && exit 0\n";
+
+std::string NoteEachRun(const std::string& file, const std::string& line) {
+  return "echo " + line + " >> '" + file + "'\n";
+}
+
 SmallTmpfs::SmallTmpfs(const std::string& path, const char* size) : path_(path) {
   MakeDirs(path);
   mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;

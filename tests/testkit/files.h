@@ -3,6 +3,8 @@
 // shell commands whose output is read back.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 
@@ -73,6 +75,63 @@ std::string CloudInitConfigDriveId(const std::string& iso);
 // Looks at done() every few milliseconds until it holds or the deadline passes, for
 // tests without a main loop; returns done().
 bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 30000);
+
+// The search path (PATH) as it is now, put back when the object goes, whatever the
+// test set in between.
+class KeptSearchPath {
+ public:
+  KeptSearchPath();
+  ~KeptSearchPath();
+  KeptSearchPath(const KeptSearchPath&) = delete;
+  KeptSearchPath& operator=(const KeptSearchPath&) = delete;
+  const std::string& Value() const { return value_; }
+
+ private:
+  std::string value_;
+};
+
+// A shell script at path: "#!/bin/sh", then body. Mode 0644 makes one that may not be run.
+void WriteScript(const std::string& path, const std::string& body, mode_t mode = 0755);
+
+// A stand-in for a program, mkisofs unless named otherwise: a shell script in a folder
+// of its own that the search path finds before the real program, for what the real one
+// can't be made to do on cue. The search path as it was comes back when it goes (one
+// stand-in inside another's life, as locals are).
+class StandInTool {
+ public:
+  enum Place {
+    FirstOnPath,  // the folder goes before the search path
+    AloneOnPath,  // the folder is all the search path holds: the script names its own commands by full path
+    OffPath,      // the search path stays: for a child given SearchPath() in an environment of its own
+  };
+  // The folder on the search path, without a script yet.
+  explicit StandInTool(Place place = FirstOnPath, const std::string& name = "mkisofs");
+  explicit StandInTool(const std::string& body, Place place = FirstOnPath, const std::string& name = "mkisofs");
+  StandInTool(const StandInTool&) = delete;
+  StandInTool& operator=(const StandInTool&) = delete;
+
+  // Writes the script anew: the next start runs body.
+  void Write(const std::string& body, mode_t mode = 0755);
+  const std::string& Folder() const { return dir_.path(); }
+  std::string Path() const { return dir_ / name_; }
+  // The folder, then the search path as it was: for a child's own environment.
+  std::string SearchPath() const { return Folder() + ":" + kept_.Value(); }
+  // The search path as it was before the stand-in came.
+  const std::string& PathBefore() const { return kept_.Value(); }
+
+ private:
+  KeptSearchPath kept_;
+  TempDir dir_;
+  std::string name_;
+};
+
+// Lines that stand-in mkisofs scripts begin with.
+// Asked its version, it answers as the real tool does: Pellion takes it for that kind.
+std::string VersionAsTheRealTool();
+// Asked its version, it says nothing and ends at once: a tool of no known kind.
+extern const char* const kVersionUnsaid;
+// Adds line to file at every run but the question for the version.
+std::string NoteEachRun(const std::string& file, const std::string& line = "ran");
 
 // The image tool the tests build with. PELLION_TEST_MKISOFS=xorrisofs puts xorrisofs
 // first on the search path under the name mkisofs, as RHEL has it, for the whole test

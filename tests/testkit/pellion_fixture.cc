@@ -31,6 +31,20 @@ std::string PellionTest::CloseAndReadSettings() {
   return ReadFile(SettingsPath());
 }
 
+void PellionTest::Choose(const std::string& folder, const std::string& output) {
+  DialogScript s;
+  s.ChooseFolder(folder).SaveAs(Glib::path_get_dirname(output), Glib::path_get_basename(output)).Arm();
+  ASSERT_TRUE(UserClick(form_->BitBtnSelectFolder));
+  ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
+  ASSERT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
+}
+
+void PellionTest::ClickAnswering(Gtk::Button& button, DialogScript& script, int timeout_ms) {
+  script.Arm(timeout_ms);
+  ASSERT_TRUE(UserClick(button));
+  EXPECT_TRUE(script.Finished() && script.Errors().empty()) << script.Report();
+}
+
 int PellionTest::ClientHeight() { return form_->get_window()->get_height(); }
 int PellionTest::ClientWidth() { return form_->get_window()->get_width(); }
 

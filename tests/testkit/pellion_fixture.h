@@ -37,6 +37,12 @@ class PellionTest : public ::testing::Test {
   // Waits until the X window has that size.
   bool WaitForSize(int width, int height, int timeout_ms = 3000);
 
+  // Picks the source folder and the output file through the real choosers, as a user does.
+  void Choose(const std::string& folder, const std::string& output);
+  // Clicks button while script answers the boxes it opens; returns when the click's
+  // handler has returned (after the build, when one runs).
+  void ClickAnswering(Gtk::Button& button, DialogScript& script, int timeout_ms = 10000);
+
   std::string Status(int panel) { return form_->StatusBar.Text(panel); }
 
   static std::string SettingsPath() { return SettingsFilePath(); }
