@@ -9,7 +9,6 @@
 
 #include "childprocess.h"
 #include "displaytext.h"
-#include "mkisofscommand.h"
 
 namespace {
 // Reads are this small so that the progress follows mkisofs line by line.
