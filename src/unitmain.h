@@ -212,8 +212,8 @@ class TFormPellion : public Gtk::Window {
   int compact_height_ = 0;
   TAbortGuard abort_guard_;  // of the button that reads Abort now
 
-  // Shared with the worker thread (and a count beside the window): StatusLock guards
-  // every single access while a worker exists.
+  // Shared with the worker thread, and Status with a count beside the window:
+  // StatusLock guards every single access while either runs.
   std::unique_ptr<TThreadProcess> ProcessThread;
   std::mutex StatusLock;
   bool ProcessDone = false;

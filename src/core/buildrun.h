@@ -44,7 +44,7 @@ class BuildRun {
   // The window's preparation: the user answered the checks; notes are the count's.
   void TakeAnswers(const BuildAnswers& answers, const FolderNotes& notes);
   // A job's preparation, where nobody can be asked: walks the folder (stopped by
-  // hooks.stopped) and refuses or warns as JudgeJob says.
+  // hooks.stopped) and refuses or warns as the policy says (buildpolicy).
   void JudgeUnattended(const std::string& charset_name, const WalkHooks& hooks);
   // What a job writes to standard error before mkisofs runs; "" in the window.
   const std::string& Warnings() const { return verdict_.warnings; }

@@ -106,7 +106,7 @@ click() { xdotool mousemove --window "$W" "$1" "$2" click 1; }
 window_height() { xdotool getwindowgeometry "$W" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p'; }
 
 # Clicks a button that opens a dialog and waits for the dialog. The button may still
-# be insensitive for a moment (a folder scan pumps events, so a click can arrive
+# be insensitive for a moment (the window answers during a folder count, so a click can arrive
 # before it has finished), and an insensitive button ignores the click: then click
 # again. Clicks that reach the program once its dialog is up go to the dialog's grab
 # and do nothing.
