@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What the folder count costs beside a bare walk of the same tree: ScanFolder as the
-// window runs it (notes taken, running counts shown, events handled on the clock),
-// ScanFolder without the notes, and a bare walk of our own with no pump at all. One
-// tree of 100,000 files in 10,000 folders; warm cache, then cold cache (the page cache
-// dropped before every count, which needs root); the three ways alternating, several
-// rounds. Also the longest stretch of the count without a pass of the event loop.
+// window runs it (notes taken, the walk beside the event loop, running counts shown on
+// its clock), ScanFolder without the notes, and a bare walk of our own with no reports
+// at all. One tree of 100,000 files in 10,000 folders; warm cache, then cold cache (the
+// page cache dropped before every count, which needs root); the three ways alternating,
+// several rounds. Also the longest stretch of the count without a pass of the event
+// loop: with the walk on a thread of its own the loop sleeps until an event or the
+// 100 ms clock of the counts wakes it, so a gap near 100 ms is an idle loop, not a busy one.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
