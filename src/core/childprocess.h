@@ -21,12 +21,11 @@ class ChildProcess {
   ~ChildProcess();
 
   // Starts argv[0] with argv: a name with a slash as it is, any other found by
-  // FindProgram. Its standard output and standard
-  // error go into one pipe, its standard input is a pipe nothing is written to, it
-  // runs in a session of its own (no terminal) with the program's environment and
-  // current folder. On failure returns false and sets *error to one sentence, for
-  // example "mkisofs was not found on the search path" or
-  // "mkisofs could not be started: Permission denied".
+  // FindProgram. Its standard output and standard error go into one pipe, its
+  // standard input is a pipe nothing is written to, it runs in a session of its own
+  // (no terminal) with the program's environment and current folder. On failure
+  // returns false and sets *error to one sentence, for example "mkisofs was not found
+  // on the search path" or "/usr/bin/mkisofs could not be started: Permission denied".
   bool Start(const std::vector<std::string>& argv, std::string* error);
 
   // Waits at most timeout_ms for output and reads what is there, at most max bytes.

@@ -3,8 +3,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <glib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,7 +31,10 @@ void ReadJolietChars(const char* name, size_t bytes, Take take) {
 
 bool HasCharBeyondBmp(const char* name, size_t bytes) {
   bool beyond = false;
-  ReadJolietChars(name, bytes, [&](size_t, size_t units) { return !(beyond = units == 2); });
+  ReadJolietChars(name, bytes, [&](size_t, size_t units) {
+    beyond = units == 2;
+    return !beyond;
+  });
   return beyond;
 }
 
@@ -377,7 +380,10 @@ void WalkFolder(const std::string& folder, FolderCounts& counts, FolderNotes* no
 
 size_t JolietLength(const char* name, size_t bytes) {
   size_t total = 0;
-  ReadJolietChars(name, bytes, [&](size_t, size_t units) { return (total += units, true); });
+  ReadJolietChars(name, bytes, [&](size_t, size_t units) {
+    total += units;
+    return true;
+  });
   return total;
 }
 
