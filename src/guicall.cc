@@ -29,11 +29,11 @@ gboolean RunCall(gpointer data) {
   call->cv.notify_one();
   return G_SOURCE_REMOVE;
 }
+
+bool OnGuiThread() { return std::this_thread::get_id() == gui_thread_id; }
 }  // namespace
 
 void SetGuiThread() { gui_thread_id = std::this_thread::get_id(); }
-
-bool OnGuiThread() { return std::this_thread::get_id() == gui_thread_id; }
 
 void InvokeOnGuiThread(const std::function<void()>& fn) {
   if (OnGuiThread()) {

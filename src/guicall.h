@@ -6,7 +6,6 @@
 
 // Marks the calling thread as the GUI thread. main() calls it once, first thing.
 void SetGuiThread();
-bool OnGuiThread();
 
 // Runs fn on the GUI thread and returns when it has run. Called on the GUI thread it
 // runs fn at once. The GUI thread must keep turning its event loop meanwhile.

@@ -3,6 +3,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include "displaytext.h"
 #include "screenscale.h"
 
 namespace {
@@ -10,9 +11,6 @@ const char* const kHeaders[7] = {"Input", "Output", "Label", "Folders", "Files",
 const int kWidths[7] = {70, 70, 80, 66, 66, 66, 145};
 // The columns that take the width a wider window gives: the two paths.
 const bool kExpands[7] = {true, true, false, false, false, false, false};
-
-// Paths are bytes; the list shows them readably.
-Glib::ustring Shown(const std::string& bytes) { return Glib::filename_display_name(bytes); }
 }  // namespace
 
 TJobList::Columns::Columns() {
@@ -116,7 +114,7 @@ void TJobList::Append(const JobRecord& job) {
   row[columns_.output] = job.output;
   row[columns_.label] = job.label;
   row[columns_.charset] = job.charset;
-  const Glib::ustring shown[7] = {Shown(job.input), Shown(job.output), Glib::ustring(job.label),
+  const Glib::ustring shown[7] = {DisplayText(job.input), DisplayText(job.output), Glib::ustring(job.label),
                                   job.folders,      job.files,         job.size,
                                   job.charset};
   for (int i = 0; i < 7; ++i) row[columns_.shown[i]] = shown[i];

@@ -3,6 +3,7 @@
 #include <gtkmm.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 
 int main(int argc, char* argv[]) {
   OpenClosedStandardDescriptors();
+  // Without PATH, GLib's search for a program ends in the current folder, where no
+  // shell looks: a "mkisofs" lying there must not be what builds.
+  setenv("PATH", "/usr/local/bin:/usr/bin:/bin", 0);
   if (const auto info = CommandLineInfo(std::vector<std::string>(argv + 1, argv + argc))) {
     std::fputs(info->c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -168,6 +168,7 @@ std::string AskSaveName(Gtk::Window& parent, const char* title, const char* patt
   dialog.set_do_overwrite_confirmation(false);
   if (!remembered.empty()) {
     OpenIn(dialog, DirName(remembered));
+    // Typed text that GTK turns back into a file name: GLib's conversion, not DisplayText.
     dialog.set_current_name(Glib::filename_display_name(BaseName(remembered)));
   } else {
     OpenIn(dialog, start);
@@ -622,12 +623,12 @@ void TFormPellion::SetProcessDone(bool done) {
 
 void TFormPellion::SetFolderPath(const std::string& path) {
   folder_path_ = path;
-  EditFolder.set_text(Glib::filename_display_name(path));
+  EditFolder.set_text(DisplayText(path));
 }
 
 void TFormPellion::SetOutputPath(const std::string& path) {
   output_path_ = path;
-  EditOutput.set_text(Glib::filename_display_name(path));
+  EditOutput.set_text(DisplayText(path));
 }
 
 // ---- the three rules ----
@@ -806,7 +807,7 @@ void TFormPellion::BitBtnSelectFolderClick() {
     // do not exist: take the physical path of an existing folder only.
     chosen = RealPath(dialog.get_filename());
     if (!chosen.empty() && IsDirectory(chosen)) break;
-    ShowMessage(dialog, "The folder \"" + Glib::filename_display_name(dialog.get_filename()) +
+    ShowMessage(dialog, "The folder \"" + DisplayText(dialog.get_filename()) +
                             "\" does not exist");
   }
   dialog.hide();
@@ -1123,10 +1124,10 @@ void TFormPellion::FormActivate() {
   const auto& p = job_params_;
   SetFolderPath(p[0]);
   SetOutputPath(p[1]);
-  EditISOLabel.set_text(Glib::filename_display_name(p[2]));
-  StatusBar.SetText(1, kSubfoldersPrefix + Glib::filename_display_name(p[3]));
-  StatusBar.SetText(2, kFilesPrefix + Glib::filename_display_name(p[4]));
-  StatusBar.SetText(3, kSizePrefix + Glib::filename_display_name(p[5]));
+  EditISOLabel.set_text(DisplayText(p[2]));
+  StatusBar.SetText(1, kSubfoldersPrefix + DisplayText(p[3]));
+  StatusBar.SetText(2, kFilesPrefix + DisplayText(p[4]));
+  StatusBar.SetText(3, kSizePrefix + DisplayText(p[5]));
   if (p[6] == "None") {
     CheckBoxUseJoliet.set_active(false);
   } else {

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -341,4 +342,28 @@ TEST(RunScriptTest, RunsTheScriptWhateverCharactersItsPathHolds) {
     RunScript(dir.path() + "/" + name);
     EXPECT_EQ(ReadFile(ran), "ran\n");
   }
+}
+
+// As with system(): the program ignores interrupt and quit while it waits, and the
+// script hears both.
+TEST(RunScriptTest, TheScriptHearsInterruptAndQuitAndTheProgramGetsThemBack) {
+  TempDir dir;
+  struct sigaction defaults = {}, old_int = {}, old_quit = {};
+  defaults.sa_handler = SIG_DFL;
+  sigaction(SIGINT, &defaults, &old_int);
+  sigaction(SIGQUIT, &defaults, &old_quit);
+  const std::string seen = dir.path() + "/ignored";
+  WriteFile(dir.path() + "/show.sh", "grep SigIgn /proc/$$/status > '" + seen + "'\n", 0755);
+  RunScript(dir.path() + "/show.sh");
+  struct sigaction after_int = {}, after_quit = {};
+  sigaction(SIGINT, &old_int, &after_int);
+  sigaction(SIGQUIT, &old_quit, &after_quit);
+
+  const std::string line = ReadFile(seen);
+  ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+  const unsigned long long ignored = std::stoull(line.substr(line.find_first_not_of(" \t", 7)), nullptr, 16);
+  EXPECT_EQ(ignored & (1ULL << (SIGINT - 1)), 0u) << line;
+  EXPECT_EQ(ignored & (1ULL << (SIGQUIT - 1)), 0u) << line;
+  EXPECT_EQ(after_int.sa_handler, SIG_DFL);
+  EXPECT_EQ(after_quit.sa_handler, SIG_DFL);
 }

@@ -166,11 +166,14 @@ TEST_F(ChildProcessTest, TellsWhyAProgramCannotBeStarted) {
     EXPECT_EQ(error, "tool-folder was not found on the search path");
   }
   {
-    // Root runs any file with an x bit, but none without one.
+    // Root runs any file with an x bit, but none without one. Named by its path it is
+    // tried, and exec tells why not; by its name it is not found, as the tool is not.
     WriteScript("tool", "echo ran", 0644);
     ChildProcess child;
+    EXPECT_FALSE(child.Start({dir_ + "/tool"}, &error));
+    EXPECT_EQ(error, dir_ + "/tool could not be started: Permission denied");
     EXPECT_FALSE(child.Start({"tool"}, &error));
-    EXPECT_EQ(error, "tool could not be started: Permission denied");
+    EXPECT_EQ(error, "tool was not found on the search path");
   }
   {
     std::ofstream(dir_ + "/garbage") << "\x7f" "ELF not really";
@@ -181,20 +184,62 @@ TEST_F(ChildProcessTest, TellsWhyAProgramCannotBeStarted) {
   }
 }
 
-TEST_F(ChildProcessTest, TheFirstFolderOnThePathSuppliesTheProgram) {
+// The shell passes over a file it may not run and takes the next of that name along
+// PATH (dash, bash and execvp agree); a program started here is the one the shell runs.
+TEST_F(ChildProcessTest, TheProgramIsTheOneTheShellWouldRun) {
   const std::string second = dir_ + "/second";
   ASSERT_EQ(mkdir(second.c_str(), 0755), 0);
   setenv("PATH", (dir_ + ":" + second + ":" + tool_.PathBefore()).c_str(), 1);
   WriteScript("tool", "echo second", 0755, second);
   WriteScript("tool", "echo first", 0644);
-  ChildProcess child;
-  std::string error;
-  EXPECT_FALSE(child.Start({"tool"}, &error));
-  EXPECT_EQ(error, "tool could not be started: Permission denied");
-  ASSERT_EQ(chmod((dir_ + "/tool").c_str(), 0755), 0);
-  ASSERT_TRUE(child.Start({"tool"}, &error)) << error;
-  EXPECT_EQ(ReadAll(child), "first\n");
-  EXPECT_EQ(child.Wait(), 0);
+  for (bool first_runs : {false, true}) {
+    SCOPED_TRACE(first_runs ? "both may run" : "the first may not run");
+    if (first_runs) {
+      ASSERT_EQ(chmod((dir_ + "/tool").c_str(), 0755), 0);
+    }
+    ChildProcess shell, child;
+    std::string error;
+    ASSERT_TRUE(shell.Start({"sh", "-c", "tool"}, &error)) << error;
+    ASSERT_TRUE(child.Start({"tool"}, &error)) << error;
+    EXPECT_EQ(ReadAll(child), ReadAll(shell));
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(shell.Wait(), 0);
+  }
+}
+
+// Where a name is found: the rows are what the shell would run, written as found.
+TEST_F(ChildProcessTest, FindProgramSearchesThePathAsTheShellDoes) {
+  const std::string later = dir_ + "/later", here = dir_ + "/here";
+  ASSERT_EQ(mkdir(later.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(here.c_str(), 0755), 0);
+  WriteScript("runs", "", 0755, later);
+  WriteScript("runs", "", 0644);              // passed over: it may not run
+  ASSERT_EQ(mkdir((dir_ + "/folder").c_str(), 0755), 0);
+  WriteScript("folder", "", 0755, later);     // a folder of the name is passed over
+  WriteScript("only-unrunnable", "", 0644);
+  WriteScript("in-here", "", 0755, here);
+  char* const old_folder = get_current_dir_name();
+  ASSERT_EQ(chdir(here.c_str()), 0);
+  // An empty entry is the current folder, at its place along PATH.
+  setenv("PATH", (dir_ + "::" + later).c_str(), 1);
+  const struct {
+    const char* name;
+    std::string found;
+  } rows[] = {
+      {"runs", later + "/runs"},
+      {"folder", later + "/folder"},
+      {"only-unrunnable", ""},
+      {"in-here", here + "/in-here"},
+      {"absent", ""},
+      {"", ""},
+      // A name with a slash is not searched for; it stays as written when it may run.
+      {"./in-here", "./in-here"},
+      {"../runs", ""},
+      {"../later/runs", "../later/runs"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(FindProgram(row.name), row.found) << row.name;
+  ASSERT_EQ(chdir(old_folder), 0);
+  free(old_folder);
 }
 
 }  // namespace

@@ -242,3 +242,60 @@ TEST(FolderWalk, JolietLengthCountsUtf16Units) {
   };
   for (const auto& c : cases) EXPECT_EQ(JolietLength(c.name, std::strlen(c.name)), c.units) << c.name;
 }
+
+// A name that is not UTF-8 throughout is read as one character per byte, by the
+// length and by the cut alike: otherwise the cut of a long name falls elsewhere than
+// the length says, and two names that clash are missed (or two that don't, reported).
+struct BadBytes {
+  const char* what;
+  std::string name;
+};
+
+void PrintTo(const BadBytes& row, std::ostream* out) { *out << row.what; }
+
+class NotUtf8 : public testing::TestWithParam<BadBytes> {};
+
+TEST_P(NotUtf8, CountsOneUnitPerByteInTheLengthAndTheCut) {
+  const std::string& name = GetParam().name;
+  EXPECT_EQ(JolietLength(name.data(), name.size()), name.size());
+  EXPECT_EQ(JolietHeadBytes(name.data(), name.size(), FolderNotes::kJolietNameLimit), FolderNotes::kJolietNameLimit);
+  EXPECT_EQ(JolietHeadBytes(name.data(), name.size(), name.size()), name.size());
+
+  // The walk reads it so too: two such names alike in their first 103 bytes clash,
+  // and a name read byte by byte holds no character beyond the BMP.
+  TempDir root;
+  std::string other = name;
+  other[150] = static_cast<char>(other[150] ^ 1);
+  WriteFile(root / name, "");
+  WriteFile(root / other, "");
+  const Walked w = Walk(root.path());
+  EXPECT_EQ(w.notes.long_names, 2);
+  EXPECT_EQ(w.notes.joliet_clashes, 1);
+  EXPECT_EQ(w.notes.outside_bmp_names, 0);
+}
+
+const std::string kSixtyEmoji = [] {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "\xf0\x9f\x98\x80";
+  return text;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    FolderWalk, NotUtf8,
+    testing::Values(BadBytes{"byte_ff", "\xff" + kSixtyEmoji}, BadBytes{"byte_fe", kSixtyEmoji + "\xfe"},
+                    BadBytes{"lone_continuation", "\x80" + kSixtyEmoji},
+                    BadBytes{"overlong_slash", "\xc0\xaf" + kSixtyEmoji},
+                    BadBytes{"overlong_three_bytes", "\xe0\x80\xaf" + kSixtyEmoji},
+                    BadBytes{"surrogate", "\xed\xa0\x80" + kSixtyEmoji},
+                    BadBytes{"beyond_10ffff", "\xf4\x90\x80\x80" + kSixtyEmoji},
+                    BadBytes{"lead_f5", "\xf5\x80\x80\x80" + kSixtyEmoji},
+                    BadBytes{"cut_at_the_end", kSixtyEmoji + "\xf0\x9f\x98"}),
+    [](const testing::TestParamInfo<BadBytes>& row) { return std::string(row.param.what); });
+
+TEST(FolderWalk, TheCutOfAUtf8NameTakesWholeCharacters) {
+  EXPECT_EQ(JolietLength(kSixtyEmoji.data(), kSixtyEmoji.size()), 120u);
+  // 51 emoji make 102 units: a 52nd would cross the limit of 103.
+  EXPECT_EQ(JolietHeadBytes(kSixtyEmoji.data(), kSixtyEmoji.size(), FolderNotes::kJolietNameLimit), 204u);
+  const std::string mixed = "a" + kSixtyEmoji;
+  EXPECT_EQ(JolietHeadBytes(mixed.data(), mixed.size(), FolderNotes::kJolietNameLimit), 205u);
+}

@@ -87,34 +87,34 @@ class ToolFolders : public testing::Test {
 
 TEST_F(ToolFolders, FirstMkisofsThenGenisoimageThenXorrisofsAlongThePath) {
   std::string path;
-  const std::string search = dir_ / "a:" + dir_ / "b";
-  EXPECT_EQ(FindIsoProgram(nullptr, search, &path), "");
+  setenv("PATH", (dir_ / "a:" + dir_ / "b").c_str(), 1);
+  EXPECT_EQ(FindIsoProgram(nullptr, &path), "");
   Script(dir_ / "b/xorrisofs", "");
-  EXPECT_EQ(FindIsoProgram(nullptr, search, &path), "xorrisofs");
+  EXPECT_EQ(FindIsoProgram(nullptr, &path), "xorrisofs");
   EXPECT_EQ(path, dir_ / "b/xorrisofs");
   Script(dir_ / "b/genisoimage", "");
-  EXPECT_EQ(FindIsoProgram(nullptr, search, &path), "genisoimage");
+  EXPECT_EQ(FindIsoProgram(nullptr, &path), "genisoimage");
   Script(dir_ / "b/mkisofs", "");
-  EXPECT_EQ(FindIsoProgram(nullptr, search, &path), "mkisofs");
+  EXPECT_EQ(FindIsoProgram(nullptr, &path), "mkisofs");
   // Not a program: a file that may not be run, a folder.
   WriteFile(dir_ / "a/mkisofs", "");
   testkit::MakeDirs(dir_ / "a/genisoimage");
-  EXPECT_EQ(FindIsoProgram(nullptr, search, &path), "mkisofs");
+  EXPECT_EQ(FindIsoProgram(nullptr, &path), "mkisofs");
   EXPECT_EQ(path, dir_ / "b/mkisofs");
 }
 
 TEST_F(ToolFolders, TheVariableNamesTheProgramByNameOrPath) {
   std::string path;
-  const std::string search = dir_ / "a:" + dir_ / "b";
+  setenv("PATH", (dir_ / "a:" + dir_ / "b").c_str(), 1);
   Script(dir_ / "b/mkisofs", "");
   Script(dir_ / "a/mytool", "");
-  EXPECT_EQ(FindIsoProgram("mytool", search, &path), "mytool");
+  EXPECT_EQ(FindIsoProgram("mytool", &path), "mytool");
   EXPECT_EQ(path, dir_ / "a/mytool");
-  EXPECT_EQ(FindIsoProgram((dir_ / "a/mytool").c_str(), search, &path), dir_ / "a/mytool");
-  EXPECT_EQ(FindIsoProgram("", search, &path), "mkisofs");
+  EXPECT_EQ(FindIsoProgram((dir_ / "a/mytool").c_str(), &path), dir_ / "a/mytool");
+  EXPECT_EQ(FindIsoProgram("", &path), "mkisofs");
   // What it names is taken or nothing: no quiet fallback to another program.
-  EXPECT_EQ(FindIsoProgram("missing", search, &path), "");
-  EXPECT_EQ(FindIsoProgram((dir_ / "a/missing").c_str(), search, &path), "");
+  EXPECT_EQ(FindIsoProgram("missing", &path), "");
+  EXPECT_EQ(FindIsoProgram((dir_ / "a/missing").c_str(), &path), "");
 }
 
 TEST_F(ToolFolders, TheRealToolsAreToldByTheirAnswerNotTheirName) {
@@ -156,8 +156,8 @@ TEST_F(ToolFolders, AnAnswerThatNeverComesMeansGenisoimage) {
   EXPECT_EQ(IsoToolName(tool), "mkisofs");
 }
 
-// The shell's search takes the first name it finds and exec then refuses it; the build
-// must run what the search for a program chose.
+// The search passes over a file of the name that may not be run; the build must run
+// what the search chose, not the first file of its name.
 TEST_F(ToolFolders, ABuildRunsTheProgramThatWasFoundNotTheFirstOfItsName) {
   testkit::WriteScript(dir_ / "a/mkisofs", "echo 'not to be run'\n", 0644);
   Script(dir_ / "b/mkisofs", "[ \"$1\" = -version ] && echo 'genisoimage 1.1.11 (Linux)' && exit 0\necho ran > '" +

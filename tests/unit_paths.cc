@@ -5,26 +5,46 @@
 
 #include <unistd.h>
 
+#include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
 
 #include "files.h"
 
 using namespace testkit;
 
+// DirName and JoinPath are GLib's; BaseName is not, because GLib's gives the last name
+// of a path that ends in a slash, while a path ending in a slash names no file: the
+// rows where the two differ are why it stays.
 TEST(Paths, SplitAndJoined) {
   const struct {
     const char* path;
     const char* dir;
     const char* base;
+    const char* glib_base;
   } cases[] = {
-      {"/a/b.iso", "/a", "b.iso"}, {"/b", "/", "b"}, {"b", ".", "b"}, {"/a/b/", "/a/b", ""},
+      {"/a/b.iso", "/a", "b.iso", "b.iso"},
+      {"/b", "/", "b", "b"},
+      {"b", ".", "b", "b"},
+      {"//x", "/", "x", "x"},
+      {"a//b", "a", "b", "b"},  // the folder without its doubled slash
+      {"/a/b/", "/a/b", "", "b"},
+      {"a/", "a", "", "a"},
+      {"/", "/", "", "/"},
+      {"", ".", "", "."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DirName(c.path), c.dir) << c.path;
     EXPECT_EQ(BaseName(c.path), c.base) << c.path;
+    EXPECT_EQ(Glib::path_get_basename(c.path), c.glib_base) << c.path;
   }
-  EXPECT_EQ(JoinPath("/", "x"), "/x");
-  EXPECT_EQ(JoinPath("/a", "x"), "/a/x");
+  const struct {
+    const char* folder;
+    const char* name;
+    const char* joined;
+  } joins[] = {
+      {"/", "x", "/x"}, {"/a", "x", "/a/x"}, {"/a/", "x", "/a/x"}, {"", "x", "x"}, {"/a//", "x", "/a/x"},
+  };
+  for (const auto& j : joins) EXPECT_EQ(JoinPath(j.folder, j.name), j.joined) << j.folder << " + " << j.name;
   EXPECT_EQ(HiddenTemplateBeside("/a/b.iso"), "/a/.b.iso.XXXXXX");
   EXPECT_EQ(HostOf("https://www.example.org/pellion/"), "www.example.org");
 }

@@ -3,9 +3,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <glib.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,24 +95,33 @@ void WriteScript(const std::string& path, const std::string& exe_dir,
   }
 }
 
+namespace {
+
+struct SavedSignals {
+  struct sigaction interrupt, quit;
+};
+
+// Runs in the child before exec: the script hears interrupt and quit again.
+void RestoreSignals(gpointer saved) {
+  const auto* signals = static_cast<const SavedSignals*>(saved);
+  sigaction(SIGINT, &signals->interrupt, nullptr);
+  sigaction(SIGQUIT, &signals->quit, nullptr);
+}
+
+}  // namespace
+
 void RunScript(const std::string& path) {
   const std::string command = ShellDoubleQuote(path);
-  struct sigaction ignore = {}, old_int = {}, old_quit = {};
+  char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
+                  nullptr};
+  struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
-  sigaction(SIGINT, &ignore, &old_int);
-  sigaction(SIGQUIT, &ignore, &old_quit);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  if (pid > 0) {
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
+  SavedSignals saved = {};
+  sigaction(SIGINT, &ignore, &saved.interrupt);
+  sigaction(SIGQUIT, &ignore, &saved.quit);
+  // Its output goes where ours goes and it reads our input, as with system(); a
+  // script that can't be started is a script that did nothing.
+  g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_CHILD_INHERITS_STDIN, RestoreSignals, &saved, nullptr, nullptr,
+               nullptr, nullptr);
+  RestoreSignals(&saved);
 }

@@ -5,45 +5,19 @@
 #include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
+
+#include <glibmm/miscutils.h>
 
 extern char** environ;
 
 namespace {
-
-// The first "dir/name" along PATH that exists and is not a folder, as the shell
-// would take it; a name with a slash is used as it is. Whether it may be executed
-// is left to exec, so that its refusal can be told to the user.
-bool FindProgram(const std::string& name, std::string* path) {
-  if (name.find('/') != std::string::npos) {
-    *path = name;
-    return true;
-  }
-  const char* env = std::getenv("PATH");
-  const std::string search = env ? env : "/usr/local/bin:/usr/bin:/bin";
-  size_t start = 0;
-  while (true) {
-    const size_t end = search.find(':', start);
-    std::string dir = search.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (dir.empty()) dir = ".";  // an empty PATH entry means the current folder
-    const std::string candidate = dir + "/" + name;
-    struct stat st;
-    if (stat(candidate.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-      *path = candidate;
-      return true;
-    }
-    if (end == std::string::npos) return false;
-    start = end + 1;
-  }
-}
 
 // A pipe whose both ends are close-on-exec and above the three standard
 // descriptors, so that the child's dup2 onto 0, 1 and 2 never overwrites one of
@@ -108,6 +82,13 @@ bool Reap(pid_t pid, int* status, int options) {
 
 }  // namespace
 
+std::string FindProgram(const std::string& name) {
+  if (name.empty()) return std::string();
+  const std::string found = Glib::find_program_in_path(name);
+  // GLib makes a relative path absolute; a path the user wrote is shown as written.
+  return found.empty() || name.find('/') == std::string::npos ? found : name;
+}
+
 ChildProcess::~ChildProcess() {
   if (pid_ > 0 && !reaped_) Terminate();
   ClosePipes();
@@ -115,8 +96,9 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::Start(const std::vector<std::string>& argv, std::string* error) {
   const std::string name = argv.empty() ? std::string() : argv[0];
-  std::string path;
-  if (name.empty() || !FindProgram(name, &path)) {
+  // A path is tried as it is, so that exec tells the user why it may not run.
+  const std::string path = name.find('/') != std::string::npos ? name : FindProgram(name);
+  if (path.empty()) {
     *error = name + " was not found on the search path";
     return false;
   }

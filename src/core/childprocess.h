@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+// Where the shell finds the program name: the first file of that name along PATH that
+// may be run (an empty entry being the current folder, given as an absolute path); a
+// name with a slash as it is, when it may be run. "" when there is none.
+std::string FindProgram(const std::string& name);
+
 class ChildProcess {
  public:
   ChildProcess() = default;
@@ -15,12 +20,12 @@ class ChildProcess {
   // Ends a child that still runs (SIGTERM, SIGKILL, wait) and closes the pipes.
   ~ChildProcess();
 
-  // Starts argv[0], found through PATH, with argv. Its standard output and standard
-  // error go into one pipe, its standard input is a pipe nothing is written to, it
-  // runs in a session of its own (no terminal) with the program's environment and
-  // current folder. On failure returns false and sets *error to one sentence, for
-  // example "mkisofs was not found on the search path" or
-  // "mkisofs could not be started: Permission denied".
+  // Starts argv[0] with argv: a name with a slash as it is, any other found by
+  // FindProgram. Its standard output and standard error go into one pipe, its
+  // standard input is a pipe nothing is written to, it runs in a session of its own
+  // (no terminal) with the program's environment and current folder. On failure
+  // returns false and sets *error to one sentence, for example "mkisofs was not found
+  // on the search path" or "/usr/bin/mkisofs could not be started: Permission denied".
   bool Start(const std::vector<std::string>& argv, std::string* error);
 
   // Waits at most timeout_ms for output and reads what is there, at most max bytes.

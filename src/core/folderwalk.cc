@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,30 @@
 #include <cstring>
 
 namespace {
+
+// Reads name as Joliet does, calling take(bytes, units) with each character's bytes and
+// UTF-16 units until it returns false. A name that is UTF-8 throughout (as GLib and
+// iconv take it: no overlong forms, surrogates or code points beyond U+10FFFF) is read
+// by characters, four bytes making a surrogate pair; any other name is read as one
+// character per byte, wherever its bad bytes stand.
+template <typename Take>
+void ReadJolietChars(const char* name, size_t bytes, Take take) {
+  const bool utf8 = g_utf8_validate(name, static_cast<gssize>(bytes), nullptr);
+  for (size_t i = 0; i < bytes;) {
+    const size_t length = utf8 ? static_cast<size_t>(g_utf8_skip[static_cast<unsigned char>(name[i])]) : 1;
+    if (!take(length, length == 4 ? size_t{2} : size_t{1})) return;
+    i += length;
+  }
+}
+
+bool HasCharBeyondBmp(const char* name, size_t bytes) {
+  bool beyond = false;
+  ReadJolietChars(name, bytes, [&](size_t, size_t units) {
+    beyond = units == 2;
+    return !beyond;
+  });
+  return beyond;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -354,17 +379,12 @@ void WalkFolder(const std::string& folder, FolderCounts& counts, FolderNotes* no
 }
 
 size_t JolietLength(const char* name, size_t bytes) {
-  size_t units = 0;
-  for (size_t i = 0; i < bytes;) {
-    const unsigned char lead = static_cast<unsigned char>(name[i]);
-    const size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-    if (length == 0 || i + length > bytes) return bytes;
-    for (size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return bytes;
-    units += length == 4 ? 2 : 1;
-    i += length;
-  }
-  return units;
+  size_t total = 0;
+  ReadJolietChars(name, bytes, [&](size_t, size_t units) {
+    total += units;
+    return true;
+  });
+  return total;
 }
 
 int64_t RockRidgeLinkBytes(const char* target, size_t bytes) {
@@ -394,27 +414,15 @@ int64_t LinkContinuationBytes(const char* target, size_t bytes, size_t name_byte
   return kSector / (kSector / area);
 }
 
-bool HasCharBeyondBmp(const char* name, size_t bytes) {
-  for (size_t i = 0; i + 3 < bytes; ++i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(name[i + k]); };
-    if ((byte(0) & 0xF8) == 0xF0 && (byte(1) & 0xC0) == 0x80 && (byte(2) & 0xC0) == 0x80 && (byte(3) & 0xC0) == 0x80)
-      return true;
-  }
-  return false;
-}
-
 size_t JolietHeadBytes(const char* name, size_t bytes, size_t units) {
-  size_t i = 0;
-  size_t taken = 0;
-  while (i < bytes) {
-    const unsigned char lead = static_cast<unsigned char>(name[i]);
-    const size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
-    const size_t weight = length == 4 ? 2 : 1;
-    if (taken + weight > units || i + length > bytes) break;
-    taken += weight;
-    i += length;
-  }
-  return i;
+  size_t head = 0, taken = 0;
+  ReadJolietChars(name, bytes, [&](size_t char_bytes, size_t char_units) {
+    if (taken + char_units > units) return false;
+    taken += char_units;
+    head += char_bytes;
+    return true;
+  });
+  return head;
 }
 
 std::string XorrisofsJolietName(const std::string& name, bool folder) {

@@ -89,7 +89,8 @@ void WalkFolder(const std::string& folder, FolderCounts& counts, FolderNotes* no
 
 // The length of a file name in the UTF-16 units of a Joliet name: characters of a
 // UTF-8 name, two for one beyond the Basic Multilingual Plane; a name that is not
-// UTF-8 is read as one character per byte.
+// UTF-8 throughout (a bad byte anywhere, an overlong form, a surrogate, a code point
+// beyond U+10FFFF) is read as one character per byte.
 size_t JolietLength(const char* name, size_t bytes);
 // The bytes of the Rock Ridge fields (SL) that hold a link's target: a record of two
 // bytes and the text for each part between slashes (the root, "." and ".." have no
@@ -101,9 +102,8 @@ int64_t RockRidgeLinkBytes(const char* target, size_t bytes);
 // continuation area, and xorrisofs starts a sector for an area that does not fit in
 // what is left of the last one (measured: 300 links of 1,003 bytes take a sector each).
 int64_t LinkContinuationBytes(const char* target, size_t bytes, size_t name_bytes);
-// Whether a UTF-8 name holds a character beyond the Basic Multilingual Plane.
-bool HasCharBeyondBmp(const char* name, size_t bytes);
-// The bytes of name's first units UTF-16 units, whole characters only.
+// The bytes of name's first units UTF-16 units, whole characters only, read as
+// JolietLength reads them.
 size_t JolietHeadBytes(const char* name, size_t bytes, size_t units);
 // The Joliet name that xorrisofs writes for name, measured with xorrisofs 1.5.4: a
 // folder and a name without an extension keep their first kJolietNameLimit UTF-16

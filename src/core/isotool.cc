@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "isotool.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -20,25 +17,6 @@ const char* const kProgramNames[] = {"mkisofs", "genisoimage", "xorrisofs"};
 // A program that takes longer than this to tell its version is not one we know.
 constexpr int kAnswerTimeoutMs = 5000;
 constexpr size_t kAnswerLimit = 16384;
-
-bool IsProgramFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-// As the shell finds a name: the first folder along the path that holds it.
-std::string FindOnPath(const std::string& name, const std::string& search_path) {
-  size_t start = 0;
-  while (true) {
-    const size_t end = search_path.find(':', start);
-    std::string dir = search_path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/" + name;
-    if (IsProgramFile(candidate)) return candidate;
-    if (end == std::string::npos) return std::string();
-    start = end + 1;
-  }
-}
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -80,15 +58,13 @@ std::string Answer(const std::string& program, const std::vector<std::string>& a
 
 }  // namespace
 
-std::string FindIsoProgram(const char* override_value, const std::string& search_path, std::string* path) {
+std::string FindIsoProgram(const char* override_value, std::string* path) {
   if (override_value != nullptr && *override_value != '\0') {
-    const std::string name = override_value;
-    *path = name.find('/') != std::string::npos ? (IsProgramFile(name) ? name : std::string())
-                                                 : FindOnPath(name, search_path);
-    return path->empty() ? std::string() : name;
+    *path = FindProgram(override_value);
+    return path->empty() ? std::string() : override_value;
   }
   for (const char* name : kProgramNames) {
-    *path = FindOnPath(name, search_path);
+    *path = FindProgram(name);
     if (!path->empty()) return name;
   }
   return std::string();
@@ -128,11 +104,13 @@ std::string VersionOfText(const std::string& text, IsoToolKind kind) {
   return FirstTwoWords(FirstLine(text));
 }
 
+namespace {
+
+// Finds the program and asks it its version. A program that does not answer within a
+// few seconds is taken as genisoimage, as anything else unknown.
 IsoTool AskIsoTool() {
   IsoTool tool;
-  const char* search = std::getenv("PATH");
-  tool.program = FindIsoProgram(std::getenv(kIsoToolVariable), search ? search : "/usr/local/bin:/usr/bin:/bin",
-                                &tool.path);
+  tool.program = FindIsoProgram(std::getenv(kIsoToolVariable), &tool.path);
   if (!tool.Found()) return tool;
   // xorriso takes its part from the name it is called by: the path ends with the
   // name a build calls it by.
@@ -143,6 +121,8 @@ IsoTool AskIsoTool() {
     tool.takes_creation_date = Contains(Answer(tool.path, {"-help"}), "-creation-date");
   return tool;
 }
+
+}  // namespace
 
 IsoTool CurrentIsoTool() {
   static std::mutex mutex;

@@ -28,18 +28,14 @@ extern const char* const kNoIsoToolMessage;
 // The environment variable that names the program (a command name or a path).
 extern const char* const kIsoToolVariable;
 
-// The program to run: override when it is set and not empty (found through the
-// search path when it has no slash), else the first of mkisofs, genisoimage and
-// xorrisofs along search_path. "" when there is none; *path gets where it is.
-std::string FindIsoProgram(const char* override_value, const std::string& search_path, std::string* path);
+// The program to run: override when it is set and not empty, else the first of
+// mkisofs, genisoimage and xorrisofs that FindProgram (childprocess.h) finds. "" when
+// there is none; *path gets where it is.
+std::string FindIsoProgram(const char* override_value, std::string* path);
 
 // The kind and the version that a program's answer to -version tells.
 IsoToolKind KindOfVersionText(const std::string& text);
 std::string VersionOfText(const std::string& text, IsoToolKind kind);
-
-// Finds the program and asks it its version. A program that does not answer within a
-// few seconds is taken as genisoimage, as anything else unknown.
-IsoTool AskIsoTool();
 
 // The tool of this run, asked at the first call; asked again only when
 // PELLION_MKISOFS or PATH has changed since (which a running program does not do,

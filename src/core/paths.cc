@@ -7,26 +7,24 @@
 
 #include <cstdlib>
 
-std::string DirName(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
+#include <glibmm/miscutils.h>
+
+std::string DirName(const std::string& path) { return Glib::path_get_dirname(path); }
 
 std::string BaseName(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
+std::string JoinPath(const std::string& folder, const std::string& name) { return Glib::build_filename(folder, name); }
 
+namespace {
+// True when something (even a dangling link) has that name.
 bool PathExists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
 }
+}  // namespace
 
 std::string RealPath(const std::string& path) {
   char* resolved = realpath(path.c_str(), nullptr);

@@ -5,15 +5,14 @@
 
 #include <string>
 
-// The folder part of path: "/a" of "/a/b", "/" of "/b", "." of "b".
+// The folder part of path: "/a" of "/a/b" and of "/a/b/", "/" of "/b", "." of "b".
 std::string DirName(const std::string& path);
-// The name part of path: "b" of "/a/b" and of "b".
+// The name after the last slash: "b" of "/a/b" and of "b", "" of "/a/b/" (a path that
+// ends in a slash names no file; GLib's basename would give "b").
 std::string BaseName(const std::string& path);
 // folder and name joined by exactly one slash.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
-// True when something (even a dangling link) has that name.
-bool PathExists(const std::string& path);
 // The path with every link and every "." and ".." resolved; "" when it can't be
 // resolved (nothing there, no permission).
 std::string RealPath(const std::string& path);
