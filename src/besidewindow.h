@@ -15,3 +15,8 @@ void RunBesideWindow(const std::function<void()>& work);
 // given what tells them to stop, so that a test can hold the checks there and look at
 // the window while they run. Unset, nothing runs.
 extern std::function<void(const std::function<bool()>& stopped)> HoldChecksForTest;
+
+// Set for a test: runs on the thread of a folder count each time the count tells its
+// counts so far, so that a test can hold the count up there as a slow disk would.
+// Unset, nothing runs.
+extern std::function<void()> HoldCountForTest;

@@ -192,8 +192,10 @@ void ScanFolder(const std::string& path, int64_t& files, int64_t& folders, int64
   WalkHooks hooks;
   hooks.stopped = [] { return FormPellion && FormPellion->GetStatus() == TStatus::Aborted; };
   if (show) {
-    hooks.progress_interval = kShowInterval;
-    hooks.progress = [&shown](const FolderCounts& so_far) { shown.Record(so_far); };
+    hooks.progress = [&shown](const FolderCounts& so_far) {
+      shown.Record(so_far);
+      if (HoldCountForTest) HoldCountForTest();
+    };
   }
   FolderCounts counts{files, folders, size};
   RunBesideWindow([&] { WalkFolder(folder, counts, notes, hooks); });

@@ -8,9 +8,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "besidewindow.h"
 #include "gtk_test_kit.h"
 #include "pellion_fixture.h"
 #include "privileges.h"
@@ -328,24 +330,27 @@ TEST_F(SelectionTest, AbortButtonStopsARunningCount) {
 }
 
 TEST_F(SelectionTest, CountsMoveWhileCountingAndEndAsTheFinalCounts) {
-  bool delayed = false;
+  // Holds the count up once it has counted something, as a slow disk would, until the
+  // window has shown its counts so far.
+  std::atomic<bool> shown{false};
+  HoldCountForTest = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!shown && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
   std::string running;
   sigc::connection watch = Glib::signal_timeout().connect(
       [&] {
         if (form_->BitBtnSelectFolder.Caption() != "Abort") return true;
-        if (!delayed) {
-          // Holds the count up, as a slow disk would, so that its panels are due.
-          std::this_thread::sleep_for(std::chrono::milliseconds(150));
-          delayed = true;
-          return true;
-        }
         if (Status(1) == "Subfolders : 0" && Status(2) == "Files : 0") return true;
         running = Status(1) + " | " + Status(2) + " | " + Status(3);
+        shown = true;
         return false;
       },
       1);
   ASSERT_EQ(ChooseFolder(BigTree()), "");
   watch.disconnect();
+  HoldCountForTest = nullptr;
   EXPECT_NE(running, "");
   EXPECT_NE(running, "Subfolders : 60 | Files : 24000 | Size (b) : 0");  // seen before the end
   EXPECT_EQ(Status(0), "Folder loaded !");
