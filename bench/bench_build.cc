@@ -114,7 +114,7 @@ double BuildAlone(const std::vector<std::string>& args) {
 
 // The arguments the window hands to the tool for its present choice.
 std::vector<std::string> WindowArguments(TFormPellion& form, const IsoTool& tool) {
-  MkisofsChoice choice;
+  BuildOptions choice;
   choice.joliet = form.CheckBoxUseJoliet.get_active();
   choice.charset = form.ComboBoxCharsets.Text();
   choice.label = form.EditISOLabel.get_text();

@@ -87,7 +87,7 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
   const std::string settings_path = SettingsFilePath();
   const SettingsValues settings = ReadSettings(settings_path);
 
-  MkisofsChoice choice;
+  BuildOptions choice;
   choice.folder = params[0];
   choice.output = params[1];
   choice.label = params[2];

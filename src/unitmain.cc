@@ -987,8 +987,8 @@ void TFormPellion::RunBuild() {
   if (CheckBoxCloseWhenDone.get_active() || unattended) hide();
 }
 
-MkisofsChoice TFormPellion::WindowChoice() {
-  MkisofsChoice choice;
+BuildOptions TFormPellion::WindowChoice() {
+  BuildOptions choice;
   choice.joliet = CheckBoxUseJoliet.get_active();
   choice.charset = ComboBoxCharsets.Text();
   // A job's label as given, bytes and all; the field shows it readably.

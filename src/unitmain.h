@@ -188,7 +188,7 @@ class TFormPellion : public Gtk::Window {
   // False when the change could not be made: a count it started was aborted.
   bool ApplySettingChange(const BuildCheck& check);
   // What the window holds for a build: folder, output, label, Joliet and charset.
-  MkisofsChoice WindowChoice();
+  BuildOptions WindowChoice();
   // What the checks look at, from the window and the last count.
   BuildFacts WindowFacts();
   // At the end of a build, before Close when done hides the window: tells a user who

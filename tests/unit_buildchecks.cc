@@ -317,7 +317,7 @@ TEST(BuildChecks, TheLongNameNoteShowsWhatEachToolWritesInJoliet) {
       const std::string written = joliet.substr(2, joliet.size() - 4);
 
       BuildFacts facts = WithLongNames(true, 1, {path});
-      TellToolKind(kind, &facts);
+      FitChecksToTool(kind, &facts);
       const auto checks = FailedChecks(facts);
       ASSERT_EQ(checks.size(), 1u);
       const std::string how = xorrisofs ? c.xorrisofs_how : ", without what follows, the extension too.";

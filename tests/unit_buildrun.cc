@@ -42,7 +42,7 @@ struct Built {
 
 // Builds choice from start to report the way face does, with tool. The window has
 // counted the folder and had its questions answered by answers.
-Built BuildAs(Face face, const IsoTool& tool, const MkisofsChoice& choice, const BuildAnswers& answers = {}) {
+Built BuildAs(Face face, const IsoTool& tool, const BuildOptions& choice, const BuildAnswers& answers = {}) {
   BuildRun build(tool, choice);
   if (face == Face::Window) {
     FolderCounts counts;
@@ -79,8 +79,8 @@ class BuildRunTest : public ::testing::Test {
     WriteFile(dir_ / "src/sub/a.txt", "a");
     MakeDirs(dir_ / "out");
   }
-  MkisofsChoice Choice(const std::string& output, const std::string& folder = "") {
-    MkisofsChoice choice;
+  BuildOptions Choice(const std::string& output, const std::string& folder = "") {
+    BuildOptions choice;
     choice.charset = "UTF-8";
     choice.label = "L";
     choice.folder = folder.empty() ? dir_ / "src" : folder;
@@ -88,6 +88,11 @@ class BuildRunTest : public ::testing::Test {
     return choice;
   }
   std::string Listing() { return Capture("ls -A '" + (dir_ / "out") + "'"); }
+  // The real tool run as nobody (RealToolAsNobody) reaches the source and writes into out/.
+  void OpenToNobody() {
+    chmod(dir_.path().c_str(), 0755);
+    chmod((dir_ / "out").c_str(), 0777);
+  }
 
   TempDir dir_;
 };
@@ -159,10 +164,7 @@ TEST_F(BuildRunTest, LinksLeadToTheFolderAndTheImageBehindThem) {
 TEST_F(BuildRunTest, EntriesTheRealToolCannotReadMakeTheThirdOutcome) {
   // The real tool as nobody, so that permission bits hold for it.
   const StandInTool as_nobody(RealToolAsNobody());
-  chmod(dir_.path().c_str(), 0755);
-  MakeDirs(dir_ / "src/sub");
-  MakeDirs(dir_ / "out");
-  chmod((dir_ / "out").c_str(), 0777);
+  OpenToNobody();
   WriteFile(dir_ / "src/sub/ok.txt", "ok");
   WriteFile(dir_ / "src/secret.txt", "x");
   chmod((dir_ / "src/secret.txt").c_str(), 0);
@@ -172,7 +174,7 @@ TEST_F(BuildRunTest, EntriesTheRealToolCannotReadMakeTheThirdOutcome) {
   // An entry whose name is a pattern of the tool's exclusions, readable: it stays.
   WriteFile(dir_ / "src/secret*", "z");
 
-  MkisofsChoice choice;
+  BuildOptions choice;
   choice.charset = "UTF-8";
   choice.label = "L";
   choice.output = dir_ / "out/disc.iso";
@@ -274,7 +276,7 @@ TEST_F(BuildRunTest, UnreadableNamesWithPatternCharactersLeaveTheirLookAlikesInT
     chmod((dir_ / folder + "g" + c).c_str(), 0);
     unreadable.push_back(folder + "g" + c + "/inside");
   }
-  MkisofsChoice choice;
+  BuildOptions choice;
   choice.joliet = false;
   choice.label = "L";
   choice.output = dir_ / "out/disc.iso";
@@ -303,12 +305,9 @@ TEST_F(BuildRunTest, UnreadableNamesWithPatternCharactersLeaveTheirLookAlikesInT
 // fails with its own reason and leaves no image; genisoimage leaves it out.
 TEST_F(BuildRunTest, AnEntryUnreadableOnlyAfterTheCountFailsWithXorrisofs) {
   const StandInTool as_nobody(RealToolAsNobody());
-  chmod(dir_.path().c_str(), 0755);
-  MakeDirs(dir_ / "src");
-  MakeDirs(dir_ / "out");
-  chmod((dir_ / "out").c_str(), 0777);
+  OpenToNobody();
   WriteFile(dir_ / "src/late.txt", "x");
-  MkisofsChoice choice;
+  BuildOptions choice;
   choice.joliet = false;
   choice.label = "L";
   choice.output = dir_ / "out/disc.iso";
@@ -361,7 +360,7 @@ TEST_F(BuildRunTest, LongNamesThatXorrisofsNumberedAreNamedAfterTheBuild) {
     const std::string src = dir_ / ("src" + std::to_string(n++));
     MakeDirs(src + "/" + folder);
     for (const std::string& name : c.names) WriteFile(src + "/" + folder + name, name);
-    MkisofsChoice choice;
+    BuildOptions choice;
     choice.charset = "UTF-8";
     choice.label = "L";
     choice.output = src + ".iso";

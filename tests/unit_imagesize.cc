@@ -25,7 +25,7 @@ namespace {
 // What the tool says the image of folder will take; -1 when it did not answer within
 // a minute: genisoimage 1.1.11 now and then loops for ever on long link targets.
 int64_t PrintSize(IsoToolKind kind, const std::string& folder, bool joliet, bool big_files) {
-  MkisofsChoice choice;
+  BuildOptions choice;
   choice.kind = kind;
   choice.joliet = joliet;
   choice.charset = "UTF-8";

@@ -165,7 +165,7 @@ TEST_F(ToolFolders, ABuildRunsTheProgramThatWasFoundNotTheFirstOfItsName) {
   setenv("PATH", (dir_ / "a:" + dir_ / "b:/usr/bin:/bin").c_str(), 1);
   const IsoTool tool = CurrentIsoTool();
   ASSERT_EQ(tool.path, dir_ / "b/mkisofs");
-  MkisofsChoice choice;
+  BuildOptions choice;
   choice.folder = dir_ / "a";
   choice.output = dir_ / "x.iso";
   FitToTool(tool, FolderNotes(), false, &choice);

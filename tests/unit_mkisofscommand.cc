@@ -8,8 +8,8 @@
 namespace {
 using Args = std::vector<std::string>;
 
-MkisofsChoice DefaultChoice() {
-  MkisofsChoice c;
+BuildOptions DefaultChoice() {
+  BuildOptions c;
   c.joliet = true;
   c.charset = "UTF-8";
   c.label = "ISO Label";
@@ -20,14 +20,14 @@ MkisofsChoice DefaultChoice() {
 }  // namespace
 
 TEST(MkisofsCommand, DefaultChoiceGivesTheDocumentedCommandText) {
-  const MkisofsChoice c = DefaultChoice();
+  const BuildOptions c = DefaultChoice();
   EXPECT_EQ(CommandText("mkisofs", MkisofsArguments(c)),
             "mkisofs \"-J\" \"-joliet-long\" \"-jcharset\" \"UTF-8\" \"-l\" \"-r\" \"-V\" "
             "\"ISO Label\" \"-o\" \"/home/user/disc.iso\" \"/home/user/photos\"");
 }
 
 TEST(MkisofsCommand, JolietAddsExactlyFourLeadingArguments) {
-  MkisofsChoice c = DefaultChoice();
+  BuildOptions c = DefaultChoice();
   c.charset = "KOI8-R ";  // list items may end in a blank; it is passed on
   EXPECT_EQ(MkisofsArguments(c), (Args{"-J", "-joliet-long", "-jcharset", "KOI8-R ", "-l", "-r",
                                        "-V", "ISO Label", "-o", "/home/user/disc.iso",
@@ -38,7 +38,7 @@ TEST(MkisofsCommand, JolietAddsExactlyFourLeadingArguments) {
 }
 
 TEST(MkisofsCommand, EmptyLabelStaysOneArgumentBeforeTheOutputOption) {
-  MkisofsChoice c = DefaultChoice();
+  BuildOptions c = DefaultChoice();
   c.joliet = false;
   c.label = "";
   const Args words = SplitCommandText(CommandText("mkisofs", MkisofsArguments(c)));
@@ -47,7 +47,7 @@ TEST(MkisofsCommand, EmptyLabelStaysOneArgumentBeforeTheOutputOption) {
 }
 
 TEST(MkisofsCommand, OnlyAFolderBeginningWithADashIsRewrittenAsAPath) {
-  MkisofsChoice c = DefaultChoice();
+  BuildOptions c = DefaultChoice();
   c.folder = "-x";
   c.label = "-label";
   c.output = "-out.iso";
@@ -113,7 +113,7 @@ TEST(MkisofsCommand, RandomValuesSurviveBuildAndSplit) {
     return v;
   };
   for (int round = 0; round < 5000; ++round) {
-    MkisofsChoice c;
+    BuildOptions c;
     c.joliet = round % 2 == 0;
     c.charset = random_value();
     c.label = random_value();
@@ -142,7 +142,7 @@ class ArgumentsForEachKind : public testing::TestWithParam<KindCase> {};
 
 TEST_P(ArgumentsForEachKind, AreTheListThatKindTakes) {
   const KindCase& c = GetParam();
-  MkisofsChoice choice = DefaultChoice();
+  BuildOptions choice = DefaultChoice();
   choice.kind = c.kind;
   choice.joliet = c.joliet;
   choice.big_files = c.big_files;

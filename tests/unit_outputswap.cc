@@ -44,7 +44,7 @@ class OutputSwapTest : public ::testing::Test {
     OutputSwap swap(output, in_place);
     std::string error;
     EXPECT_TRUE(swap.Open(&error)) << error;
-    MkisofsChoice choice;
+    BuildOptions choice;
     choice.joliet = false;
     choice.label = "New";
     choice.folder = folder;
@@ -59,7 +59,7 @@ class OutputSwapTest : public ::testing::Test {
         },
         [](const std::string&) {});
     BuildReport report = JudgeRun(run);
-    swap.Settle(&report);
+    swap.Finish(&report);
     return report;
   }
 
@@ -257,7 +257,7 @@ TEST_F(OutputSwapTest, AnOutputThatIsNoLongerAFileIsNotOpened) {
       EXPECT_FALSE(swap.Open(&error));
       EXPECT_EQ(error, NotAFileRefusal(output));
       EXPECT_NE(error, "");
-      EXPECT_EQ(swap.Finish(true), "");
+      EXPECT_EQ(swap.PutImageInPlace(true), "");
     }
   }
   EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"),

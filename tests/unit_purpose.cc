@@ -36,7 +36,7 @@ std::string NestedBlockList(size_t depth) {
 
 // The facts as a job gathers them, by a walk of folder, with Joliet on.
 BuildFacts WalkedFacts(const std::string& folder, const std::string& output, const std::string& label) {
-  MkisofsChoice choice;
+  BuildOptions choice;
   choice.folder = folder;
   choice.output = output;
   choice.label = label;

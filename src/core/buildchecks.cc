@@ -214,7 +214,7 @@ std::vector<BuildCheck> NameChecks(const BuildFacts& facts) {
 }
 }  // namespace
 
-void TellToolKind(IsoToolKind kind, BuildFacts* facts) {
+void FitChecksToTool(IsoToolKind kind, BuildFacts* facts) {
   facts->big_files_become_udf = !WritesBigFilesWhole(kind);
   // xorrisofs gives such names distinct Joliet names of its own ("…0", "…1") and goes on.
   facts->joliet_clash_fails = kind != IsoToolKind::Xorrisofs;

@@ -31,7 +31,7 @@ struct BuildFacts {
   // than mkisofs writes, where the counted bytes of the files are far fewer for many
   // small files.
   int64_t image_size = 0;
-  // Looked for by LookNearSeed only when the label asks for a seed that the folder is not.
+  // Looked for by NoteSeedNearMisses only when the label asks for a seed that the folder is not.
   SeedNearMisses near_misses;
   bool free_space_known = false;
   int64_t free_space = 0;  // bytes free now on the drive that will hold the image
@@ -49,7 +49,7 @@ struct BuildFacts {
   // How the tool at hand meets what the checks look for. genisoimage adds UDF for
   // files of kIsoFileSizeLimit or more, and fails on two names of one folder that
   // Joliet makes one.
-  // TellToolKind sets them for the tool that will build.
+  // FitChecksToTool sets them for the tool that will build.
   bool big_files_become_udf = true;
   bool joliet_clash_fails = true;
   // xorrisofs keeps a long name's extension in Joliet (XorrisofsJolietName).
@@ -114,7 +114,7 @@ struct BuildCheck {
 };
 
 // Sets what the checks need to know of the tool that will build.
-void TellToolKind(IsoToolKind kind, BuildFacts* facts);
+void FitChecksToTool(IsoToolKind kind, BuildFacts* facts);
 
 // The checks that fail, in the order in which they are put to the user.
 std::vector<BuildCheck> FailedChecks(const BuildFacts& facts);

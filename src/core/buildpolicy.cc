@@ -58,7 +58,7 @@ void TakeAnswer(const BuildCheck& check, BuildAnswers* answers) {
   if (policy.replaces_in_place) answers->replace_in_place = true;
 }
 
-std::string RefusalBeforeWalk(const IsoTool& tool, const MkisofsChoice& choice, const std::string& charset_name) {
+std::string RefusalBeforeWalk(const IsoTool& tool, const BuildOptions& choice, const std::string& charset_name) {
   if (!tool.Found()) return kNoIsoToolMessage;
   if (choice.joliet && charsets::IndexOfItem(charset_name) < 0)
     return "Unknown charset \xE2\x80\x9C" + charset_name + "\xE2\x80\x9D.";

@@ -40,7 +40,7 @@ void TakeAnswer(const BuildCheck& check, BuildAnswers* answers);
 // the charset list, since mkisofs would quietly take its own default instead; an output
 // that OutputRefusal refuses, or one that exists and is not a disc image (a script
 // can't be asked whether to replace it).
-std::string RefusalBeforeWalk(const IsoTool& tool, const MkisofsChoice& choice, const std::string& charset_name);
+std::string RefusalBeforeWalk(const IsoTool& tool, const BuildOptions& choice, const std::string& charset_name);
 
 // What a job makes of the checks that fail on facts: the first refusal, or the
 // warnings and whether it writes in place. Unreadable entries are not looked at here:

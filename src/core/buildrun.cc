@@ -13,7 +13,7 @@ namespace {
 
 // The lines the log of a build begins with: which program ran, and what Pellion did
 // for it that no question asked (big files, the build date).
-std::string ToolNotes(const IsoTool& tool, const MkisofsChoice& choice, const FolderNotes& notes) {
+std::string ToolNotes(const IsoTool& tool, const BuildOptions& choice, const FolderNotes& notes) {
   std::string text = "Program: " + tool.path + (tool.version.empty() ? "" : " (" + tool.version + ")") + "\n";
   if (choice.big_files && WritesBigFilesWhole(tool.kind)) {
     const bool one = notes.big_files == 1;
@@ -31,7 +31,7 @@ std::string ToolNotes(const IsoTool& tool, const MkisofsChoice& choice, const Fo
 
 }  // namespace
 
-BuildFacts GatherBuildFacts(const MkisofsChoice& choice, IsoToolKind kind, const FolderNotes* counted,
+BuildFacts GatherBuildFacts(const BuildOptions& choice, IsoToolKind kind, const FolderNotes* counted,
                             const WalkHooks& hooks) {
   BuildFacts facts;
   facts.label = choice.label;
@@ -45,13 +45,13 @@ BuildFacts GatherBuildFacts(const MkisofsChoice& choice, IsoToolKind kind, const
   }
   facts.image_size = EstimatedImageSize(facts.notes, facts.joliet);
   TellOutputPlace(choice.output, &facts);
-  LookNearSeed(choice.folder, &facts);
-  TellToolKind(kind, &facts);
+  NoteSeedNearMisses(choice.folder, &facts);
+  FitChecksToTool(kind, &facts);
   facts.stopped = hooks.stopped;
   return facts;
 }
 
-BuildRun::BuildRun(const IsoTool& tool, const MkisofsChoice& choice) : tool_(tool), choice_(choice) {}
+BuildRun::BuildRun(const IsoTool& tool, const BuildOptions& choice) : tool_(tool), choice_(choice) {}
 
 BuildRun::~BuildRun() = default;
 
@@ -100,7 +100,7 @@ bool BuildRun::Start(bool stopped) {
     without_run_ = RefusedJob(cannot_write);
     return false;
   }
-  MkisofsChoice written = choice_;
+  BuildOptions written = choice_;
   written.output = output_->WritePath();
   command_ = MkisofsCommand(written);
   return true;
@@ -116,7 +116,7 @@ void BuildRun::Equip(MkisofsRun* run) const {
 BuildReport BuildRun::Finish(const MkisofsRun* run) {
   BuildReport report = run ? JudgeRun(*run) : without_run_;
   if (!output_) return report;
-  output_->Settle(&report);
+  output_->Finish(&report);
   TellJolietRenames(choice_, verdict_.long_name_folders, output_->Target(), &report);
   return report;
 }

@@ -23,7 +23,7 @@ class OutputSwap;
 // and Joliet, built by a tool of kind. counted: what the window's count of the folder
 // noted; nullptr for a job, which walks the folder here (stopped by hooks.stopped,
 // whose facts then mean nothing).
-BuildFacts GatherBuildFacts(const MkisofsChoice& choice, IsoToolKind kind, const FolderNotes* counted,
+BuildFacts GatherBuildFacts(const BuildOptions& choice, IsoToolKind kind, const FolderNotes* counted,
                             const WalkHooks& hooks = WalkHooks());
 
 // What the answers to the questions before a build settled, in the window.
@@ -36,7 +36,7 @@ struct BuildAnswers {
 class BuildRun {
  public:
   // choice: the folder, output, label, Joliet and charset as the front end holds them.
-  BuildRun(const IsoTool& tool, const MkisofsChoice& choice);
+  BuildRun(const IsoTool& tool, const BuildOptions& choice);
   ~BuildRun();
   BuildRun(const BuildRun&) = delete;
   BuildRun& operator=(const BuildRun&) = delete;
@@ -65,7 +65,7 @@ class BuildRun {
 
  private:
   IsoTool tool_;
-  MkisofsChoice choice_;
+  BuildOptions choice_;
   JobVerdict verdict_;
   std::string tool_notes_;
   std::unique_ptr<OutputSwap> output_;

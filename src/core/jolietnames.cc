@@ -183,7 +183,7 @@ bool ReadJolietFolder(const std::string& image_path, const std::vector<std::stri
   return true;
 }
 
-void TellJolietRenames(const MkisofsChoice& choice, const std::vector<std::string>& long_name_folders,
+void TellJolietRenames(const BuildOptions& choice, const std::vector<std::string>& long_name_folders,
                        const std::string& image, BuildReport* report) {
   if (long_name_folders.empty() || !choice.joliet || choice.kind != IsoToolKind::Xorrisofs ||
       !MadeImage(report->outcome))

@@ -22,5 +22,5 @@ bool ReadJolietFolder(const std::string& image, const std::vector<std::string>& 
 // (paths below choice.folder, "" for the top, as the walk noted them) and makes the
 // build one with warnings that names the files and what Windows shows instead. Costs
 // nothing without long names; says nothing when the image can't be read.
-void TellJolietRenames(const MkisofsChoice& choice, const std::vector<std::string>& long_name_folders,
+void TellJolietRenames(const BuildOptions& choice, const std::vector<std::string>& long_name_folders,
                        const std::string& image, BuildReport* report);

@@ -5,7 +5,31 @@
 
 #include "paths.h"
 
-std::vector<std::string> MkisofsArguments(const MkisofsChoice& choice) {
+namespace {
+// A path as a pattern of xorrisofs' -m that matches that path alone, whatever
+// characters its names hold.
+std::string ExactPattern(const std::string& path) {
+  // xorriso matches each part between slashes that holds one of "*?[\" as a POSIX
+  // basic regular expression of its own making: "?" becomes ".", "+" becomes "\+",
+  // and a backslash passes the next character on with the backslash. In GNU's basic
+  // expressions "\?" and "\+" repeat what stands before them (the pattern "x\?y"
+  // takes "xy" and "y"), and brackets can't hold "?" ("[?]" becomes "[.]"). At the
+  // start of a group both are plain characters: "\(\?\)" takes "?" alone. "\*", "\["
+  // and "\\" are plain characters anywhere; the other characters it makes plain itself.
+  std::string pattern;
+  for (char c : path) {
+    if (c == '?' || c == '+') {
+      pattern += std::string("\\(\\") + c + "\\)";
+      continue;
+    }
+    if (c == '\\' || c == '*' || c == '[') pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+}  // namespace
+
+std::vector<std::string> MkisofsArguments(const BuildOptions& choice) {
   const bool genisoimage = choice.kind == IsoToolKind::Genisoimage;
   std::vector<std::string> args = choice.leading;
   // Level 3 writes a big file whole in several extents; the tools that can do it
@@ -26,7 +50,7 @@ std::vector<std::string> MkisofsArguments(const MkisofsChoice& choice) {
   return args;
 }
 
-void FitToTool(const IsoTool& tool, const FolderNotes& notes, bool leave_out_unreadable, MkisofsChoice* choice) {
+void FitToTool(const IsoTool& tool, const FolderNotes& notes, bool leave_out_unreadable, BuildOptions* choice) {
   // What the search chose, by its path: started by name, the first file of that name
   // along the search path would run, also one that may not be run.
   choice->program = tool.path;
@@ -42,8 +66,8 @@ void FitToTool(const IsoTool& tool, const FolderNotes& notes, bool leave_out_unr
   }
 }
 
-std::vector<std::string> MkisofsCommand(const MkisofsChoice& choice) {
-  MkisofsChoice physical = choice;
+std::vector<std::string> MkisofsCommand(const BuildOptions& choice) {
+  BuildOptions physical = choice;
   // A path that can't be resolved goes as given, so that mkisofs names what is wrong with it.
   physical.folder = RealPath(choice.folder);
   if (physical.folder.empty()) physical.folder = choice.folder;
@@ -58,25 +82,6 @@ std::vector<std::string> MkisofsCommand(const MkisofsChoice& choice) {
   return command;
 }
 
-std::string ExactPattern(const std::string& path) {
-  // xorriso matches each part between slashes that holds one of "*?[\" as a POSIX
-  // basic regular expression of its own making: "?" becomes ".", "+" becomes "\+",
-  // and a backslash passes the next character on with the backslash. In GNU's basic
-  // expressions "\?" and "\+" repeat what stands before them (the pattern "x\?y"
-  // takes "xy" and "y"), and brackets can't hold "?" ("[?]" becomes "[.]"). At the
-  // start of a group both are plain characters: "\(\?\)" takes "?" alone. "\*", "\["
-  // and "\\" are plain characters anywhere; the other characters it makes plain itself.
-  std::string pattern;
-  for (char c : path) {
-    if (c == '?' || c == '+') {
-      pattern += std::string("\\(\\") + c + "\\)";
-      continue;
-    }
-    if (c == '\\' || c == '*' || c == '[') pattern += '\\';
-    pattern += c;
-  }
-  return pattern;
-}
 
 std::string CommandText(const std::string& program, const std::vector<std::string>& args) {
   std::string text = program;

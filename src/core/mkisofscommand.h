@@ -9,7 +9,7 @@
 #include "isotool.h"
 
 // What the window holds when a build starts. Strings are bytes, taken as they are.
-struct MkisofsChoice {
+struct BuildOptions {
   bool joliet = true;
   std::string charset;  // the charset item, trailing blank included
   std::string label;
@@ -36,22 +36,18 @@ struct MkisofsChoice {
 // "-iso-level" "3" first when the folder holds big files; xorrisofs gets "-m" and a
 // pattern that matches only that path for each left-out entry. A folder that begins
 // with "-" is written "./-..." so that mkisofs takes it as a path.
-std::vector<std::string> MkisofsArguments(const MkisofsChoice& choice);
+std::vector<std::string> MkisofsArguments(const BuildOptions& choice);
 
 // Fits choice to the tool that builds: its program (the path where it was found) and
 // kind, level 3 when the folder holds big files and the tool writes them whole, the
 // build date where genisoimage takes one, and, when leave_out_unreadable, the entries
 // of notes that can't be read.
-void FitToTool(const IsoTool& tool, const FolderNotes& notes, bool leave_out_unreadable, MkisofsChoice* choice);
+void FitToTool(const IsoTool& tool, const FolderNotes& notes, bool leave_out_unreadable, BuildOptions* choice);
 
 // What a build starts: the program, then MkisofsArguments(). mkisofs gets the physical
 // folder, every link along its path resolved: handed a link, it would record the link
 // and not the folder behind it. Everything the user sees keeps the path as given.
-std::vector<std::string> MkisofsCommand(const MkisofsChoice& choice);
-
-// A path as a pattern of xorrisofs' -m that matches that path alone, whatever
-// characters its names hold.
-std::string ExactPattern(const std::string& path);
+std::vector<std::string> MkisofsCommand(const BuildOptions& choice);
 
 // The command in one line of text, where it is shown to a person: program, then for
 // every argument one blank and the argument in double quotes.

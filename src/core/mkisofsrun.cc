@@ -112,10 +112,10 @@ BuildReport JudgeRun(const MkisofsRun& run) {
     return report;
   }
   std::string failure = FailureReason(run);
-  if (failure.empty() && !run.Log.Spoilt().empty()) {
+  if (failure.empty() && !run.Log.WrongNames().empty()) {
     report.outcome = BuildOutcome::Failed;
     report.sentence = "mkisofs can't read names in the chosen charset; the image would have wrong names.";
-    for (const std::string& line : run.Log.Spoilt()) report.tool_lines += line + "\n";
+    for (const std::string& line : run.Log.WrongNames()) report.tool_lines += line + "\n";
     return report;
   }
   if (!failure.empty()) {

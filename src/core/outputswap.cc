@@ -127,7 +127,7 @@ bool OutputSwap::Open(std::string* error) {
   return true;
 }
 
-std::string OutputSwap::Finish(bool built) {
+std::string OutputSwap::PutImageInPlace(bool built) {
   if (!open_) return std::string();
   open_ = false;
   struct ReleaseLock {
@@ -153,9 +153,9 @@ std::string OutputSwap::Finish(bool built) {
   return std::string();
 }
 
-void OutputSwap::Settle(BuildReport* report) {
+void OutputSwap::Finish(BuildReport* report) {
   const std::string hidden = write_path_;
-  const std::string failure = Finish(MadeImage(report->outcome));
+  const std::string failure = PutImageInPlace(MadeImage(report->outcome));
   if (!failure.empty()) {
     report->outcome = BuildOutcome::Failed;
     report->sentence = failure + ".";

@@ -41,7 +41,7 @@ class OutputSwap {
   // as when the drive has room for the new image only once the old one is gone; a
   // failed build then removes the half image it wrote.
   OutputSwap(const std::string& output, bool in_place);
-  // Removes the hidden file when Finish() was not reached.
+  // Removes the hidden file when the image was not put in place.
   ~OutputSwap();
   OutputSwap(const OutputSwap&) = delete;
   OutputSwap& operator=(const OutputSwap&) = delete;
@@ -57,11 +57,11 @@ class OutputSwap {
 
   // built: mkisofs made an image. Renames it over the target, or removes what the
   // build wrote. Returns "" or, when the image could not take its place, why.
-  std::string Finish(bool built);
-  // Finish() for the report of the build: an image that could not take its place
+  std::string PutImageInPlace(bool built);
+  // PutImageInPlace() for the report of the build: an image that could not take its place
   // makes the build a failure with the reason; every text names the output, not the
   // hidden file.
-  void Settle(BuildReport* report);
+  void Finish(BuildReport* report);
 
  private:
   void RemoveHalfImageInPlace();

@@ -227,7 +227,7 @@ std::vector<BuildCheck> PurposeChecks(const BuildFacts& facts) {
   return checks;
 }
 
-void LookNearSeed(const std::string& folder, BuildFacts* facts) {
+void NoteSeedNearMisses(const std::string& folder, BuildFacts* facts) {
   facts->near_misses = SeedNearMisses();
   if (facts->notes.purpose.AnyCloudSeed()) return;
   const std::string top = folder.empty() || folder.back() != '/' ? folder + "/" : folder;

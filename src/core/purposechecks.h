@@ -15,7 +15,7 @@ extern const char* const kConfigDriveLabel;
 
 // Fills facts->near_misses when facts->label asks for a seed that folder (the source
 // folder, counted into facts->notes) is not; a few names looked up, nothing walked.
-void LookNearSeed(const std::string& folder, BuildFacts* facts);
+void NoteSeedNearMisses(const std::string& folder, BuildFacts* facts);
 
 // The checks of facts.notes.purpose, in the order they are put to the user; they
 // follow the other checks, and the checks of the names follow them.

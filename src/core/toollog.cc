@@ -26,7 +26,7 @@ bool IsProgressLine(const std::string& line) { return line.find(kDoneMarker) != 
 // Whether a line announces that the image will not be what was asked for although
 // the tool goes on: xorrisofs takes a charset it doesn't know with a note and
 // converts the names from another one.
-bool AnnouncesSpoiltImage(const std::string& line) {
+bool AnnouncesWrongNames(const std::string& line) {
   // "xorriso : NOTE : -local_charset: Cannot assume as local character set: 'MuleLao-1'"
   return line.find("Cannot assume as local character set") != std::string::npos;
 }
@@ -116,7 +116,7 @@ void ToolLog::AddLine(const std::string& line) {
 
   std::string text = line;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  if (AnnouncesSpoiltImage(text) && spoilt_.size() < kTailLines) spoilt_.push_back(text);
+  if (AnnouncesWrongNames(text) && wrong_names_.size() < kTailLines) wrong_names_.push_back(text);
   if (AnnouncesLeftOutEntry(text)) {
     ++left_out_count_;
     if (left_out_.size() < kLeftOutKept) left_out_.push_back(text);

@@ -26,7 +26,7 @@ class ToolLog {
   size_t LeftOutCount() const { return left_out_count_; }
   // The lines with which the tool said that the image is not what was asked for,
   // though it went on and ended well.
-  const std::vector<std::string>& Spoilt() const { return spoilt_; }
+  const std::vector<std::string>& WrongNames() const { return wrong_names_; }
 
  private:
   void AddLine(const std::string& line);
@@ -44,7 +44,7 @@ class ToolLog {
   uint64_t bytes_ = 0;
   std::vector<std::string> left_out_;
   size_t left_out_count_ = 0;
-  std::vector<std::string> spoilt_;
+  std::vector<std::string> wrong_names_;
 };
 
 // Whether a line of genisoimage announces a file or folder it leaves out of the image
