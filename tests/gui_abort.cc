@@ -68,9 +68,7 @@ class AbortTest : public PellionTest {
  protected:
   void SetUp() override {
     PellionTest::SetUp();
-    MakeDirs(dir_ / "src");
-    MakeDirs(dir_ / "out");
-    WriteFile(dir_ / "src/a.txt", "hello");
+    MakeSmallSource(dir_.path());
     tool_.Write(std::string(kVersionUnsaid) +
                 "echo ' 4.00% done, estimate finish Thu Dec 17 23:50:13 2026'\nexec sleep 60\n");
     Open("[Settings]\nEnableJobs=0\nCloseWhenDone=0\nCharsetIndex=54\n");

@@ -61,9 +61,7 @@ class AccessTest : public PellionTest {
   void SetUp() override {
     PellionTest::SetUp();
     ASSERT_TRUE(kAccessibilityModule);
-    MakeDirs(dir_ / "src");
-    MakeDirs(dir_ / "out");
-    WriteFile(dir_ / "src/a.txt", "hello");
+    MakeSmallSource(dir_.path());
   }
   // A source folder and an output file, as the dialogs give them.
   void Choose() {

@@ -89,9 +89,7 @@ class BusyTest : public PellionTest {
  protected:
   void SetUp() override {
     PellionTest::SetUp();
-    MakeDirs(dir_ / "src");
-    MakeDirs(dir_ / "out");
-    WriteFile(dir_ / "src/a.txt", "hello");
+    MakeSmallSource(dir_.path());
     tool_.Write(VersionAsTheRealTool() + NoteEachRun(dir_ / "started", "started"));
   }
 

@@ -36,9 +36,7 @@ class ChecksTest : public PellionTest {
  protected:
   void SetUp() override {
     PellionTest::SetUp();
-    MakeDirs(dir_ / "src");
-    MakeDirs(dir_ / "out");
-    WriteFile(dir_ / "src/a.txt", "hello");
+    MakeSmallSource(dir_.path());
   }
 
   void OpenWindow(bool jobs = false) {

@@ -51,9 +51,7 @@ class NoticeTest : public PellionTest {
   void SetUp() override {
     PellionTest::SetUp();
     ASSERT_FALSE(bus_->address().empty());
-    MakeDirs(dir_ / "src");
-    MakeDirs(dir_ / "out");
-    WriteFile(dir_ / "src/a.txt", "hello");
+    MakeSmallSource(dir_.path());
   }
   void TearDown() override {
     for (const pid_t pid : started_) {

@@ -40,6 +40,14 @@ struct Built {
   std::string warnings;
 };
 
+// Runs the tool of a build that has started, to its report; nobody aborts it.
+BuildReport RunToTheEnd(BuildRun* build) {
+  MkisofsRun run;
+  build->Equip(&run);
+  run.Run(build->Command(), [] { return false; }, [](const std::string&) {});
+  return build->Finish(&run);
+}
+
 // Builds choice from start to report the way face does, with tool. The window has
 // counted the folder and had its questions answered by answers.
 Built BuildAs(Face face, const IsoTool& tool, const BuildOptions& choice, const BuildAnswers& answers = {}) {
@@ -59,10 +67,7 @@ Built BuildAs(Face face, const IsoTool& tool, const BuildOptions& choice, const 
     return built;
   }
   built.ran = true;
-  MkisofsRun run;
-  build.Equip(&run);
-  run.Run(build.Command(), [] { return false; }, [](const std::string&) {});
-  built.report = build.Finish(&run);
+  built.report = RunToTheEnd(&build);
   return built;
 }
 
@@ -276,21 +281,15 @@ TEST_F(BuildRunTest, UnreadableNamesWithPatternCharactersLeaveTheirLookAlikesInT
     chmod((dir_ / folder + "g" + c).c_str(), 0);
     unreadable.push_back(folder + "g" + c + "/inside");
   }
-  BuildOptions choice;
+  BuildOptions choice = Choice(dir_ / "out/disc.iso");
   choice.joliet = false;
-  choice.label = "L";
-  choice.output = dir_ / "out/disc.iso";
-  choice.folder = dir_ / "src";
   BuildRun build(CurrentIsoTool(), choice);
   {
     DropFileAccessRights as_a_user;
     build.JudgeUnattended("None", WalkHooks());
   }
   ASSERT_TRUE(build.Start(false));
-  MkisofsRun run;
-  build.Equip(&run);
-  run.Run(build.Command(), [] { return false; }, [](const std::string&) {});
-  const BuildReport report = build.Finish(&run);
+  const BuildReport report = RunToTheEnd(&build);
   Capture("chmod -R u+rwx '" + dir_ / "src" + "'");
   ASSERT_EQ(report.outcome, BuildOutcome::GeneratedWithWarnings) << report.whole_log;
   EXPECT_EQ(report.left_out_count, 3 * specials.size()) << report.whole_log;
@@ -307,19 +306,13 @@ TEST_F(BuildRunTest, AnEntryUnreadableOnlyAfterTheCountFailsWithXorrisofs) {
   const StandInTool as_nobody(RealToolAsNobody());
   OpenToNobody();
   WriteFile(dir_ / "src/late.txt", "x");
-  BuildOptions choice;
+  BuildOptions choice = Choice(dir_ / "out/disc.iso");
   choice.joliet = false;
-  choice.label = "L";
-  choice.output = dir_ / "out/disc.iso";
-  choice.folder = dir_ / "src";
   BuildRun build(CurrentIsoTool(), choice);
   build.JudgeUnattended("None", WalkHooks());
   ASSERT_TRUE(build.Start(false));
   chmod((dir_ / "src/late.txt").c_str(), 0);
-  MkisofsRun run;
-  build.Equip(&run);
-  run.Run(build.Command(), [] { return false; }, [](const std::string&) {});
-  const BuildReport report = build.Finish(&run);
+  const BuildReport report = RunToTheEnd(&build);
   if (WithXorrisofs()) {
     EXPECT_EQ(report.outcome, BuildOutcome::Failed);
     EXPECT_EQ(report.sentence, "mkisofs failed with exit status 5.");
@@ -374,10 +367,7 @@ TEST_F(BuildRunTest, LongNamesThatXorrisofsNumberedAreNamedAfterTheBuild) {
       continue;
     }
     ASSERT_TRUE(build.Start(false)) << build.Finish(nullptr).sentence;
-    MkisofsRun run;
-    build.Equip(&run);
-    run.Run(build.Command(), [] { return false; }, [](const std::string&) {});
-    const BuildReport report = build.Finish(&run);
+    const BuildReport report = RunToTheEnd(&build);
     if (!c.numbered || !WithXorrisofs()) {
       EXPECT_EQ(report.outcome, BuildOutcome::Generated) << report.sentence;
       EXPECT_EQ(report.sentence, "");

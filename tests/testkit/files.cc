@@ -83,6 +83,12 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+void MakeSmallSource(const std::string& dir) {
+  MakeDirs(dir + "/src");
+  MakeDirs(dir + "/out");
+  WriteFile(dir + "/src/a.txt", "hello");
+}
+
 KeptSearchPath::KeptSearchPath() {
   const char* path = std::getenv("PATH");
   value_ = path ? path : "";

@@ -26,6 +26,9 @@ class TempDir {
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
 void MakeDirs(const std::string& path);
+// The folders most window tests start from: dir/src holding one small file (a.txt),
+// and an empty dir/out for the image.
+void MakeSmallSource(const std::string& dir);
 bool Exists(const std::string& path);
 
 // A tmpfs of the given size ("2m") mounted on path (made if missing) for the life of
