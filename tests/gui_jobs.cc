@@ -450,13 +450,16 @@ TEST_F(CommandLineTest, TheJobWindowIsCompactWhateverEnableJobsSays) {
   int width = 0, height = 0;
   WindowSize(window, &width, &height);
   EXPECT_EQ(height, 239);
-  // Once the job's mkisofs runs, closing the window aborts the job.
-  const auto tool_runs = [&] { return !Capture("pgrep -P " + std::to_string(pid)).empty(); };
+  // Once the job's mkisofs runs, closing the window aborts the job. The question for the
+  // tool's version is a short-lived child of its own, so only the waiting one counts.
+  const auto tool_runs = [&] {
+    return !Capture("pgrep -f '^sleep 30' -P " + std::to_string(pid)).empty();
+  };
   for (int i = 0; i < 500 && !tool_runs(); ++i) usleep(20000);
   ASSERT_TRUE(tool_runs()) << ReadFile(dir_ / "log");
   // Closing it aborts the job: the program ends, non-zero, nothing left behind.
   RequestClose(window);
   const int status = WaitForExit(pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
-  EXPECT_EQ(Capture("pgrep -f 'sleep 30' -P " + std::to_string(pid)), "");
+  EXPECT_EQ(Capture("pgrep -f '^sleep 30' -P " + std::to_string(pid)), "");
 }
