@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bootsetup.h"
 #include "purpose.h"
 
 // Sub-folders, files and bytes below a folder; hidden entries, sockets, pipes and
@@ -56,6 +57,8 @@ struct FolderNotes {
   std::vector<std::string> outside_bmp_paths;
   // What the files at the top say the folder is for.
   FolderPurpose purpose;
+  // The boot loaders it holds at their known paths.
+  BootSetup boot;
   // The first few folders at the top, by name: where a seed one folder too deep is
   // looked for when the label asks for one.
   std::vector<std::string> top_folders;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bootsetup.h"
 #include "folderwalk.h"
 #include "isotool.h"
 
@@ -28,6 +29,10 @@ struct BuildOptions {
   std::vector<std::string> left_out;
   // SOURCE_DATE_EPOCH for a genisoimage that takes -creation-date; "" for none.
   std::string creation_date;
+
+  // How the image boots, as the user chose, and the setup the count found.
+  BootChoice boot;
+  BootSetup boot_setup;
 };
 
 // The arguments after the program name. For genisoimage: "-J" "-joliet-long"
