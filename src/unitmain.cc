@@ -16,6 +16,8 @@
 #include <glib-unix.h>
 
 #include "batchscript.h"
+#include "bootchoice.h"
+#include "bootlike.h"
 #include "besidewindow.h"
 #include "buildchecks.h"
 #include "buildconfig.h"
@@ -55,6 +57,7 @@ namespace {
 // Band heights of the window, top to bottom.
 const int kPanelTopHeight = 98;
 const int kSettingsHeight = 48;
+const int kBootHeight = 48;  // without the lines of the setup's problems
 const int kJobListHeight = 156;
 const int kPanelDownHeight = 44;
 const int kProgressHeight = 20;
@@ -249,6 +252,10 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
       CheckBoxCloseWhenDone("_Close when done", true),
       CheckBoxUseJoliet("Use _Joliet", true),
       BitBtnCharsetInfo("", "glyph-info.png"),
+      BootRow(false, Scaled(6)),
+      CheckBoxBootable("Boo_table", true),
+      CheckBoxBootFromStick("also from a _USB stick", true),
+      ButtonBootLike("Boot li_ke\u2026", true),
       GroupBoxJobList("Job List"),
       BitBtnAddJob("_Add", "glyph-add.png"),
       BitBtnRemoveJob("_Remove", "glyph-remove.png"),
@@ -288,6 +295,7 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
 
   InitPanelTop();
   InitGroupBoxSettings();
+  InitGroupBoxBoot();
   InitGroupBoxJobList();
   InitPanelDown();
   ProgressBar.set_size_request(-1, Scaled(kProgressHeight));
@@ -306,9 +314,11 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
   BandsBox.pack_end(StatusBar, Gtk::PACK_SHRINK);
   BandsBox.pack_end(ProgressBar, Gtk::PACK_SHRINK);
   BandsBox.pack_end(PanelDown, Gtk::PACK_SHRINK);
+  BandsBox.pack_end(GroupBoxBoot, Gtk::PACK_SHRINK);
   add(BandsBox);
   show_all_children();
   GroupBoxJobList.hide();
+  GroupBoxBoot.hide();
   // The read-only folder field would take the first focus: the first thing to do is
   // to pick a folder.
   BitBtnSelectFolder.grab_focus();
@@ -389,6 +399,22 @@ void TFormPellion::InitGroupBoxSettings() {
   GroupBoxSettings.add(SettingsRow);
 }
 
+void TFormPellion::InitGroupBoxBoot() {
+  GroupBoxBoot.set_label_widget(LabelBoots);
+  SetAccessibleName(CheckBoxBootable, "Bootable");
+  SetAccessibleName(CheckBoxBootFromStick, "also from a USB stick");
+  SetAccessibleName(ButtonBootLike, "Boot like\u2026");
+  LabelBootProblems.set_alignment(0.0, 0.5);
+  BootRow.pack_start(CheckBoxBootable, Gtk::PACK_SHRINK);
+  BootRow.pack_start(CheckBoxBootFromStick, Gtk::PACK_SHRINK);
+  auto* button_box = Gtk::manage(new Gtk::Alignment(1.0, 0.5, 0.0, 0.0));
+  button_box->add(ButtonBootLike);
+  BootRow.pack_start(*button_box, Gtk::PACK_EXPAND_WIDGET);
+  BootBox.pack_start(BootRow, Gtk::PACK_SHRINK);
+  BootBox.pack_start(LabelBootProblems, Gtk::PACK_SHRINK);
+  GroupBoxBoot.add(BootBox);
+}
+
 void TFormPellion::InitGroupBoxJobList() {
   GroupBoxJobList.set_size_request(-1, Scaled(kJobListHeight));
   ListViewJobs.set_size_request(-1, Scaled(60));
@@ -460,6 +486,8 @@ void TFormPellion::ConnectSignals() {
   CheckBoxEnableJobs.signal_toggled().connect(sigc::mem_fun(*this, &TFormPellion::CheckBoxEnableJobsChange));
   CheckBoxUseJoliet.signal_toggled().connect(sigc::mem_fun(*this, &TFormPellion::CheckBoxUseJolietChange));
   ComboBoxCharsets.signal_user_changed().connect(sigc::mem_fun(*this, &TFormPellion::ComboBoxCharsetsChange));
+  CheckBoxBootable.signal_toggled().connect(sigc::mem_fun(*this, &TFormPellion::CheckBoxBootableChange));
+  ButtonBootLike.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::ButtonBootLikeClick));
   BitBtnCharsetInfo.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnCharsetInfoClick));
   BitBtnAddJob.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnAddJobClick));
   BitBtnRemoveJob.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnRemoveJobClick));
@@ -652,11 +680,27 @@ int TFormPellion::CurrentWidth() {
   return std::max(width, Scaled(kMinWidth));
 }
 
+namespace {
+// The height a band takes while it shows: what was set for it, else what it asks for.
+int ShownHeight(Gtk::Widget& band) {
+  if (!band.get_visible()) return 0;
+  int width = 0, height = 0;
+  band.get_size_request(width, height);
+  return height >= 0 ? height : band.size_request().height;
+}
+}  // namespace
+
+int TFormPellion::CompactHeight() {
+  return Scaled(kPanelTopHeight) + Scaled(kSettingsHeight) + ShownHeight(GroupBoxBoot) + Scaled(kPanelDownHeight) +
+         Scaled(kProgressHeight) + Scaled(kStatusBarHeight) + Scaled(4);
+}
+
+int TFormPellion::JobsHeight() { return Scaled(kJobsLayoutHeight) + ShownHeight(GroupBoxBoot); }
+
 void TFormPellion::ApplyCompactLayout() {
   // Caption first: the window is made no narrower than its captions need.
   BitBtnGenerateISOorBatch.SetCaption("_Generate ISO");
-  compact_height_ = Scaled(kPanelTopHeight) + Scaled(kSettingsHeight) + Scaled(kPanelDownHeight) +
-                    Scaled(kProgressHeight) + Scaled(kStatusBarHeight) + Scaled(4);
+  compact_height_ = CompactHeight();
   SetHeightLimits(compact_height_, compact_height_);
   resize(CurrentWidth(), compact_height_);
   BitBtnGenerateISOorBatch.set_sensitive(!folder_path_.empty() && !output_path_.empty());
@@ -664,8 +708,8 @@ void TFormPellion::ApplyCompactLayout() {
 
 void TFormPellion::ApplyJobsLayout() {
   BitBtnGenerateISOorBatch.SetCaption("_Generate Batch");
-  SetHeightLimits(Scaled(kJobsLayoutHeight), G_MAXSHORT);
-  resize(CurrentWidth(), Scaled(kJobsLayoutHeight));
+  SetHeightLimits(JobsHeight(), G_MAXSHORT);
+  resize(CurrentWidth(), JobsHeight());
   BitBtnGenerateISOorBatch.set_sensitive(ListViewJobs.Count() > 0);
 }
 
@@ -682,6 +726,8 @@ void TFormPellion::CheckBoxEnableJobsChange() {
     GroupBoxJobList.hide();
     ApplyCompactLayout();
   }
+  // A job builds what it finds: the boot choice is the window's own build's.
+  CheckBoxBootableChange();
 }
 
 void TFormPellion::CheckBoxUseJolietChange() {
@@ -693,6 +739,107 @@ void TFormPellion::CheckBoxUseJolietChange() {
 
 void TFormPellion::ShowLabelViews() {
   EditISOLabel.set_tooltip_text(DisplayText(LabelViews(EditISOLabel.get_text(), CheckBoxUseJoliet.get_active())));
+}
+
+namespace {
+const char* const kJobsBootHint = "A job builds the image bootable as the folder's setup allows";
+}  // namespace
+
+void TFormPellion::ShowBootSetup() {
+  const BootSetup& setup = SourceNotes.boot;
+  const int jobs_height_before = JobsHeight();
+  boot_like_image_.clear();
+  if (setup.Found()) {
+    const BootChoice first = FirstBootChoice(setup, CurrentIsoTool().kind);
+    CheckBoxBootable.set_active(first.bootable);
+    CheckBoxBootFromStick.set_active(first.usb);
+    LabelBoots.set_tooltip_text(DisplayText(BootFilesText(setup)));
+    LabelBootProblems.set_text(DisplayText(BootProblemsText(setup)));
+    LabelBootProblems.set_visible(!setup.problems.empty());
+    GroupBoxBoot.set_size_request(-1, Scaled(kBootHeight) + ShownHeight(LabelBootProblems));
+    GroupBoxBoot.show();
+  } else {
+    GroupBoxBoot.hide();
+  }
+  CheckBoxBootableChange();
+  // The window grows and shrinks with the group; in the jobs layout a height the
+  // user chose is kept beside it.
+  if (CommandLineMode || !CheckBoxEnableJobs.get_active()) {
+    compact_height_ = CompactHeight();
+    SetHeightLimits(compact_height_, compact_height_);
+    resize(CurrentWidth(), compact_height_);
+  } else {
+    int width = 0, height = 0;
+    get_size(width, height);
+    SetHeightLimits(JobsHeight(), G_MAXSHORT);
+    resize(CurrentWidth(), std::max(JobsHeight(), height + JobsHeight() - jobs_height_before));
+  }
+}
+
+void TFormPellion::CheckBoxBootableChange() {
+  const BootSetup& setup = SourceNotes.boot;
+  if (!setup.Found()) return;  // no group to show, and no tool to ask about it
+  BootChoice choice;
+  choice.bootable = CheckBoxBootable.get_active();
+  choice.like_image = boot_like_image_;
+  LabelBoots.set_text(DisplayText(BootLine(setup, choice)));
+  const std::string refusal = StickRefusal(setup, choice, CurrentIsoTool().kind);
+  CheckBoxBootFromStick.set_sensitive(refusal.empty());
+  const bool jobs = CheckBoxEnableJobs.get_active() && !CommandLineMode;
+  BootRow.set_sensitive(!jobs);
+  CheckBoxBootable.set_tooltip_text(jobs ? kJobsBootHint : "Builds the boot setup into the image");
+  CheckBoxBootFromStick.set_tooltip_text(jobs              ? kJobsBootHint
+                                         : refusal.empty() ? "Also boots when the image is written to a USB stick"
+                                                           : refusal.c_str());
+  ButtonBootLike.set_tooltip_text(
+      jobs                       ? Glib::ustring(kJobsBootHint)
+      : boot_like_image_.empty() ? Glib::ustring("Boots as the image this folder was taken from: choose that image")
+                                 : "Boots like " + DisplayText(boot_like_image_) + "; choose again to change that");
+}
+
+void TFormPellion::ButtonBootLikeClick() {
+  const std::string unavailable = BootLikeUnavailable(CurrentIsoTool());
+  if (!unavailable.empty()) {
+    boot_like_image_.clear();
+    CheckBoxBootableChange();
+    ShowMessage(*this, DisplayText(unavailable));
+    return;
+  }
+  Gtk::FileChooserDialog dialog(*this, "Boot like the image", Gtk::FILE_CHOOSER_ACTION_OPEN);
+  dialog.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+  constexpr int kAsFoundResponse = 1;
+  if (!boot_like_image_.empty()) dialog.add_button("Boot as _found", kAsFoundResponse);
+  dialog.add_button(Gtk::Stock::OPEN, Gtk::RESPONSE_OK);
+  dialog.set_default_response(Gtk::RESPONSE_OK);
+  auto* images = Gtk::manage(new Gtk::FileFilter());
+  images->set_name("*.iso");
+  images->add_pattern("*.iso");
+  dialog.add_filter(*images);
+  auto* all = Gtk::manage(new Gtk::FileFilter());
+  all->set_name("All files");
+  all->add_pattern("*");
+  dialog.add_filter(*all);
+  if (!boot_like_image_.empty())
+    dialog.set_filename(boot_like_image_);
+  else
+    OpenIn(dialog, DirName(RealPath(folder_path_)));
+  const int answer = dialog.run();
+  dialog.hide();
+  if (answer == kAsFoundResponse) boot_like_image_.clear();
+  if (answer != Gtk::RESPONSE_OK) {
+    CheckBoxBootableChange();
+    return;
+  }
+  const std::string image = dialog.get_filename();
+  // Read now, while another image can still be chosen: the build reads it again.
+  BootLikeSetup like;
+  RunBesideWindow([&] { like = ReadBootLike(image); });
+  if (!like.error.empty()) {
+    ShowMessage(*this, DisplayText(like.error));
+    return;
+  }
+  boot_like_image_ = image;
+  CheckBoxBootableChange();
 }
 
 void TFormPellion::ComboBoxCharsetsChange() { SelectedCharsetIndex = ComboBoxCharsets.ItemIndex(); }
@@ -721,6 +868,7 @@ void TFormPellion::SelectionReset() {
   BitBtnAddJob.set_sensitive(false);
   SourceSize = 0;
   SourceNotes = FolderNotes();
+  ShowBootSetup();
 }
 
 void TFormPellion::ClearProgress() {
@@ -771,6 +919,7 @@ bool TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_t
     BitBtnSelectOutput.set_sensitive(true);
     StatusBar.SetText(0, "Folder loaded !");
   }
+  ShowBootSetup();
   const bool counted = !aborted && !close_requested_;
   SetStatus(TStatus::Idle);
   if (close_requested_) hide();
@@ -921,6 +1070,7 @@ void TFormPellion::RunBuild() {
   BuildRun build(tool, WindowChoice());
   if (!CommandLineMode) build.TakeAnswers(answers, SourceNotes);
   GroupBoxSettings.set_sensitive(false);
+  GroupBoxBoot.set_sensitive(false);
   PanelTop.set_sensitive(false);
   BitBtnGenerateISOorBatch.SetCaption("A_bort");
   BitBtnGenerateISOorBatch.set_sensitive(true);
@@ -968,6 +1118,7 @@ void TFormPellion::RunBuild() {
   set_default(BitBtnGenerateISOorBatch);
   SetStatus(TStatus::Idle);
   GroupBoxSettings.set_sensitive(true);
+  GroupBoxBoot.set_sensitive(true);
   PanelTop.set_sensitive(true);
   BitBtnGenerateISOorBatch.set_sensitive(true);
   ProcessThread.reset();
@@ -995,6 +1146,13 @@ BuildOptions TFormPellion::WindowChoice() {
   choice.label = CommandLineMode ? job_params_[2] : std::string(EditISOLabel.get_text());
   choice.output = output_path_;
   choice.folder = folder_path_;
+  // A job's boot is judged where it walks its folder; the window's count found this setup.
+  if (!CommandLineMode && SourceNotes.boot.Found()) {
+    choice.boot.bootable = CheckBoxBootable.get_active();
+    choice.boot.usb = choice.boot.bootable && CheckBoxBootFromStick.get_active() &&
+                      CheckBoxBootFromStick.get_sensitive();
+    choice.boot.like_image = boot_like_image_;
+  }
   return choice;
 }
 
@@ -1032,6 +1190,7 @@ bool TFormPellion::ConfirmBuild(BuildAnswers* answers) {
 bool TFormPellion::RunBuildChecks(BuildFacts facts, std::vector<BuildCheck>* failed) {
   const Glib::ustring status = StatusBar.Text(0);
   GroupBoxSettings.set_sensitive(false);
+  GroupBoxBoot.set_sensitive(false);
   PanelTop.set_sensitive(false);
   BitBtnGenerateISOorBatch.SetCaption("A_bort");
   abort_guard_.Arm();
@@ -1045,6 +1204,7 @@ bool TFormPellion::RunBuildChecks(BuildFacts facts, std::vector<BuildCheck>* fai
   BitBtnGenerateISOorBatch.set_sensitive(true);
   set_default(BitBtnGenerateISOorBatch);
   GroupBoxSettings.set_sensitive(true);
+  GroupBoxBoot.set_sensitive(true);
   PanelTop.set_sensitive(true);
   if (GetStatus() == TStatus::Aborted) return false;
   StatusBar.SetText(0, status);

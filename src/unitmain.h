@@ -73,6 +73,9 @@ class TFormPellion : public Gtk::Window {
   // The label field's tooltip tells how systems will show the label, as it is typed.
   void ShowLabelViews();
   void ComboBoxCharsetsChange();
+  // The boot rule: what the boot group shows and offers for the folder's setup.
+  void CheckBoxBootableChange();
+  void ButtonBootLikeClick();
   void BitBtnSelectFolderClick();
   void BitBtnSelectOutputClick();
   void BitBtnGenerateISOorBatchClick();
@@ -121,6 +124,16 @@ class TFormPellion : public Gtk::Window {
   Gtk::CheckButton CheckBoxUseJoliet;
   TCharsetCombo ComboBoxCharsets;
   TGlyphButton BitBtnCharsetInfo;
+  // Boot group: shown when the counted folder holds a boot setup; its line is the
+  // group's caption. The choice follows the folder and is never saved.
+  Gtk::Frame GroupBoxBoot;
+  Gtk::Label LabelBoots;
+  Gtk::VBox BootBox;
+  Gtk::HBox BootRow;
+  Gtk::CheckButton CheckBoxBootable;
+  Gtk::CheckButton CheckBoxBootFromStick;
+  Gtk::Button ButtonBootLike;
+  Gtk::Label LabelBootProblems;
   // "Job List" group, shown in the jobs layout
   Gtk::Frame GroupBoxJobList;
   Gtk::VBox JobListBox;
@@ -152,11 +165,18 @@ class TFormPellion : public Gtk::Window {
 
   void InitPanelTop();
   void InitGroupBoxSettings();
+  void InitGroupBoxBoot();
   void InitGroupBoxJobList();
   void InitPanelDown();
   void ConnectSignals();
   void ApplyCompactLayout();
   void ApplyJobsLayout();
+  // The heights of the layouts with the bands shown now.
+  int CompactHeight();
+  int JobsHeight();
+  // The boot group for the last count: shown with the choice a folder starts with
+  // when it found a setup, hidden otherwise; the window's height follows.
+  void ShowBootSetup();
   void SetHeightLimits(int min_height, int max_height);
   int CurrentWidth();
   // True when the folder was counted to its end.
@@ -202,6 +222,7 @@ class TFormPellion : public Gtk::Window {
   std::string last_folder_;        // the source chosen last, where the folder dialog opens
   std::string remembered_output_;  // proposed by the output dialog next time
   std::string remembered_script_;  // proposed by the script dialog next time
+  std::string boot_like_image_;    // chosen with Boot like... for this folder; "" for none
   std::vector<std::string> job_params_;
   bool activated_ = false;
   bool close_requested_ = false;  // the window was closed while a scan or build ran

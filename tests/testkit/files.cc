@@ -89,6 +89,17 @@ void MakeSmallSource(const std::string& dir) {
   WriteFile(dir + "/src/a.txt", "hello");
 }
 
+void MakeBootSetup(const std::string& folder) {
+  MakeDirs(folder + "/isolinux");
+  MakeDirs(folder + "/boot/grub");
+  int status = 0;
+  const std::string out =
+      Capture("cp /usr/lib/ISOLINUX/isolinux.bin /usr/lib/syslinux/modules/bios/ldlinux.c32 '" + folder +
+                  "/isolinux/' && mkfs.vfat -C '" + folder + "/boot/grub/efi.img' 1440 2>&1",
+              &status);
+  if (status != 0) ADD_FAILURE() << "no boot setup made in " << folder << ": " << out;
+}
+
 KeptSearchPath::KeptSearchPath() {
   const char* path = std::getenv("PATH");
   value_ = path ? path : "";

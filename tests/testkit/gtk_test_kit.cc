@@ -191,9 +191,13 @@ DialogScript& DialogScript::Step(const std::string& what, Action action) {
   return *this;
 }
 
-DialogScript& DialogScript::ChooseFolder(const std::string& folder) {
+DialogScript& DialogScript::ChooseFolder(const std::string& folder) { return Pick("choose folder ", folder); }
+
+DialogScript& DialogScript::OpenFile(const std::string& file) { return Pick("open file ", file); }
+
+DialogScript& DialogScript::Pick(const std::string& what, const std::string& folder) {
   auto tries = std::make_shared<int>(0);
-  return Step("choose folder " + folder, [folder, tries](Gtk::Dialog& d, std::string& err) {
+  return Step(what + folder, [folder, tries](Gtk::Dialog& d, std::string& err) {
     auto* fc = dynamic_cast<Gtk::FileChooserDialog*>(&d);
     if (!fc) {
       err = "not a file chooser: " + d.get_title();

@@ -55,6 +55,8 @@ class DialogScript {
 
   // A folder chooser: picks folder (as typed: it may not exist) and answers Open.
   DialogScript& ChooseFolder(const std::string& folder);
+  // A chooser that opens a file: picks file and answers Open.
+  DialogScript& OpenFile(const std::string& file);
   // A save chooser: goes into folder, types name, answers Save.
   DialogScript& SaveAs(const std::string& folder, const std::string& name);
   // Any dialog: answers Cancel.
@@ -75,6 +77,8 @@ class DialogScript {
  private:
   bool Poll();
   void GiveUp();
+  // A chooser: picks path (a folder or a file) and answers OK.
+  DialogScript& Pick(const std::string& what, const std::string& path);
   struct StepEntry {
     std::string what;
     Action act;

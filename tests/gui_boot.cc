@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A folder that holds a boot setup, in the window: the line beside the counts with the
+// files in its tooltip, the choices Bootable and "also from a USB stick" that follow
+// the folder, what they make of a real image (read back with xorriso: its El Torito
+// catalog and its MBR), and Boot like... The _xorrisofs run builds with xorrisofs.
+#include <fstream>
+
+#include "bootsetup.h"
+#include "gtk_test_kit.h"
+#include "isotool.h"
+#include "pellion_fixture.h"
+
+using namespace testkit;
+
+namespace {
+
+// The El Torito entries of an image as xorriso reports them; "" for none.
+std::string ElTorito(const std::string& iso) {
+  return Capture("xorriso -indev '" + iso + "' -report_el_torito plain 2>/dev/null");
+}
+
+// An image that a USB stick boots carries an MBR: its boot signature ends the first sector.
+bool HasMbr(const std::string& iso) {
+  std::ifstream in(iso, std::ios::binary);
+  char signature[2] = {0, 0};
+  in.seekg(510);
+  in.read(signature, 2);
+  return in && static_cast<unsigned char>(signature[0]) == 0x55 && static_cast<unsigned char>(signature[1]) == 0xAA;
+}
+
+}  // namespace
+
+class BootTest : public PellionTest {
+ protected:
+  void SetUp() override {
+    PellionTest::SetUp();
+    MakeBootSetup(dir_ / "boot");
+    WriteFile(dir_ / "boot/readme.txt", "a rescue disc");
+    MakeBootSetup(dir_ / "other boot");
+    MakeDirs(dir_ / "plain");
+    WriteFile(dir_ / "plain/a.txt", "hello");
+    MakeDirs(dir_ / "out");
+    Open("[Settings]\nEnableJobs=0\nCloseWhenDone=0\nCharsetIndex=54\n");
+  }
+  // A folder dropped on the window, counted to its end.
+  void Drop(const std::string& folder) {
+    DropOn(*form_, "file://" + folder + "\r\n");
+    ASSERT_TRUE(RunUntil([&] { return Status(0) == "Folder loaded !" && form_->ScanNotes().image_entries > 0; }))
+        << Status(0);
+    Drain();
+  }
+  bool StickPossible() { return CanBootFromStick(form_->ScanNotes().boot, CurrentIsoTool().kind); }
+  TempDir dir_;
+};
+
+TEST_F(BootTest, TheLineAndTheChoicesFollowTheFolder) {
+  const int plain_height = ClientHeight();
+  Drop(dir_ / "boot");
+  ASSERT_TRUE(form_->GroupBoxBoot.get_mapped());
+  EXPECT_EQ(form_->LabelBoots.get_text(), "Boots by BIOS and UEFI");
+  const std::string files = form_->LabelBoots.get_tooltip_text();
+  EXPECT_NE(files.find("isolinux/isolinux.bin"), std::string::npos) << files;
+  EXPECT_NE(files.find("boot/grub/efi.img"), std::string::npos) << files;
+  EXPECT_FALSE(form_->LabelBootProblems.get_visible()) << form_->LabelBootProblems.get_text();
+  EXPECT_TRUE(form_->CheckBoxBootable.get_active());
+  EXPECT_EQ(form_->CheckBoxBootFromStick.get_active(), StickPossible());
+  EXPECT_EQ(form_->CheckBoxBootFromStick.is_sensitive(), StickPossible());
+  // The compact window keeps its fixed height, with the group in it.
+  const int boot_height = form_->GroupBoxBoot.get_allocation().get_height();
+  EXPECT_TRUE(RunUntil([&] { return ClientHeight() == plain_height + boot_height; })) << ClientHeight();
+
+  // Bootable off: a USB stick can't be had, and its box says why.
+  const std::string stick_hint = form_->CheckBoxBootFromStick.get_tooltip_text();
+  form_->CheckBoxBootable.set_active(false);
+  EXPECT_FALSE(form_->CheckBoxBootFromStick.is_sensitive());
+  EXPECT_NE(form_->CheckBoxBootFromStick.get_tooltip_text(), stick_hint);
+  EXPECT_FALSE(form_->CheckBoxBootFromStick.get_tooltip_text().empty());
+
+  // Jobs build what they find: the choice is the window's own build's.
+  form_->CheckBoxEnableJobs.set_active(true);
+  EXPECT_TRUE(form_->GroupBoxBoot.get_mapped());
+  EXPECT_FALSE(form_->CheckBoxBootable.is_sensitive());
+  form_->CheckBoxEnableJobs.set_active(false);
+  EXPECT_TRUE(form_->CheckBoxBootable.is_sensitive());
+
+  // Another folder starts afresh; a folder without a setup shows none, and the window
+  // is as high as before.
+  Drop(dir_ / "other boot");
+  EXPECT_TRUE(form_->CheckBoxBootable.get_active());
+  EXPECT_EQ(form_->CheckBoxBootFromStick.is_sensitive(), StickPossible());
+  Drop(dir_ / "plain");
+  EXPECT_FALSE(form_->GroupBoxBoot.get_visible());
+  EXPECT_TRUE(RunUntil([&] { return ClientHeight() == plain_height; })) << ClientHeight();
+}
+
+// What the choices make of the image, with the tool of this run.
+TEST_F(BootTest, TheChoicesMakeTheImage) {
+  struct Case {
+    const char* what;
+    bool bootable, stick;
+    bool entries, mbr;
+  };
+  const Case cases[] = {
+      {"not bootable: no catalog, as a plain folder", false, false, false, false},
+      {"bootable from a disc only", true, false, true, false},
+      {"bootable, also from a USB stick", true, true, true, true},
+  };
+  Drop(dir_ / "boot");
+  const bool stick_possible = StickPossible();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.stick && !stick_possible) {
+      ADD_FAILURE() << "this machine can't make the setup boot from a USB stick: "
+                    << form_->CheckBoxBootFromStick.get_tooltip_text();
+      continue;
+    }
+    const std::string iso = dir_ / "out/disc.iso";
+    DialogScript save;
+    save.SaveAs(dir_ / "out", "disc.iso").Arm();
+    ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
+    ASSERT_TRUE(save.Finished()) << save.Report();
+    form_->CheckBoxBootable.set_active(c.bootable);
+    form_->CheckBoxBootFromStick.set_active(c.stick);
+    ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
+    ASSERT_EQ(Status(0), "ISO Generated");
+    const std::string catalog = ElTorito(iso);
+    EXPECT_EQ(catalog.find("El Torito boot img :   1  BIOS") != std::string::npos, c.entries) << catalog;
+    EXPECT_EQ(catalog.find("UEFI") != std::string::npos, c.entries) << catalog;
+    EXPECT_EQ(HasMbr(iso), c.mbr);
+  }
+}
+
+TEST_F(BootTest, BootLikeAnImage) {
+  Drop(dir_ / "boot");
+  // With genisoimage alone, the box names what to install, and nothing is kept.
+  {
+    StandInTool genisoimage_alone("exec /usr/bin/genisoimage \"$@\"\n", StandInTool::AloneOnPath);
+    DialogScript s;
+    s.Message("xorriso");
+    ClickAnswering(form_->ButtonBootLike, s);
+  }
+  EXPECT_EQ(form_->LabelBoots.get_text(), "Boots by BIOS and UEFI");
+
+  // With xorriso: an image chosen is what the line tells, until the user boots as found.
+  const std::string like = dir_ / "out/rescue-1.0.iso";
+  int status = 0;
+  const std::string made = Capture("xorrisofs -quiet -o '" + like +
+                                       "' -b isolinux/isolinux.bin -c isolinux/boot.cat -no-emul-boot "
+                                       "-boot-load-size 4 -boot-info-table '" + dir_ / "other boot" + "' 2>&1",
+                                   &status);
+  ASSERT_EQ(status, 0) << made;
+  DialogScript open;
+  open.OpenFile(like);
+  ClickAnswering(form_->ButtonBootLike, open);
+  EXPECT_EQ(form_->LabelBoots.get_text(), "Boots like rescue-1.0.iso");
+  DialogScript as_found;
+  as_found.Step("boot as found", [](Gtk::Dialog& d, std::string& err) {
+    // The chooser's own answer for it, which only that button gives.
+    for (const std::string& button : Buttons(d))
+      if (button.find("Boot as _found") != std::string::npos) return 1;
+    err = "no Boot as found among the buttons";
+    return int(Gtk::RESPONSE_CANCEL);
+  });
+  ClickAnswering(form_->ButtonBootLike, as_found);
+  EXPECT_EQ(form_->LabelBoots.get_text(), "Boots by BIOS and UEFI");
+
+  // The image chosen follows the folder too.
+  DialogScript open_again;
+  open_again.OpenFile(like);
+  ClickAnswering(form_->ButtonBootLike, open_again);
+  Drop(dir_ / "other boot");
+  EXPECT_EQ(form_->LabelBoots.get_text(), "Boots by BIOS and UEFI");
+}
