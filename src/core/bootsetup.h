@@ -43,6 +43,8 @@ std::string BootsByText(const BootSetup& setup);
 // Whether a tool of kind, with what this machine holds (an MBR template that fits the
 // loader; isohybrid for genisoimage), can make the image boot from a USB stick too.
 bool CanBootFromStick(const BootSetup& setup, IsoToolKind kind);
+// The MBR template that starts loader from a stick, "" for a loader that has none.
+const char* BootMbrTemplate(BiosLoader loader);
 
 // How the user wants the image to boot. It follows the folder: it is no setting.
 struct BootChoice {
