@@ -404,13 +404,17 @@ void TFormPellion::InitGroupBoxBoot() {
   SetAccessibleName(CheckBoxBootable, "Bootable");
   SetAccessibleName(CheckBoxBootFromStick, "also from a USB stick");
   SetAccessibleName(ButtonBootLike, "Boot like\u2026");
+  // A problem is a sentence or two: it wraps at a width the narrowest window has.
   LabelBootProblems.set_alignment(0.0, 0.5);
+  LabelBootProblems.set_line_wrap(true);
+  LabelBootProblems.set_padding(Scaled(3), 0);
+  LabelBootProblems.set_size_request(Scaled(kMinWidth - 30), -1);
   BootRow.pack_start(CheckBoxBootable, Gtk::PACK_SHRINK);
   BootRow.pack_start(CheckBoxBootFromStick, Gtk::PACK_SHRINK);
   auto* button_box = Gtk::manage(new Gtk::Alignment(1.0, 0.5, 0.0, 0.0));
   button_box->add(ButtonBootLike);
   BootRow.pack_start(*button_box, Gtk::PACK_EXPAND_WIDGET);
-  BootBox.pack_start(BootRow, Gtk::PACK_SHRINK);
+  BootBox.pack_start(BootRow, Gtk::PACK_EXPAND_WIDGET);
   BootBox.pack_start(LabelBootProblems, Gtk::PACK_SHRINK);
   GroupBoxBoot.add(BootBox);
 }
@@ -834,7 +838,7 @@ void TFormPellion::ButtonBootLikeClick() {
   // Read now, while another image can still be chosen: the build reads it again.
   BootLikeSetup like;
   RunBesideWindow([&] { like = ReadBootLike(image); });
-  if (!like.error.empty()) {
+  if (!like.Read()) {
     ShowMessage(*this, DisplayText(like.error));
     return;
   }

@@ -5,6 +5,8 @@
 // design grow with the resolution, and no caption, label or list text is cut.
 #include <gtk/gtk.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <sstream>
 
@@ -205,6 +207,40 @@ TEST_F(ScreenTest, NoCaptionLabelOrListTextIsCut) {
         Drain();
         const auto cut = CutControls(*form_);
         EXPECT_TRUE(cut.empty()) << charsets::kItems[i] << "\n" << Lines(cut);
+      }
+    }
+  }
+}
+
+// A folder with a boot setup adds the boot group, with the setup's problems when it
+// has any: the layouts grow by it, and nothing in it is cut down to the narrowest window.
+TEST_F(ScreenTest, TheBootGroupGrowsTheLayoutsAndCutsNothing) {
+  Open("[Settings]\nEnableJobs=0\nCharsetIndex=0\n");
+  const Design& d = *design_;
+  TempDir dir;
+  MakeBootSetup(dir / "setup");
+  MakeBootSetup(dir / "setup with a problem");
+  ASSERT_EQ(unlink((dir / "setup with a problem/isolinux/ldlinux.c32").c_str()), 0);
+  for (const char* folder : {"setup", "setup with a problem"}) {
+    SCOPED_TRACE(folder);
+    form_->CheckBoxEnableJobs.set_active(false);
+    DropOn(*form_, "file://" + dir / folder + "\r\n");
+    ASSERT_TRUE(RunUntil([&] { return form_->GroupBoxBoot.get_mapped() && Status(0) == "Folder loaded !"; }));
+    const bool problems = std::string(folder) != "setup";
+    EXPECT_EQ(form_->LabelBootProblems.get_mapped(), problems);
+    Drain();
+    const int boot_height = form_->GroupBoxBoot.get_allocation().get_height();
+    if (!problems) EXPECT_EQ(boot_height, std::lround(48 * d.scale));
+    for (const bool jobs : {false, true}) {
+      form_->CheckBoxEnableJobs.set_active(jobs);
+      const int height = (jobs ? d.jobs_height : d.compact_height) + boot_height;
+      for (const int width : {d.min_width, d.width}) {
+        SCOPED_TRACE((jobs ? "jobs layout, " : "compact layout, ") + std::to_string(width) + " wide");
+        Width(width);
+        EXPECT_TRUE(WaitForSize(width, height)) << ClientWidth() << "x" << ClientHeight();
+        Gtk::Widget* narrow_list = width < d.width ? &form_->ComboBoxCharsets : nullptr;
+        EXPECT_EQ(CutControls(*form_, narrow_list), std::vector<std::string>{})
+            << Lines(CutControls(*form_, narrow_list));
       }
     }
   }

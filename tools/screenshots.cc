@@ -40,6 +40,11 @@ void ShotArea(const std::string& name, int x, int y, int width, int height) {
 
 // The window and a margin around it.
 void Shot(const std::string& name, Gtk::Window& window) {
+  // A layout that has just changed is on screen once the X window has grown to it.
+  RunUntil([&] {
+    const Gtk::Requisition wanted = window.size_request();
+    return window.get_window()->get_width() >= wanted.width && window.get_window()->get_height() >= wanted.height;
+  });
   int x = 0, y = 0;
   window.get_window()->get_origin(x, y);
   ShotArea(name, x, y, window.get_window()->get_width(), window.get_window()->get_height());
@@ -104,6 +109,21 @@ int main(int argc, char** argv) {
   Choose(form, "/usr/share/doc", work / "images", "documentation.iso");
   form.EditISOLabel.set_text("Documentation");
   Shot("compact", form);
+
+  // A folder with a boot setup: the boot group beside the counts.
+  MakeBootSetup(work / "rescue");
+  WriteFile(work / "rescue/README", "A rescue disc\n");
+  Choose(form, work / "rescue", work / "images", "rescue.iso");
+  form.EditISOLabel.set_text("Rescue");
+  Shot("boot", form);
+  // The same with a problem to mend: the loader misses the module it loads.
+  unlink((work / "rescue/isolinux/ldlinux.c32").c_str());
+  Choose(form, work / "rescue", work / "images", "rescue.iso");
+  form.EditISOLabel.set_text("Rescue");
+  Shot("boot-problem", form);
+  form.CheckBoxEnableJobs.set_active(true);
+  Shot("boot-jobs", form);
+  form.CheckBoxEnableJobs.set_active(false);
 
   // A question before the build, about a file too large for ISO 9660.
   form.SourceNotes.big_files = 1;

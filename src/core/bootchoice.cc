@@ -43,9 +43,8 @@ std::string StickRefusal(const BootSetup& setup, const BootChoice& choice, IsoTo
   if (!choice.bootable) return "Only a bootable image can boot from a USB stick";
   if (!choice.like_image.empty()) return "The image it boots like decides whether it boots from a USB stick";
   if (CanBootFromStick(setup, kind)) return "";
-  if (!setup.problems.empty()) return "The boot setup has problems to mend first";
-  if (setup.bios_loader == BiosLoader::WindowsSetup || !setup.Bios())
-    return "This boot setup boots from a disc only: no MBR for a USB stick fits it";
+  if (setup.bios_loader == BiosLoader::WindowsSetup)
+    return "Windows setup boots from a disc only: no MBR for a USB stick starts it";
   if (kind != IsoToolKind::Xorrisofs) {
     if (setup.bios_loader == BiosLoader::Isolinux) return "A USB stick needs isohybrid: install syslinux-utils";
     return "Only xorriso's xorrisofs makes this setup boot from a USB stick: install xorriso";

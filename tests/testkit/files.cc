@@ -15,6 +15,8 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include "bootfiles.h"
+
 namespace testkit {
 
 namespace {
@@ -59,8 +61,9 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-  // Give back rights a test took away, then remove everything.
-  Capture("chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'");
+  // Give back rights a test took away, then remove everything. By full path: the folder
+  // of a stand-in alone on the search path goes while the search path is still its own.
+  Capture("/bin/chmod -R u+rwx '" + path_ + "' 2>/dev/null; /bin/rm -rf '" + path_ + "'");
 }
 
 void WriteFile(const std::string& path, const std::string& content) {
@@ -90,14 +93,9 @@ void MakeSmallSource(const std::string& dir) {
 }
 
 void MakeBootSetup(const std::string& folder) {
-  MakeDirs(folder + "/isolinux");
-  MakeDirs(folder + "/boot/grub");
-  int status = 0;
-  const std::string out =
-      Capture("cp /usr/lib/ISOLINUX/isolinux.bin /usr/lib/syslinux/modules/bios/ldlinux.c32 '" + folder +
-                  "/isolinux/' && mkfs.vfat -C '" + folder + "/boot/grub/efi.img' 1440 2>&1",
-              &status);
-  if (status != 0) ADD_FAILURE() << "no boot setup made in " << folder << ": " << out;
+  CopyFileTo(kIsolinuxBin, folder + "/isolinux/isolinux.bin");
+  CopyFileTo(kLdlinuxC32, folder + "/isolinux/ldlinux.c32");
+  MakeFatImage(folder + "/boot/grub/efi.img");
 }
 
 KeptSearchPath::KeptSearchPath() {

@@ -32,7 +32,7 @@ void MakeSmallSource(const std::string& dir);
 bool Exists(const std::string& path);
 // A small boot setup in folder (made if missing): Debian's isolinux.bin with the
 // ldlinux.c32 it loads in isolinux/, and an empty FAT file system as the EFI image
-// boot/grub/efi.img. It boots nothing further; it is what a count finds.
+// boot/grub/efi.img (bootfiles.h). It boots nothing further: it is what a count finds.
 void MakeBootSetup(const std::string& folder);
 
 // A tmpfs of the given size ("2m") mounted on path (made if missing) for the life of
