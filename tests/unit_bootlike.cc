@@ -423,6 +423,7 @@ TEST(BuildLike, TheImageMustStayTheSameFileUntilTheBuildEnds) {
   EXPECT_NE(before.sentence.find("\u201Cinstaller.iso\u201D has changed since its boot setup was read"),
             std::string::npos)
       << before.sentence;
+  EXPECT_EQ(before.whole_log, "");  // the tool never ran
   EXPECT_FALSE(Exists(dir / "before.iso"));
 
   const StandInTool replacing(replace + "\nexec xorrisofs \"$@\"\n");
