@@ -18,6 +18,7 @@
 #include <glibmm/shell.h>
 #include <gtest/gtest.h>
 
+#include "bootfixture.h"
 #include "buildrun.h"
 #include "childprocess.h"
 
@@ -29,9 +30,7 @@ using namespace testkit;
 
 namespace {
 
-const char kIsolinuxBin[] = "/usr/lib/ISOLINUX/isolinux.bin";
 const char kIsohybridMbr[] = "/usr/lib/ISOLINUX/isohdpfx.bin";
-const char kLdlinux[] = "/usr/lib/syslinux/modules/bios/ldlinux.c32";
 
 std::string Shell(const std::string& command) {
   int status = 0;
@@ -40,16 +39,12 @@ std::string Shell(const std::string& command) {
   return output;
 }
 
-// An installer's folder: isolinux for BIOS; with efi_image, an EFI system image (a FAT
-// file system in a file) at boot/grub/efi.img for UEFI.
-void MakeBootTree(const std::string& tree, bool efi_image) {
-  MakeDirs(tree + "/isolinux");
-  Shell(std::string("cp ") + kIsolinuxBin + " " + kLdlinux + " '" + tree + "/isolinux/'");
-  WriteFile(tree + "/isolinux/isolinux.cfg", "DEFAULT x\n");
-  if (efi_image) {
-    MakeDirs(tree + "/boot/grub");
-    Shell("mkfs.vfat -C '" + tree + "/boot/grub/efi.img' 1440 >/dev/null");
-  }
+// An installer's folder (the test kit's boot fixture): isolinux for BIOS and, with
+// efi_image, an EFI system image at boot/grub/efi.img for UEFI; without, that image is
+// moved to efi_elsewhere.
+void MakeBootTree(const std::string& tree, bool efi_image, const std::string& efi_elsewhere = "") {
+  MakeBootFixture(tree);
+  if (!efi_image) Shell("mv '" + tree + "/boot/grub/efi.img' '" + efi_elsewhere + "'");
 }
 
 const char kElTorito[] =
@@ -65,8 +60,7 @@ void BuildHybridImage(const std::string& tree, const std::string& image) {
 
 // The EFI system partition appended outside the tree: copying the files out loses it.
 void BuildAppendedPartitionImage(const std::string& dir, const std::string& image) {
-  MakeBootTree(dir + "/tree", false);
-  Shell("mkfs.vfat -C '" + dir + "/efi.img' 1440 >/dev/null");
+  MakeBootTree(dir + "/tree", false, dir + "/efi.img");
   Shell("xorrisofs -o '" + image + "' -V APPENDED -isohybrid-mbr " + kIsohybridMbr +
       " --protective-msdos-label -partition_offset 16 " + kElTorito +
       "-e --interval:appended_partition_2:all:: -no-emul-boot -append_partition 2 0xef '" + dir +
@@ -176,8 +170,7 @@ TEST(ReadBootLike, NamesWhyASetupCannotBeRead) {
   Shell("xorrisofs -o '" + (dir / "plain.iso") + "' '" + (dir / "plain") + "'");
   // xorriso can't rebuild an EFI image hidden in a partition behind an isohybrid MBR:
   // it says so and prints the setup without that entry.
-  MakeBootTree(dir / "tree", false);
-  Shell("mkfs.vfat -C '" + (dir / "efi.img") + "' 1440 >/dev/null");
+  MakeBootTree(dir / "tree", false, dir / "efi.img");
   Shell("xorrisofs -o '" + (dir / "partial.iso") + "' -isohybrid-mbr " + kIsohybridMbr + " " + kElTorito +
       "-e --interval:appended_partition_2:all:: -no-emul-boot -append_partition 2 0xef '" + (dir / "efi.img") +
       "' -appended_part_as_gpt '" + (dir / "tree") + "'");
@@ -478,4 +471,23 @@ TEST(BuildLike, ChecksNameWhatKeepsTheBuildFromBootingLikeTheImage) {
   // Not bootable: the image is not looked at.
   choice.boot.bootable = false;
   EXPECT_TRUE(FailedChecks(GatherBuildFacts(choice, CurrentIsoTool().kind, nullptr)).empty());
+}
+
+// The case to the end: the installer whose EFI system partition is appended
+// outside its tree, its files copied out, rebuilt like it, boots by UEFI from a stick
+// (and by BIOS from a disc, as it did). Run apart, as the boot_like test: QEMU takes
+// up to a minute without KVM.
+TEST(BootLikeInQemu, TheRebuiltInstallerBootsByUefiFromAStick) {
+  TempDir dir;
+  BuildAppendedPartitionImage(dir.path(), dir / "installer.iso");
+  CopyFilesOut(dir / "installer.iso", dir / "copy");
+  ASSERT_FALSE(Exists(dir / "copy/boot/grub/efi.img"));
+  const BuildReport report = BuildLike(CurrentIsoTool(), dir / "copy", dir / "installer.iso", dir / "rebuilt.iso");
+  ASSERT_EQ(report.outcome, BuildOutcome::Generated) << report.sentence << "\n" << report.whole_log;
+
+  EXPECT_TRUE(HasEfiSystemPartition(dir / "rebuilt.iso"));
+  const BootResult uefi = BootsInQemu(dir / "rebuilt.iso", Firmware::Uefi, Medium::Stick, kUefiMarker, 300000);
+  EXPECT_TRUE(uefi.booted) << uefi.serial;
+  const BootResult bios = BootsInQemu(dir / "rebuilt.iso", Firmware::Bios, Medium::Cd, kBiosMarker, 120000);
+  EXPECT_TRUE(bios.booted) << bios.serial;
 }
