@@ -10,12 +10,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include <glibmm/miscutils.h>
 #include <glibmm/shell.h>
 #include <gtest/gtest.h>
 
+#include "bootfixture.h"
+#include "buildrun.h"
 #include "childprocess.h"
 
 #include "files.h"
@@ -26,9 +30,7 @@ using namespace testkit;
 
 namespace {
 
-const char kIsolinuxBin[] = "/usr/lib/ISOLINUX/isolinux.bin";
 const char kIsohybridMbr[] = "/usr/lib/ISOLINUX/isohdpfx.bin";
-const char kLdlinux[] = "/usr/lib/syslinux/modules/bios/ldlinux.c32";
 
 std::string Shell(const std::string& command) {
   int status = 0;
@@ -37,16 +39,12 @@ std::string Shell(const std::string& command) {
   return output;
 }
 
-// An installer's folder: isolinux for BIOS; with efi_image, an EFI system image (a FAT
-// file system in a file) at boot/grub/efi.img for UEFI.
-void MakeBootTree(const std::string& tree, bool efi_image) {
-  MakeDirs(tree + "/isolinux");
-  Shell(std::string("cp ") + kIsolinuxBin + " " + kLdlinux + " '" + tree + "/isolinux/'");
-  WriteFile(tree + "/isolinux/isolinux.cfg", "DEFAULT x\n");
-  if (efi_image) {
-    MakeDirs(tree + "/boot/grub");
-    Shell("mkfs.vfat -C '" + tree + "/boot/grub/efi.img' 1440 >/dev/null");
-  }
+// An installer's folder (the test kit's boot fixture): isolinux for BIOS and, with
+// efi_image, an EFI system image at boot/grub/efi.img for UEFI; without, that image is
+// moved to efi_elsewhere.
+void MakeBootTree(const std::string& tree, bool efi_image, const std::string& efi_elsewhere = "") {
+  MakeBootFixture(tree);
+  if (!efi_image) Shell("mv '" + tree + "/boot/grub/efi.img' '" + efi_elsewhere + "'");
 }
 
 const char kElTorito[] =
@@ -62,8 +60,7 @@ void BuildHybridImage(const std::string& tree, const std::string& image) {
 
 // The EFI system partition appended outside the tree: copying the files out loses it.
 void BuildAppendedPartitionImage(const std::string& dir, const std::string& image) {
-  MakeBootTree(dir + "/tree", false);
-  Shell("mkfs.vfat -C '" + dir + "/efi.img' 1440 >/dev/null");
+  MakeBootTree(dir + "/tree", false, dir + "/efi.img");
   Shell("xorrisofs -o '" + image + "' -V APPENDED -isohybrid-mbr " + kIsohybridMbr +
       " --protective-msdos-label -partition_offset 16 " + kElTorito +
       "-e --interval:appended_partition_2:all:: -no-emul-boot -append_partition 2 0xef '" + dir +
@@ -173,8 +170,7 @@ TEST(ReadBootLike, NamesWhyASetupCannotBeRead) {
   Shell("xorrisofs -o '" + (dir / "plain.iso") + "' '" + (dir / "plain") + "'");
   // xorriso can't rebuild an EFI image hidden in a partition behind an isohybrid MBR:
   // it says so and prints the setup without that entry.
-  MakeBootTree(dir / "tree", false);
-  Shell("mkfs.vfat -C '" + (dir / "efi.img") + "' 1440 >/dev/null");
+  MakeBootTree(dir / "tree", false, dir / "efi.img");
   Shell("xorrisofs -o '" + (dir / "partial.iso") + "' -isohybrid-mbr " + kIsohybridMbr + " " + kElTorito +
       "-e --interval:appended_partition_2:all:: -no-emul-boot -append_partition 2 0xef '" + (dir / "efi.img") +
       "' -appended_part_as_gpt '" + (dir / "tree") + "'");
@@ -318,4 +314,180 @@ TEST(BootLikeUnavailable, NamesThePackageWhenXorrisoIsMissing) {
   const std::string sentence = BootLikeUnavailable(genisoimage);
   EXPECT_NE(sentence.find("Install the package xorriso."), std::string::npos) << sentence;
   EXPECT_EQ(BootLikeUnavailable(xorrisofs), sentence);
+}
+
+namespace {
+
+// The files of image, copied out as a user copies them from a mounted disc: what the
+// image holds outside its tree (an appended partition, the MBR) is not among them.
+void CopyFilesOut(const std::string& image, const std::string& folder) {
+  Shell("{ xorriso -osirrox on -indev '" + image + "' -extract / '" + folder + "' && chmod -R u+w '" + folder + "'; }");
+}
+
+// The El Torito entries of image without their places: platform, emulation, load size.
+std::string BootEntries(const std::string& image) {
+  const std::string report = Capture("xorriso -indev '" + image + "' -report_el_torito plain 2>/dev/null");
+  std::string entries;
+  for (size_t at = 0; (at = report.find("El Torito boot img :", at)) != std::string::npos;) {
+    const size_t end = report.find('\n', at);
+    const std::string line = report.substr(at, end - at);
+    entries += line.substr(0, line.find_last_not_of("0123456789 ") + 1) + "\n";
+    at = end;
+  }
+  return entries;
+}
+
+// The bytes of GPT partition n of image.
+std::string GptPartition(const std::string& image, int n) {
+  const std::string report = Capture("xorriso -indev '" + image + "' -report_system_area plain 2>/dev/null");
+  const std::string key = "GPT start and size :   " + std::to_string(n) + "  ";
+  const size_t at = report.find(key);
+  if (at == std::string::npos) return "no partition " + std::to_string(n) + " in:\n" + report;
+  long start = 0, size = 0;
+  sscanf(report.c_str() + at + key.size(), "%ld %ld", &start, &size);
+  return Capture("dd if='" + image + "' bs=512 skip=" + std::to_string(start) + " count=" + std::to_string(size) +
+                 " 2>/dev/null");
+}
+
+BuildReport RunToTheEnd(BuildRun* build) {
+  MkisofsRun run;
+  build->Equip(&run);
+  run.Run(build->Command(), [] { return false; }, [](const std::string&) {});
+  return build->Finish(&run);
+}
+
+// The window's build of folder, like image: the user has chosen Boot like... and
+// answered the checks.
+BuildReport BuildLike(const IsoTool& tool, const std::string& folder, const std::string& image,
+                      const std::string& output, const std::function<void()>& before_start = {}) {
+  BuildOptions choice;
+  choice.charset = "UTF-8";
+  choice.label = "REBUILT";
+  choice.folder = folder;
+  choice.output = output;
+  choice.boot.bootable = true;
+  choice.boot.like_image = image;
+  BuildRun build(tool, choice);
+  FolderCounts counts;
+  FolderNotes notes;
+  WalkFolder(folder + "/", counts, &notes, WalkHooks());
+  build.TakeAnswers(BuildAnswers(), notes);
+  if (before_start) before_start();
+  if (!build.Start(false)) return build.Finish(nullptr);
+  return RunToTheEnd(&build);
+}
+
+
+}  // namespace
+
+// The case: an installer whose EFI system partition lies outside its tree,
+// copied out and rebuilt like it, gets the same El Torito entries, the same partition
+// bytes, and its own label; whatever the tool, xorrisofs builds it.
+TEST(BuildLike, RebuildsTheImagesSetupFromItsCopiedFiles) {
+  TempDir dir;
+  BuildAppendedPartitionImage(dir.path(), dir / "installer.iso");
+  CopyFilesOut(dir / "installer.iso", dir / "copy");
+  ASSERT_FALSE(Exists(dir / "copy/efi.img"));
+
+  const BuildReport report = BuildLike(CurrentIsoTool(), dir / "copy", dir / "installer.iso", dir / "rebuilt.iso");
+  ASSERT_EQ(report.outcome, BuildOutcome::Generated) << report.sentence << "\n" << report.whole_log;
+  const std::string program = report.whole_log.substr(0, report.whole_log.find('\n'));
+  EXPECT_NE(program.find("xorriso"), std::string::npos) << program;
+  const std::string entries = BootEntries(dir / "installer.iso");
+  EXPECT_NE(entries.find("UEFI"), std::string::npos) << entries;
+  EXPECT_EQ(BootEntries(dir / "rebuilt.iso"), entries);
+  EXPECT_EQ(GptPartition(dir / "rebuilt.iso", 2), ReadFile(dir / "efi.img"));
+  EXPECT_NE(Capture("isoinfo -d -i '" + (dir / "rebuilt.iso") + "'").find("Volume id: REBUILT"), std::string::npos);
+}
+
+// The build reads the MBR and the partition out of the image while it runs: an image
+// replaced after its setup was read, or while the tool runs, fails the build and
+// leaves no image.
+TEST(BuildLike, TheImageMustStayTheSameFileUntilTheBuildEnds) {
+  TempDir dir;
+  BuildAppendedPartitionImage(dir.path(), dir / "installer.iso");
+  CopyFilesOut(dir / "installer.iso", dir / "copy");
+  const std::string image = dir / "installer.iso";
+  const std::string replace = "cp -p '" + image + "' '" + image + ".new' && mv '" + image + ".new' '" + image + "'";
+
+  const BuildReport before =
+      BuildLike(CurrentIsoTool(), dir / "copy", image, dir / "before.iso", [&] { Shell(replace); });
+  EXPECT_EQ(before.outcome, BuildOutcome::Failed);
+  EXPECT_NE(before.sentence.find("\u201Cinstaller.iso\u201D has changed since its boot setup was read"),
+            std::string::npos)
+      << before.sentence;
+  EXPECT_EQ(before.whole_log, "");  // the tool never ran
+  EXPECT_FALSE(Exists(dir / "before.iso"));
+
+  const StandInTool replacing(replace + "\nexec xorrisofs \"$@\"\n");
+  IsoTool tool;
+  tool.program = "mkisofs";
+  tool.path = replacing.Path();
+  tool.kind = IsoToolKind::Xorrisofs;
+  const BuildReport during = BuildLike(tool, dir / "copy", image, dir / "during.iso");
+  EXPECT_EQ(during.outcome, BuildOutcome::Failed) << during.whole_log;
+  EXPECT_NE(during.sentence.find("has changed since"), std::string::npos) << during.sentence;
+  EXPECT_EQ(Capture("ls -A '" + dir.path() + "' | grep during"), "");
+}
+
+// Before the build: an image whose setup can't be had, or boot files the folder
+// lacks, are named, and nothing is built.
+TEST(BuildLike, ChecksNameWhatKeepsTheBuildFromBootingLikeTheImage) {
+  TempDir dir;
+  BuildHybridImage(dir / "tree", dir / "hybrid.iso");
+  CopyFilesOut(dir / "hybrid.iso", dir / "copy");
+  unlink((dir / "copy/boot/grub/efi.img").c_str());
+  MakeDirs(dir / "plain");
+  WriteFile(dir / "plain/a.txt", "a");
+  Shell("xorrisofs -o '" + (dir / "plain.iso") + "' '" + (dir / "plain") + "'");
+
+  BuildOptions choice;
+  choice.folder = dir / "copy";
+  choice.output = dir / "out.iso";
+  choice.boot.bootable = true;
+  const struct {
+    std::string image;
+    CheckId id;
+    std::string text;
+  } kCases[] = {
+      {dir / "hybrid.iso", CheckId::BootLikeMissingFiles,
+       "The boot setup of \u201Chybrid.iso\u201D names a file that the folder lacks:\n/boot/grub/efi.img\n"},
+      {dir / "plain.iso", CheckId::BootLikeUnreadable, "\u201Cplain.iso\u201D does not boot"},
+      {dir / "gone.iso", CheckId::BootLikeUnreadable, "\u201Cgone.iso\u201D can't be read: No such file"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.image);
+    choice.boot.like_image = c.image;
+    const std::vector<BuildCheck> failed = FailedChecks(GatherBuildFacts(choice, CurrentIsoTool().kind, nullptr));
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].id, c.id);
+    EXPECT_EQ(failed[0].kind, CheckKind::Refuse);
+    EXPECT_EQ((failed[0].text + "\n" + failed[0].details).compare(0, c.text.size(), c.text), 0)
+        << failed[0].text << "\n" << failed[0].details;
+    // The build refuses it too, should it get that far.
+    EXPECT_NE(BuildLike(CurrentIsoTool(), dir / "copy", c.image, dir / "out.iso").sentence, "");
+    EXPECT_FALSE(Exists(dir / "out.iso"));
+  }
+  // Not bootable: the image is not looked at.
+  choice.boot.bootable = false;
+  EXPECT_TRUE(FailedChecks(GatherBuildFacts(choice, CurrentIsoTool().kind, nullptr)).empty());
+}
+
+// The case to the end: the installer whose EFI system partition is appended
+// outside its tree, its files copied out, rebuilt like it, boots by UEFI from a stick
+// (and by BIOS from a disc, as it did). Run apart, as the boot_like test: QEMU takes
+// up to a minute without KVM.
+TEST(BootLikeInQemu, TheRebuiltInstallerBootsByUefiFromAStick) {
+  TempDir dir;
+  BuildAppendedPartitionImage(dir.path(), dir / "installer.iso");
+  CopyFilesOut(dir / "installer.iso", dir / "copy");
+  ASSERT_FALSE(Exists(dir / "copy/boot/grub/efi.img"));
+  const BuildReport report = BuildLike(CurrentIsoTool(), dir / "copy", dir / "installer.iso", dir / "rebuilt.iso");
+  ASSERT_EQ(report.outcome, BuildOutcome::Generated) << report.sentence << "\n" << report.whole_log;
+
+  EXPECT_TRUE(HasEfiSystemPartition(dir / "rebuilt.iso"));
+  const BootResult uefi = BootsInQemu(dir / "rebuilt.iso", Firmware::Uefi, Medium::Stick, kUefiMarker, 300000);
+  EXPECT_TRUE(uefi.booted) << uefi.serial;
+  const BootResult bios = BootsInQemu(dir / "rebuilt.iso", Firmware::Bios, Medium::Cd, kBiosMarker, 120000);
+  EXPECT_TRUE(bios.booted) << bios.serial;
 }

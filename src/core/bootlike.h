@@ -11,6 +11,9 @@
 #include "bootsetup.h"
 #include "isotool.h"
 
+// Whether boot asks for the setup of an image.
+inline bool WantsBootLike(const BootChoice& boot) { return boot.bootable && !boot.like_image.empty(); }
+
 // Why Boot like... can't be offered with tool, naming the package to install; "" when
 // it can.
 std::string BootLikeUnavailable(const IsoTool& tool);

@@ -34,6 +34,9 @@ const CheckPolicy kPolicies[] = {
     {CheckId::PurposeJoliet, JobAction::Refuse, kAddRefused, false, false},
     {CheckId::JolietClash, JobAction::Refuse, kAddRefused, false, false},
     {CheckId::BeyondBmpNames, JobAction::Warn, false, false, false},
+    // A job never builds like an image; these rows keep the table whole.
+    {CheckId::BootLikeUnreadable, JobAction::Refuse, kAddRefused, false, false},
+    {CheckId::BootLikeMissingFiles, JobAction::Refuse, kAddRefused, false, false},
 };
 
 std::string WholeMessage(const BuildCheck& check) {

@@ -3,10 +3,13 @@
 
 #include <cstdlib>
 
+#include "bootlike.h"
 #include "buildpolicy.h"
+#include "displaytext.h"
 #include "imagesize.h"
 #include "jolietnames.h"
 #include "outputswap.h"
+#include "paths.h"
 #include "purposechecks.h"
 
 namespace {
@@ -29,6 +32,22 @@ std::string ToolNotes(const IsoTool& tool, const BuildOptions& choice, const Fol
   return text;
 }
 
+// Boot like...: the image's setup as the front end read it, or read now; what it
+// names that the folder lacks.
+void NoteBootLike(const BuildOptions& choice, IsoToolKind kind, BuildFacts* facts) {
+  if (!WantsBootLike(choice.boot)) return;
+  facts->boot_like_image = choice.boot.like_image;
+  IsoTool tool;
+  tool.kind = kind;
+  facts->boot_like_error = BootLikeUnavailable(tool);
+  if (!facts->boot_like_error.empty()) return;
+  const BootLikeSetup setup = choice.boot_like.Read() ? choice.boot_like : ReadBootLike(choice.boot.like_image);
+  facts->boot_like_error = setup.error;
+  std::string folder = choice.folder;
+  if (folder.empty() || folder.back() != '/') folder += "/";
+  if (setup.Read()) facts->missing_boot_files = MissingBootFiles(setup, folder);
+}
+
 }  // namespace
 
 BuildFacts GatherBuildFacts(const BuildOptions& choice, IsoToolKind kind, const FolderNotes* counted,
@@ -46,12 +65,16 @@ BuildFacts GatherBuildFacts(const BuildOptions& choice, IsoToolKind kind, const 
   facts.image_size = EstimatedImageSize(facts.notes, facts.joliet);
   TellOutputPlace(choice.output, &facts);
   NoteSeedNearMisses(choice.folder, &facts);
+  NoteBootLike(choice, kind, &facts);
+  // Built like an image, the folder is built by xorrisofs (ToolForBootLike).
+  if (!facts.boot_like_image.empty() && facts.boot_like_error.empty()) kind = IsoToolKind::Xorrisofs;
   FitChecksToTool(kind, &facts);
   facts.stopped = hooks.stopped;
   return facts;
 }
 
-BuildRun::BuildRun(const IsoTool& tool, const BuildOptions& choice) : tool_(tool), choice_(choice) {}
+BuildRun::BuildRun(const IsoTool& tool, const BuildOptions& choice)
+    : tool_(ToolForBootLike(tool, choice.boot)), choice_(choice) {}
 
 BuildRun::~BuildRun() = default;
 
@@ -61,6 +84,19 @@ void BuildRun::TakeAnswers(const BuildAnswers& answers, const FolderNotes& notes
   verdict_.long_name_folders = notes.long_name_folders;
   FitToTool(tool_, notes, answers.leave_out_unreadable, &choice_);
   tool_notes_ = ToolNotes(tool_, choice_, notes);
+  PrepareBootLike();
+}
+
+void BuildRun::PrepareBootLike() {
+  if (!WantsBootLike(choice_.boot)) return;
+  BootLikeSetup& setup = choice_.boot_like;
+  if (!setup.Read()) setup = ReadBootLike(choice_.boot.like_image);
+  std::string folder = choice_.folder;
+  if (folder.empty() || folder.back() != '/') folder += "/";
+  if (setup.error.empty() && !MissingBootFiles(setup, folder).empty())
+    setup.error = "The boot setup of " + Quoted(BaseName(setup.image)) + " names files that the folder lacks.";
+  if (setup.error.empty()) setup.arguments = BootLikeArguments(setup, folder);
+  if (verdict_.refusal.empty()) verdict_.refusal = setup.error;
 }
 
 void BuildRun::JudgeUnattended(const std::string& charset_name, const WalkHooks& hooks) {
@@ -74,6 +110,7 @@ void BuildRun::JudgeUnattended(const std::string& charset_name, const WalkHooks&
   // A job builds past unreadable entries as "Build anyway" does in the window.
   FitToTool(tool_, facts.notes, true, &choice_);
   tool_notes_ = ToolNotes(tool_, choice_, facts.notes);
+  PrepareBootLike();
   // The notes beyond the program's name are news to whoever reads the job's report.
   const size_t first_end = tool_notes_.find('\n');
   for (size_t start = first_end == std::string::npos ? tool_notes_.size() : first_end + 1;
@@ -90,8 +127,11 @@ bool BuildRun::Start(bool stopped) {
     without_run_.outcome = BuildOutcome::Aborted;
     return false;
   }
-  if (!verdict_.refusal.empty()) {
-    without_run_ = RefusedJob(verdict_.refusal);
+  // The image's setup is read from it again while the tool runs, by its place in the file.
+  const std::string boot_like_changed =
+      WantsBootLike(choice_.boot) && verdict_.refusal.empty() ? BootLikeImageChanged(choice_.boot_like) : "";
+  if (!verdict_.refusal.empty() || !boot_like_changed.empty()) {
+    without_run_ = RefusedJob(verdict_.refusal.empty() ? boot_like_changed : verdict_.refusal);
     return false;
   }
   output_ = std::make_unique<OutputSwap>(choice_.output, verdict_.replace_in_place);
@@ -116,6 +156,14 @@ void BuildRun::Equip(MkisofsRun* run) const {
 BuildReport BuildRun::Finish(const MkisofsRun* run) {
   BuildReport report = run ? JudgeRun(*run) : without_run_;
   if (!output_) return report;
+  // An image that changed while the tool read it may have given it half of each.
+  if (WantsBootLike(choice_.boot) && MadeImage(report.outcome)) {
+    const std::string changed = BootLikeImageChanged(choice_.boot_like);
+    if (!changed.empty()) {
+      report.outcome = BuildOutcome::Failed;
+      report.sentence = changed;
+    }
+  }
   output_->Finish(&report);
   TellJolietRenames(choice_, verdict_.long_name_folders, output_->Target(), &report);
   return report;

@@ -68,6 +68,10 @@ class BuildRun {
   BuildOptions choice_;
   JobVerdict verdict_;
   std::string tool_notes_;
+  // Boot like...: the image's setup read (unless the front end did), fitted to the
+  // folder; why it can't be built goes into the verdict.
+  void PrepareBootLike();
+
   std::unique_ptr<OutputSwap> output_;
   std::vector<std::string> command_;
   BuildReport without_run_;  // why mkisofs did not run

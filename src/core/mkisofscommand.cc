@@ -46,6 +46,9 @@ std::vector<std::string> MkisofsArguments(const BuildOptions& choice) {
   // place; only the folder stands there without an option before it.
   const std::string folder =
       !choice.folder.empty() && choice.folder[0] == '-' ? "./" + choice.folder : choice.folder;
+  // Boot like...: the image's setup in place of the folder's own.
+  if (WantsBootLike(choice.boot))
+    args.insert(args.end(), choice.boot_like.arguments.begin(), choice.boot_like.arguments.end());
   args.insert(args.end(), {"-o", choice.output, folder});
   return args;
 }

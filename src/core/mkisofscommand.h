@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bootlike.h"
 #include "bootsetup.h"
 #include "folderwalk.h"
 #include "isotool.h"
@@ -33,6 +34,8 @@ struct BuildOptions {
   // How the image boots, as the user chose, and the setup the count found.
   BootChoice boot;
   BootSetup boot_setup;
+  // Boot like...: the setup read from boot.like_image, when it was read.
+  BootLikeSetup boot_like;
 };
 
 // The arguments after the program name. For genisoimage: "-J" "-joliet-long"
