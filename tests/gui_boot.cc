@@ -5,6 +5,7 @@
 // catalog and its MBR), and Boot like... The _xorrisofs run builds with xorrisofs.
 #include <fstream>
 
+#include "bootfixture.h"
 #include "bootsetup.h"
 #include "gtk_test_kit.h"
 #include "isotool.h"
@@ -34,9 +35,9 @@ class BootTest : public PellionTest {
  protected:
   void SetUp() override {
     PellionTest::SetUp();
-    MakeBootSetup(dir_ / "boot");
+    MakeBootFixture(dir_ / "boot");
     WriteFile(dir_ / "boot/readme.txt", "a rescue disc");
-    MakeBootSetup(dir_ / "other boot");
+    MakeBootFixture(dir_ / "other boot");
     MakeDirs(dir_ / "plain");
     WriteFile(dir_ / "plain/a.txt", "hello");
     MakeDirs(dir_ / "out");
@@ -153,6 +154,16 @@ TEST_F(BootTest, BootLikeAnImage) {
   open.OpenFile(like);
   ClickAnswering(form_->ButtonBootLike, open);
   EXPECT_EQ(form_->LabelBoots.get_text(), "Boots like rescue-1.0.iso");
+  // The build boots as that image does: by BIOS alone, though the folder has UEFI too.
+  DialogScript save;
+  save.SaveAs(dir_ / "out", "disc.iso").Arm();
+  ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
+  ASSERT_TRUE(save.Finished()) << save.Report();
+  ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
+  ASSERT_EQ(Status(0), "ISO Generated");
+  const std::string catalog = ElTorito(dir_ / "out/disc.iso");
+  EXPECT_NE(catalog.find("El Torito boot img :   1  BIOS"), std::string::npos) << catalog;
+  EXPECT_EQ(catalog.find("UEFI"), std::string::npos) << catalog;
   DialogScript as_found;
   as_found.Step("boot as found", [](Gtk::Dialog& d, std::string& err) {
     // The chooser's own answer for it, which only that button gives.

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "charsets.h"
+#include "bootfixture.h"
 #include "gtk_test_kit.h"
 #include "pellion_fixture.h"
 
@@ -218,8 +219,8 @@ TEST_F(ScreenTest, TheBootGroupGrowsTheLayoutsAndCutsNothing) {
   Open("[Settings]\nEnableJobs=0\nCharsetIndex=0\n");
   const Design& d = *design_;
   TempDir dir;
-  MakeBootSetup(dir / "setup");
-  MakeBootSetup(dir / "setup with a problem");
+  MakeBootFixture(dir / "setup");
+  MakeBootFixture(dir / "setup with a problem");
   ASSERT_EQ(unlink((dir / "setup with a problem/isolinux/ldlinux.c32").c_str()), 0);
   for (const char* folder : {"setup", "setup with a problem"}) {
     SCOPED_TRACE(folder);

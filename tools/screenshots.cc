@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bootfixture.h"
 #include "gtk_test_kit.h"
 #include "ThreadProcess.h"
 #include "guicall.h"
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
   Shot("compact", form);
 
   // A folder with a boot setup: the boot group beside the counts.
-  MakeBootSetup(work / "rescue");
+  MakeBootFixture(work / "rescue");
   WriteFile(work / "rescue/README", "A rescue disc\n");
   Choose(form, work / "rescue", work / "images", "rescue.iso");
   form.EditISOLabel.set_text("Rescue");

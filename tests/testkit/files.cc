@@ -15,8 +15,6 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include "bootfiles.h"
-
 namespace testkit {
 
 namespace {
@@ -90,12 +88,6 @@ void MakeSmallSource(const std::string& dir) {
   MakeDirs(dir + "/src");
   MakeDirs(dir + "/out");
   WriteFile(dir + "/src/a.txt", "hello");
-}
-
-void MakeBootSetup(const std::string& folder) {
-  CopyFileTo(kIsolinuxBin, folder + "/isolinux/isolinux.bin");
-  CopyFileTo(kLdlinuxC32, folder + "/isolinux/ldlinux.c32");
-  MakeFatImage(folder + "/boot/grub/efi.img");
 }
 
 KeptSearchPath::KeptSearchPath() {

@@ -30,10 +30,6 @@ void MakeDirs(const std::string& path);
 // and an empty dir/out for the image.
 void MakeSmallSource(const std::string& dir);
 bool Exists(const std::string& path);
-// A small boot setup in folder (made if missing): Debian's isolinux.bin with the
-// ldlinux.c32 it loads in isolinux/, and an empty FAT file system as the EFI image
-// boot/grub/efi.img (bootfiles.h). It boots nothing further: it is what a count finds.
-void MakeBootSetup(const std::string& folder);
 
 // A tmpfs of the given size ("2m") mounted on path (made if missing) for the life of
 // the object, to fill a drive on cue; mounted() is false where mounting is refused.
