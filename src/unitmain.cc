@@ -746,6 +746,7 @@ void TFormPellion::ShowLabelViews() {
 }
 
 namespace {
+const int kLongestBootLine = 56;  // characters of a line that names an image
 const char* const kJobsBootHint = "A job builds the image bootable as the folder's setup allows";
 }  // namespace
 
@@ -758,6 +759,7 @@ void TFormPellion::ShowBootSetup() {
     CheckBoxBootable.set_active(first.bootable);
     CheckBoxBootFromStick.set_active(first.usb);
     LabelBoots.set_tooltip_text(DisplayText(BootFilesText(setup)));
+    SetAccessibleDescription(LabelBoots, DisplayText(BootFilesText(setup)));
     LabelBootProblems.set_text(DisplayText(BootProblemsText(setup)));
     LabelBootProblems.set_visible(!setup.problems.empty());
     GroupBoxBoot.set_size_request(-1, Scaled(kBootHeight) + ShownHeight(LabelBootProblems));
@@ -786,7 +788,12 @@ void TFormPellion::CheckBoxBootableChange() {
   BootChoice choice;
   choice.bootable = CheckBoxBootable.get_active();
   choice.like_image = boot_like_image_;
-  LabelBoots.set_text(DisplayText(BootLine(setup, choice)));
+  const Glib::ustring line = DisplayText(BootLine(setup, choice));
+  LabelBoots.set_text(line);
+  // An image's name can be long: shortened in the middle, it leaves the window its width.
+  const bool like = !boot_like_image_.empty();
+  LabelBoots.set_ellipsize(like ? Pango::ELLIPSIZE_MIDDLE : Pango::ELLIPSIZE_NONE);
+  LabelBoots.set_width_chars(like ? std::min<int>(line.size(), kLongestBootLine) : -1);
   const std::string refusal = StickRefusal(setup, choice, CurrentIsoTool().kind);
   CheckBoxBootFromStick.set_sensitive(refusal.empty());
   const bool jobs = CheckBoxEnableJobs.get_active() && !CommandLineMode;

@@ -143,7 +143,11 @@ TEST_F(BootTest, BootLikeAnImage) {
   EXPECT_EQ(form_->LabelBoots.get_text(), "Boots by BIOS and UEFI");
 
   // With xorriso: an image chosen is what the line tells, until the user boots as found.
-  const std::string like = dir_ / "out/rescue-1.0.iso";
+  // A name as long as some installers have: it must not widen the window.
+  const std::string name =
+      "rescue-1.0-with-the-long-name-that-installers-have-with-their-version-edition-and-the-date-it-was-made-"
+      "2026-12-17-amd64.iso";
+  const std::string like = dir_ / ("out/" + name);
   int status = 0;
   const std::string made = Capture("xorrisofs -quiet -o '" + like +
                                        "' -b isolinux/isolinux.bin -c isolinux/boot.cat -no-emul-boot "
@@ -152,8 +156,10 @@ TEST_F(BootTest, BootLikeAnImage) {
   ASSERT_EQ(status, 0) << made;
   DialogScript open;
   open.OpenFile(like);
+  const int width = ClientWidth();
   ClickAnswering(form_->ButtonBootLike, open);
-  EXPECT_EQ(form_->LabelBoots.get_text(), "Boots like rescue-1.0.iso");
+  EXPECT_EQ(form_->LabelBoots.get_text(), "Boots like " + name);
+  EXPECT_LE(form_->size_request().width, width) << "the image's name widens the window";
   // The build boots as that image does: by BIOS alone, though the folder has UEFI too.
   DialogScript save;
   save.SaveAs(dir_ / "out", "disc.iso").Arm();

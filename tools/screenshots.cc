@@ -117,6 +117,14 @@ int main(int argc, char** argv) {
   Choose(form, work / "rescue", work / "images", "rescue.iso");
   form.EditISOLabel.set_text("Rescue");
   Shot("boot", form);
+  // Booting like the image the folder came from, one of a long name.
+  const std::string like = work / "images/rescue-2026.12-live-amd64-with-firmware-and-the-installer-of-the-rescue-team.iso";
+  Capture("xorrisofs -quiet -o '" + like + "' -b isolinux/isolinux.bin -c isolinux/boot.cat -no-emul-boot '" +
+          work / "rescue" + "'");
+  DialogScript open;
+  open.OpenFile(like).Arm();
+  form.ButtonBootLike.clicked();
+  Shot("boot-like", form);
   // The same with a problem to mend: the loader misses the module it loads.
   unlink((work / "rescue/isolinux/ldlinux.c32").c_str());
   Choose(form, work / "rescue", work / "images", "rescue.iso");
