@@ -48,16 +48,37 @@ class NoCaseLookup {
 
   // path as the folder spells it, "" when there is none; a regular file, never a link
   // (mkisofs records a link as a link, which boots nothing).
-  std::string File(const std::string& path) {
+  // Whether any entry of the folder is at path, whatever its case.
+  bool Taken(const std::string& path) {
     struct stat st;
-    if (lstat((folder_ + path).c_str(), &st) == 0) return S_ISREG(st.st_mode) ? path : "";
+    if (lstat((folder_ + path).c_str(), &st) == 0) return true;
+    const size_t slash = path.rfind('/');
+    const std::string above = slash == std::string::npos ? "" : path.substr(0, slash);
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string below;
+    if (!above.empty()) {
+      below = File(above, false);
+      if (below.empty()) return false;
+      below += '/';
+    }
+    for (const std::string& entry : Listing(below))
+      if (g_ascii_strcasecmp(entry.c_str(), name.c_str()) == 0) return true;
+    return false;
+  }
+
+  std::string File(const std::string& path) { return File(path, true); }
+
+ private:
+  std::string File(const std::string& path, bool file) {
+    struct stat st;
+    if (lstat((folder_ + path).c_str(), &st) == 0) return (file ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode)) ? path : "";
     std::string found;
     size_t start = 0;
     for (;;) {
       const size_t slash = path.find('/', start);
       const bool last = slash == std::string::npos;
       const std::string name = path.substr(start, last ? std::string::npos : slash - start);
-      const std::string spelled = Entry(found, name, last);
+      const std::string spelled = Entry(found, name, last && file);
       if (spelled.empty()) return "";
       found += spelled;
       if (last) return found;
@@ -66,7 +87,6 @@ class NoCaseLookup {
     }
   }
 
- private:
   // The entry of the folder below folder_ (spelled as it is, "" or ending with "/")
   // whose name matches name: a regular file when file, else a folder.
   std::string Entry(const std::string& below, const std::string& name, bool file) {
@@ -251,5 +271,19 @@ const char* BootMbrTemplate(BiosLoader loader) {
     case BiosLoader::Isolinux: return kIsolinuxMbr;
     case BiosLoader::Grub: return kGrubMbr;
     default: return "";
+  }
+}
+
+std::string NewCatalogPath(const std::string& folder, const BootSetup& setup) {
+  if (!setup.old_catalog.empty()) return setup.old_catalog;
+  NoCaseLookup lookup(folder);
+  // Where the images a folder is taken from keep it: isolinux's beside it, the others' at the top.
+  std::vector<std::string> paths = {"boot.catalog"};
+  if (setup.bios_loader == BiosLoader::Isolinux) paths.insert(paths.begin(), FolderOf(setup.bios_file) + "boot.cat");
+  for (const std::string& path : paths)
+    if (!lookup.Taken(path)) return path;
+  for (int n = 1;; ++n) {
+    const std::string path = "boot-" + std::to_string(n) + ".catalog";
+    if (!lookup.Taken(path)) return path;
   }
 }
