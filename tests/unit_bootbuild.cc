@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -293,6 +294,56 @@ TEST(BootBuildFolder, AReadOnlyBootFileAsAnUnprivilegedUser) {
   ExpectEntries(kCases[0], dir / "out/ro.iso");
   EXPECT_EQ(Sums(dir / "src"), before);
   EXPECT_EQ(TmpListing(), "");
+}
+
+// The folder's path as genisoimage's graft points ("=", "\\") and both tools' patterns
+// ("*", "?", "[") read it: the boot file's copy and the old catalog are still found
+// in its place, and nothing else of the folder is lost.
+TEST(BootBuildFolder, APathWithTheCharactersOfGraftsAndPatterns) {
+  TempDir dir;
+  const std::string folder = dir / "a\\=b [1]*?";
+  Make(Setup::IsolinuxUefiOldCatalog, folder);
+  // Look-alikes that a pattern read as a pattern would leave out too.
+  Make(Setup::IsolinuxUefiOldCatalog, dir / "a\\=b [1]xx");
+  MakeDirs(dir / "out");
+  const std::string before = Sums(folder);
+  const Built built = Build(Face::Job, folder, dir / "out/odd.iso");
+  ASSERT_EQ(built.report.outcome, BuildOutcome::Generated) << built.report.sentence << built.report.whole_log;
+  ExpectEntries(kCases[0], dir / "out/odd.iso");
+  for (const char* path : {"/readme.txt", "/isolinux/isolinux.bin", "/isolinux/ldlinux.c32", "/boot/grub/efi.img"})
+    EXPECT_EQ(EntriesAt(dir / "out/odd.iso", path), 1) << path;
+  EXPECT_EQ(Sums(folder), before);
+}
+
+// What the plan makes of the choice where the build can't show it: Schily's mkisofs
+// has no -e, Boot like... brings its own arguments, a stick that can't be made.
+TEST(BootBuildPlan, WhatEachToolCanDoIsSaid) {
+  BootSetup setup;
+  setup.bios_file = "isolinux/isolinux.bin";
+  setup.bios_loader = BiosLoader::Isolinux;
+  setup.efi_image = "boot/grub/efi.img";
+  BuildOptions choice;
+  choice.folder = "/nonexistent";
+  choice.boot_setup = setup;
+  choice.boot = Bootable(true);
+  choice.kind = IsoToolKind::Cdrtools;
+  BootPlan plan = PlanBoot(choice);
+  EXPECT_EQ(std::count(plan.arguments.begin(), plan.arguments.end(), "-e"), 0);
+  EXPECT_EQ(std::count(plan.arguments.begin(), plan.arguments.end(), "-b"), 1);
+  EXPECT_EQ(plan.how, "boots by BIOS, from a disc and a USB stick; not by UEFI: this mkisofs can't write its entry "
+                      "(-e), xorriso's can");
+
+  choice.boot.like_image = "/images/original.iso";
+  EXPECT_TRUE(PlanBoot(choice).arguments.empty());
+
+  choice.boot = Bootable(true);
+  choice.kind = IsoToolKind::Xorrisofs;
+  choice.boot_setup.bios_file = "boot/etfsboot.com";
+  choice.boot_setup.bios_loader = BiosLoader::WindowsSetup;
+  plan = PlanBoot(choice);
+  EXPECT_EQ(plan.how, "boots by BIOS and UEFI, from a disc only: no MBR starts a Windows setup from a stick");
+  choice.boot.usb = false;
+  EXPECT_EQ(PlanBoot(choice).how, "boots by BIOS and UEFI, from a disc");
 }
 
 // The copy goes with the build however it ends: here mkisofs is ended at once.
