@@ -238,7 +238,7 @@ TEST(BootBuildStick, GrubFromAStickWhereTheToolCanAndWhyNotWhereItCant) {
   } else {
     EXPECT_EQ(built.report.boots,
               "boots by BIOS and UEFI, from a disc only: isohybrid, which makes such an image boot from a stick, "
-              "knows isolinux alone: install xorriso");
+              "knows isolinux alone; xorrisofs needs no isohybrid");
     EXPECT_FALSE(Holds(area, "MBR")) << area;
   }
   EXPECT_EQ(JobReport(built.report, dir / "out/grub.iso"),
@@ -260,6 +260,7 @@ TEST(BootBuildStick, AFailingIsohybridLeavesTheOldImage) {
             "isohybrid could not make the image boot from a USB stick: isohybrid: cannot read the image");
   EXPECT_EQ(ReadFile(dir / "out/old.iso"), "the old image");
   EXPECT_EQ(Capture("ls -A '" + (dir / "out") + "'"), "old.iso\n");
+  EXPECT_EQ(TmpListing(), "");
 }
 
 // genisoimage writes the boot information table into the boot file it is given; a

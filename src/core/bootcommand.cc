@@ -46,7 +46,7 @@ std::string NoStickReason(const BootSetup& setup, IsoToolKind kind) {
     return std::string();
   }
   if (setup.bios_loader != BiosLoader::Isolinux)
-    return "isohybrid, which makes such an image boot from a stick, knows isolinux alone: install xorriso";
+    return "isohybrid, which makes such an image boot from a stick, knows isolinux alone; xorrisofs needs no isohybrid";
   return "isohybrid is missing: install syslinux-utils";
 }
 
@@ -72,7 +72,8 @@ BootPlan PlanBoot(const BuildOptions& choice) {
   args.insert(args.end(), {"-c", catalog});
   if (!setup.old_catalog.empty()) plan.left_out.push_back(setup.old_catalog);
   if (bios) {
-    args.insert(args.end(), {"-b", setup.bios_file, "-no-emul-boot", "-boot-load-size", LoadSectors(setup.bios_loader)});
+    args.insert(args.end(),
+                {"-b", setup.bios_file, "-no-emul-boot", "-boot-load-size", LoadSectors(setup.bios_loader)});
     if (TakesInfoTable(setup.bios_loader)) {
       args.push_back("-boot-info-table");
       // What GRUB's own grub-mkrescue asks of xorrisofs: the boot file learns where

@@ -70,8 +70,7 @@ class NoCaseLookup {
 
  private:
   std::string File(const std::string& path, bool file) {
-    struct stat st;
-    if (lstat((folder_ + path).c_str(), &st) == 0) return (file ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode)) ? path : "";
+    if (Is(path, file)) return path;
     std::string found;
     size_t start = 0;
     for (;;) {
@@ -194,7 +193,9 @@ void CheckBiosFile(const std::string& folder, NoCaseLookup& lookup, BootSetup& s
     case BiosLoader::Isolinux: {
       const std::string start = FileStart(path, kIsolinuxStart);
       if (!IsIsolinux(start)) {
-        setup.problems.push_back(setup.bios_file + " is not an isolinux boot loader: put the isolinux.bin of the isolinux package in its place.");
+        setup.problems.push_back(setup.bios_file +
+                                 " is not an isolinux boot loader: put the isolinux.bin of the isolinux package in its "
+                                 "place.");
       } else if (NeedsLdlinux(start) && lookup.File(FolderOf(setup.bios_file) + "ldlinux.c32").empty()) {
         setup.problems.push_back("ldlinux.c32 is missing beside " + setup.bios_file +
                                  ": copy it there from the syslinux package of the same version.");
@@ -203,11 +204,15 @@ void CheckBiosFile(const std::string& folder, NoCaseLookup& lookup, BootSetup& s
     }
     case BiosLoader::Grub:
       if (!IsGrubEltorito(FileStart(path, kCdbootSize)))
-        setup.problems.push_back(setup.bios_file + " is not GRUB's El Torito boot image: make it again with grub-mkimage -O i386-pc-eltorito.");
+        setup.problems.push_back(setup.bios_file +
+                                 " is not GRUB's El Torito boot image: make it again with grub-mkimage -O "
+                                 "i386-pc-eltorito.");
       break;
     case BiosLoader::WindowsSetup:
       if (!LooksLikeBootCode(FileStart(path, kSector)))
-        setup.problems.push_back(setup.bios_file + " is not the boot sector of a Windows setup: copy etfsboot.com from the setup disc again.");
+        setup.problems.push_back(setup.bios_file +
+                                 " is not the boot sector of a Windows setup: copy etfsboot.com from the setup disc "
+                                 "again.");
       break;
     case BiosLoader::None:
       break;
