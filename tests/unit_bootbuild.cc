@@ -117,6 +117,7 @@ struct Case {
   bool info_table;
   std::string efi_path;   // in the image; "" for none
   std::string catalog;    // its path in the image
+  std::string kept;       // a file of the folder that the catalog must not take the place of; "" for none
 };
 
 void Make(Setup setup, const std::string& folder) {
@@ -130,6 +131,8 @@ void Make(Setup setup, const std::string& folder) {
       break;
     case Setup::IsolinuxOnly:
       MakeIsolinux(folder, "boot/isolinux/");
+      // The user's own file, where a catalog would go beside isolinux.bin.
+      WriteFile(folder + "/boot/isolinux/BOOT.CAT", "a cat");
       break;
     case Setup::GrubUefi:
       MakeGrubEltorito(folder + "/boot/grub/i386-pc/eltorito.img");
@@ -137,6 +140,7 @@ void Make(Setup setup, const std::string& folder) {
       break;
     case Setup::UefiOnly:
       MakeFatImage(folder + "/EFI/BOOT/efiboot.img");
+      WriteFile(folder + "/boot.catalog", std::string(2048, '\x01'));
       break;
     case Setup::WindowsSetup:
       // No setup disc at hand: machine code of etfsboot.com's size.
@@ -149,13 +153,14 @@ void Make(Setup setup, const std::string& folder) {
 
 const std::vector<Case> kCases = {
     {"IsolinuxUefiOldCatalog", Setup::IsolinuxUefiOldCatalog, "/isolinux/isolinux.bin", "4", true,
-     "/boot/grub/efi.img", "/isolinux/boot.cat"},
-    {"IsolinuxOnly", Setup::IsolinuxOnly, "/boot/isolinux/isolinux.bin", "4", true, "", "/boot/isolinux/boot.cat"},
+     "/boot/grub/efi.img", "/isolinux/boot.cat", ""},
+    {"IsolinuxOnly", Setup::IsolinuxOnly, "/boot/isolinux/isolinux.bin", "4", true, "", "/boot.catalog",
+     "/boot/isolinux/BOOT.CAT"},
     {"GrubUefi", Setup::GrubUefi, "/boot/grub/i386-pc/eltorito.img", "4", true, "/boot/grub/efi.img",
-     "/boot.catalog"},
-    {"UefiOnly", Setup::UefiOnly, "", "", false, "/EFI/BOOT/efiboot.img", "/boot.catalog"},
+     "/boot.catalog", ""},
+    {"UefiOnly", Setup::UefiOnly, "", "", false, "/EFI/BOOT/efiboot.img", "/boot.catalog", ""},
     {"WindowsSetup", Setup::WindowsSetup, "/boot/etfsboot.com", "8", false, "/efi/microsoft/boot/efisys.bin",
-     "/boot.catalog"},
+     "/boot.catalog", ""},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -196,6 +201,9 @@ TEST_P(BootBuild, EntriesForEachLoaderAndTheFolderUnchanged) {
     const Built built = Build(face, dir / "src", image, Bootable(false));
     ASSERT_EQ(built.report.outcome, BuildOutcome::Generated) << built.report.sentence << built.report.whole_log;
     ExpectEntries(c, image);
+    if (!c.kept.empty()) {
+      EXPECT_EQ(EntriesAt(image, c.kept), 1);
+    }
     EXPECT_TRUE(Holds(built.report.whole_log, "Boot options: \"-c\"")) << built.report.whole_log;
     EXPECT_EQ(Sums(dir / "src"), before);
     EXPECT_EQ(TmpListing(), "") << "the private copy of the boot file is gone";
