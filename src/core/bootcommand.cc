@@ -62,7 +62,7 @@ BootPlan PlanBoot(const BuildOptions& choice) {
   // Schily's mkisofs has no -e: it writes the BIOS entry alone.
   const bool uefi = setup.Uefi() && kind != IsoToolKind::Cdrtools;
   if (!bios && !uefi) {
-    plan.how = "boots by nothing: this mkisofs can't write the UEFI entry (-e); install xorriso";
+    plan.how = "does not boot: this mkisofs can't write the UEFI entry (-e), xorriso's can";
     return plan;
   }
   const bool stick = choice.boot.usb && CanBootFromStick(setup, kind);

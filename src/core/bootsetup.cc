@@ -46,8 +46,6 @@ class NoCaseLookup {
  public:
   explicit NoCaseLookup(const std::string& folder) : folder_(folder) {}
 
-  // path as the folder spells it, "" when there is none; a regular file, never a link
-  // (mkisofs records a link as a link, which boots nothing).
   // Whether any entry of the folder is at path, whatever its case.
   bool Taken(const std::string& path) {
     struct stat st;
@@ -66,6 +64,8 @@ class NoCaseLookup {
     return false;
   }
 
+  // path as the folder spells it, "" when there is none; a regular file, never a link
+  // (mkisofs records a link as a link, which boots nothing).
   std::string File(const std::string& path) { return File(path, true); }
 
  private:
