@@ -1122,7 +1122,7 @@ void TFormPellion::RunBuild() {
     report = build.Finish(&ProcessThread->Build);
   }
 
-  StatusBar.SetText(0, OutcomeText(report.outcome));
+  StatusBar.SetText(0, StatusText(report));
   // The last percentage would read as a build that is only paused.
   if (report.outcome == BuildOutcome::Aborted) ClearProgress();
   BitBtnGenerateISOorBatch.SetCaption("_Generate ISO");
@@ -1255,6 +1255,9 @@ bool TFormPellion::ApplySettingChange(const BuildCheck& check) {
       if (!failures.empty()) ShowMessage(*this, DisplayText(failures));
       break;
     }
+    case SettingChange::BootOff:
+      CheckBoxBootable.set_active(false);
+      break;
     case SettingChange::None:
       break;
   }

@@ -3,6 +3,8 @@
 // files in its tooltip, the choices Bootable and "also from a USB stick" that follow
 // the folder, what they make of a real image (read back with xorriso: its El Torito
 // catalog and its MBR), and Boot like... The _xorrisofs run builds with xorrisofs.
+#include <unistd.h>
+
 #include <fstream>
 
 #include "bootfixture.h"
@@ -123,12 +125,44 @@ TEST_F(BootTest, TheChoicesMakeTheImage) {
     form_->CheckBoxBootable.set_active(c.bootable);
     form_->CheckBoxBootFromStick.set_active(c.stick);
     ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
-    ASSERT_EQ(Status(0), "ISO Generated");
+    ASSERT_EQ(Status(0).rfind("ISO Generated", 0), 0u) << Status(0);
     const std::string catalog = ElTorito(iso);
     EXPECT_EQ(catalog.find("El Torito boot img :   1  BIOS") != std::string::npos, c.entries) << catalog;
     EXPECT_EQ(catalog.find("UEFI") != std::string::npos, c.entries) << catalog;
     EXPECT_EQ(HasMbr(iso), c.mbr);
   }
+}
+
+// A setup that can't boot as it is: the question before the build, and what each answer does.
+TEST_F(BootTest, AProblemIsAskedAboutBeforeTheBuild) {
+  ASSERT_EQ(unlink((dir_ / "boot/isolinux/ldlinux.c32").c_str()), 0);
+  Drop(dir_ / "boot");
+  EXPECT_TRUE(form_->LabelBootProblems.get_mapped());
+  EXPECT_NE(form_->LabelBootProblems.get_text().find("ldlinux.c32"), std::string::npos);
+  DialogScript save;
+  save.SaveAs(dir_ / "out", "disc.iso").Arm();
+  ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
+  ASSERT_TRUE(save.Finished()) << save.Report();
+  const std::string iso = dir_ / "out/disc.iso";
+
+  struct Case {
+    const char* what;
+    int response;
+    bool built, bootable_after;
+  };
+  const Case cases[] = {
+      {"Cancel: nothing is built, and Bootable stays", Gtk::RESPONSE_CANCEL, false, true},
+      {"Build without boot: an image with no catalog", Gtk::RESPONSE_APPLY, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DialogScript question;
+    question.Step("the boot question", Answer("ldlinux.c32", {"gtk-cancel", "Build without boot*"}, c.response));
+    ClickAnswering(form_->BitBtnGenerateISOorBatch, question);
+    EXPECT_EQ(Exists(iso), c.built);
+    EXPECT_EQ(form_->CheckBoxBootable.get_active(), c.bootable_after);
+  }
+  EXPECT_EQ(ElTorito(iso), "");
 }
 
 TEST_F(BootTest, BootLikeAnImage) {
@@ -166,7 +200,7 @@ TEST_F(BootTest, BootLikeAnImage) {
   ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
   ASSERT_TRUE(save.Finished()) << save.Report();
   ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
-  ASSERT_EQ(Status(0), "ISO Generated");
+  ASSERT_EQ(Status(0).rfind("ISO Generated", 0), 0u) << Status(0);
   const std::string catalog = ElTorito(dir_ / "out/disc.iso");
   EXPECT_NE(catalog.find("El Torito boot img :   1  BIOS"), std::string::npos) << catalog;
   EXPECT_EQ(catalog.find("UEFI"), std::string::npos) << catalog;

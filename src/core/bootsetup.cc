@@ -46,18 +46,38 @@ class NoCaseLookup {
  public:
   explicit NoCaseLookup(const std::string& folder) : folder_(folder) {}
 
+  // Whether any entry of the folder is at path, whatever its case.
+  bool Taken(const std::string& path) {
+    struct stat st;
+    if (lstat((folder_ + path).c_str(), &st) == 0) return true;
+    const size_t slash = path.rfind('/');
+    const std::string above = slash == std::string::npos ? "" : path.substr(0, slash);
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string below;
+    if (!above.empty()) {
+      below = File(above, false);
+      if (below.empty()) return false;
+      below += '/';
+    }
+    for (const std::string& entry : Listing(below))
+      if (g_ascii_strcasecmp(entry.c_str(), name.c_str()) == 0) return true;
+    return false;
+  }
+
   // path as the folder spells it, "" when there is none; a regular file, never a link
   // (mkisofs records a link as a link, which boots nothing).
-  std::string File(const std::string& path) {
-    struct stat st;
-    if (lstat((folder_ + path).c_str(), &st) == 0) return S_ISREG(st.st_mode) ? path : "";
+  std::string File(const std::string& path) { return File(path, true); }
+
+ private:
+  std::string File(const std::string& path, bool file) {
+    if (Is(path, file)) return path;
     std::string found;
     size_t start = 0;
     for (;;) {
       const size_t slash = path.find('/', start);
       const bool last = slash == std::string::npos;
       const std::string name = path.substr(start, last ? std::string::npos : slash - start);
-      const std::string spelled = Entry(found, name, last);
+      const std::string spelled = Entry(found, name, last && file);
       if (spelled.empty()) return "";
       found += spelled;
       if (last) return found;
@@ -66,7 +86,6 @@ class NoCaseLookup {
     }
   }
 
- private:
   // The entry of the folder below folder_ (spelled as it is, "" or ending with "/")
   // whose name matches name: a regular file when file, else a folder.
   std::string Entry(const std::string& below, const std::string& name, bool file) {
@@ -174,7 +193,9 @@ void CheckBiosFile(const std::string& folder, NoCaseLookup& lookup, BootSetup& s
     case BiosLoader::Isolinux: {
       const std::string start = FileStart(path, kIsolinuxStart);
       if (!IsIsolinux(start)) {
-        setup.problems.push_back(setup.bios_file + " is not an isolinux boot loader: put the isolinux.bin of the isolinux package in its place.");
+        setup.problems.push_back(setup.bios_file +
+                                 " is not an isolinux boot loader: put the isolinux.bin of the isolinux package in its "
+                                 "place.");
       } else if (NeedsLdlinux(start) && lookup.File(FolderOf(setup.bios_file) + "ldlinux.c32").empty()) {
         setup.problems.push_back("ldlinux.c32 is missing beside " + setup.bios_file +
                                  ": copy it there from the syslinux package of the same version.");
@@ -183,11 +204,15 @@ void CheckBiosFile(const std::string& folder, NoCaseLookup& lookup, BootSetup& s
     }
     case BiosLoader::Grub:
       if (!IsGrubEltorito(FileStart(path, kCdbootSize)))
-        setup.problems.push_back(setup.bios_file + " is not GRUB's El Torito boot image: make it again with grub-mkimage -O i386-pc-eltorito.");
+        setup.problems.push_back(setup.bios_file +
+                                 " is not GRUB's El Torito boot image: make it again with grub-mkimage -O "
+                                 "i386-pc-eltorito.");
       break;
     case BiosLoader::WindowsSetup:
       if (!LooksLikeBootCode(FileStart(path, kSector)))
-        setup.problems.push_back(setup.bios_file + " is not the boot sector of a Windows setup: copy etfsboot.com from the setup disc again.");
+        setup.problems.push_back(setup.bios_file +
+                                 " is not the boot sector of a Windows setup: copy etfsboot.com from the setup disc "
+                                 "again.");
       break;
     case BiosLoader::None:
       break;
@@ -251,5 +276,19 @@ const char* BootMbrTemplate(BiosLoader loader) {
     case BiosLoader::Isolinux: return kIsolinuxMbr;
     case BiosLoader::Grub: return kGrubMbr;
     default: return "";
+  }
+}
+
+std::string NewCatalogPath(const std::string& folder, const BootSetup& setup) {
+  if (!setup.old_catalog.empty()) return setup.old_catalog;
+  NoCaseLookup lookup(folder);
+  // Where the images a folder is taken from keep it: isolinux's beside it, the others' at the top.
+  std::vector<std::string> paths = {"boot.catalog"};
+  if (setup.bios_loader == BiosLoader::Isolinux) paths.insert(paths.begin(), FolderOf(setup.bios_file) + "boot.cat");
+  for (const std::string& path : paths)
+    if (!lookup.Taken(path)) return path;
+  for (int n = 1;; ++n) {
+    const std::string path = "boot-" + std::to_string(n) + ".catalog";
+    if (!lookup.Taken(path)) return path;
   }
 }

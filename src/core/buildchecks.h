@@ -60,6 +60,8 @@ struct BuildFacts {
   std::string boot_like_image;
   std::string boot_like_error;
   std::vector<std::string> missing_boot_files;
+  // The folder's boot setup (notes.boot) is to be built into the image.
+  bool bootable = false;
   // Looked at while the checks read and parse files: true ends them early, and what
   // they found then means nothing. Unset: they run to their end.
   std::function<bool()> stopped;
@@ -85,6 +87,7 @@ enum class CheckId {
   BeyondBmpNames,
   BootLikeUnreadable,
   BootLikeMissingFiles,
+  BootProblems,
 };
 
 enum class CheckKind {
@@ -96,7 +99,7 @@ enum class CheckKind {
 };
 
 // What the change answer of an AskChange check sets.
-enum class SettingChange { None, Label, JolietOn, RemoveLeftovers, SourceFolder };
+enum class SettingChange { None, Label, JolietOn, RemoveLeftovers, SourceFolder, BootOff };
 
 struct BuildCheck {
   BuildCheck(CheckId id_, CheckKind kind_, std::string text_, std::string details_, std::string argument_ = "")
