@@ -1122,7 +1122,14 @@ void TFormPellion::RunBuild() {
     report = build.Finish(&ProcessThread->Build);
   }
 
-  StatusBar.SetText(0, StatusText(report));
+  // The panel is narrow: it says the outcome, and the bar the width of the window says
+  // the whole sentence where there is more to tell, such as how the image boots.
+  StatusBar.SetText(0, OutcomeText(report.outcome));
+  const std::string sentence = StatusText(report);
+  if (sentence != OutcomeText(report.outcome)) {
+    ProgressBar.set_text(sentence);
+    SetAccessibleDescription(ProgressBar, sentence);
+  }
   // The last percentage would read as a build that is only paused.
   if (report.outcome == BuildOutcome::Aborted) ClearProgress();
   BitBtnGenerateISOorBatch.SetCaption("_Generate ISO");

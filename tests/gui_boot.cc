@@ -125,7 +125,11 @@ TEST_F(BootTest, TheChoicesMakeTheImage) {
     form_->CheckBoxBootable.set_active(c.bootable);
     form_->CheckBoxBootFromStick.set_active(c.stick);
     ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
-    ASSERT_EQ(Status(0).rfind("ISO Generated", 0), 0u) << Status(0);
+    ASSERT_EQ(Status(0), "ISO Generated");
+    // The whole outcome, with how the image boots, where it has room: across the bar.
+    const std::string outcome = form_->ProgressBar.get_text();
+    EXPECT_EQ(outcome.find("ISO Generated: boots by BIOS and UEFI") == 0, c.entries) << outcome;
+    EXPECT_EQ(outcome.find("USB stick") != std::string::npos, c.mbr) << outcome;
     const std::string catalog = ElTorito(iso);
     EXPECT_EQ(catalog.find("El Torito boot img :   1  BIOS") != std::string::npos, c.entries) << catalog;
     EXPECT_EQ(catalog.find("UEFI") != std::string::npos, c.entries) << catalog;
@@ -200,7 +204,7 @@ TEST_F(BootTest, BootLikeAnImage) {
   ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
   ASSERT_TRUE(save.Finished()) << save.Report();
   ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
-  ASSERT_EQ(Status(0).rfind("ISO Generated", 0), 0u) << Status(0);
+  ASSERT_EQ(Status(0), "ISO Generated");
   const std::string catalog = ElTorito(dir_ / "out/disc.iso");
   EXPECT_NE(catalog.find("El Torito boot img :   1  BIOS"), std::string::npos) << catalog;
   EXPECT_EQ(catalog.find("UEFI"), std::string::npos) << catalog;

@@ -117,6 +117,9 @@ int main(int argc, char** argv) {
   Choose(form, work / "rescue", work / "images", "rescue.iso");
   form.EditISOLabel.set_text("Rescue");
   Shot("boot", form);
+  // Built with the real tool: the outcome tells how the image boots.
+  form.BitBtnGenerateISOorBatch.clicked();
+  Shot("boot-built", form);
   // Booting like the image the folder came from, one of a long name.
   const std::string like = work / "images/rescue-2026.12-live-amd64-with-firmware-and-the-installer-of-the-rescue-team.iso";
   Capture("xorrisofs -quiet -o '" + like + "' -b isolinux/isolinux.bin -c isolinux/boot.cat -no-emul-boot '" +
