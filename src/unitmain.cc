@@ -16,9 +16,9 @@
 #include <glib-unix.h>
 
 #include "batchscript.h"
+#include "besidewindow.h"
 #include "bootchoice.h"
 #include "bootlike.h"
-#include "besidewindow.h"
 #include "buildchecks.h"
 #include "buildconfig.h"
 #include "buildpolicy.h"
