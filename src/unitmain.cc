@@ -842,9 +842,12 @@ void TFormPellion::ButtonBootLikeClick() {
     return;
   }
   const std::string image = dialog.get_filename();
-  // Read now, while another image can still be chosen: the build reads it again.
+  // Read now, while another image can still be chosen: the build reads it again. The
+  // window answers meanwhile but takes no other choice.
   BootLikeSetup like;
+  BandsBox.set_sensitive(false);
   RunBesideWindow([&] { like = ReadBootLike(image); });
+  BandsBox.set_sensitive(true);
   if (!like.Read()) {
     ShowMessage(*this, DisplayText(like.error));
     return;

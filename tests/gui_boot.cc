@@ -2,7 +2,8 @@
 // A folder that holds a boot setup, in the window: the line beside the counts with the
 // files in its tooltip, the choices Bootable and "also from a USB stick" that follow
 // the folder, what they make of a real image (read back with xorriso: its El Torito
-// catalog and its MBR), and Boot like... The _xorrisofs run builds with xorrisofs.
+// catalog and its MBR), the question about a setup that can't boot, and Boot like...
+// The _xorrisofs run builds with xorrisofs.
 #include <unistd.h>
 
 #include <fstream>
@@ -179,6 +180,16 @@ TEST_F(BootTest, BootLikeAnImage) {
     ClickAnswering(form_->ButtonBootLike, s);
   }
   EXPECT_EQ(form_->LabelBoots.get_text(), "Boots by BIOS and UEFI");
+
+  // A file that is no image, or an image that does not boot: the box says so, nothing is kept.
+  Capture("xorrisofs -quiet -o '" + dir_ / "out/data.iso" + "' '" + dir_ / "plain" + "'");
+  for (const char* chosen : {"boot/readme.txt", "out/data.iso"}) {
+    SCOPED_TRACE(chosen);
+    DialogScript s;
+    s.OpenFile(dir_ / chosen).Message(Glib::path_get_basename(chosen));
+    ClickAnswering(form_->ButtonBootLike, s);
+    EXPECT_EQ(form_->LabelBoots.get_text(), "Boots by BIOS and UEFI");
+  }
 
   // With xorriso: an image chosen is what the line tells, until the user boots as found.
   // A name as long as some installers have: it must not widen the window.
