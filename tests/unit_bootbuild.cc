@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ struct Built {
 // Builds folder into output the way face does: the window with the user's boot choice
 // after the count, a job as it finds the folder.
 Built Build(Face face, const std::string& folder, const std::string& output, const BootChoice& boot = {},
-            bool abort_at_once = false) {
+            const std::function<bool()>& stop = [] { return false; }) {
   BuildOptions choice;
   choice.charset = "UTF-8";
   choice.label = "BOOT";
@@ -67,7 +68,7 @@ Built Build(Face face, const std::string& folder, const std::string& output, con
   built.ran = true;
   MkisofsRun run;
   build.Equip(&run);
-  run.Run(build.Command(), [abort_at_once] { return abort_at_once; }, [](const std::string&) {});
+  run.Run(build.Command(), stop, [](const std::string&) {});
   built.report = build.Finish(&run);
   return built;
 }
@@ -355,14 +356,21 @@ TEST(BootBuildPlan, WhatEachToolCanDoIsSaid) {
   EXPECT_EQ(PlanBoot(choice).how, "boots by BIOS and UEFI, from a disc");
 }
 
-// The copy goes with the build however it ends: here mkisofs is ended at once.
+// The copy goes with the build however it ends: here it is aborted while mkisofs runs,
+// a stand-in that notes what the temporary folder holds and waits to be ended.
 TEST(BootBuildFolder, AnAbortedBuildLeavesNoCopyAndNoImage) {
   TempDir dir;
   Make(Setup::IsolinuxUefiOldCatalog, dir / "src");
   MakeDirs(dir / "out");
   const std::string before = Sums(dir / "src");
-  const Built built = Build(Face::Window, dir / "src", dir / "out/a.iso", Bootable(true), true);
+  const std::string during = dir / "during";
+  StandInTool mkisofs(VersionAsTheRealTool() + "ls -A '" + kTmp + "' > '" + during + ".new'; mv '" + during +
+                      ".new' '" + during + "'\nexec sleep 60\n");
+  const Built built = Build(Face::Window, dir / "src", dir / "out/a.iso", Bootable(true),
+                            [&] { return Exists(during); });
   EXPECT_EQ(built.report.outcome, BuildOutcome::Aborted);
+  // Only genisoimage is given a copy.
+  EXPECT_EQ(ReadFile(during).empty(), WithXorrisofs());
   EXPECT_EQ(TmpListing(), "");
   EXPECT_EQ(Capture("ls -A '" + (dir / "out") + "'"), "");
   EXPECT_EQ(Sums(dir / "src"), before);

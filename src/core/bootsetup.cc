@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "childprocess.h"
 
@@ -39,12 +40,20 @@ constexpr const char* kOldCatalogs[] = {"isolinux/boot.cat", "boot.catalog", "bo
 constexpr const char* kIsolinuxMbr = "/usr/lib/ISOLINUX/isohdpfx.bin";
 constexpr const char* kGrubMbr = "/usr/lib/grub/i386-pc/boot_hybrid.img";
 
+// The longest name of a part of the paths looked up ("boot-99.catalog" at most).
+constexpr size_t kLongestKnownName = 16;
+
 // Looks up paths below one folder the way an image's readers match names: without
 // regard to case. The exact spelling is tried first, which is all a usual folder needs;
 // only a miss lists the folder above, once for all the paths that pass through it.
 class NoCaseLookup {
  public:
   explicit NoCaseLookup(const std::string& folder) : folder_(folder) {}
+  // The names at the top are known already, as far as they matter.
+  NoCaseLookup(const std::string& folder, const std::vector<std::string>& top_names) : folder_(folder) {
+    Names& names = listings_[""];
+    for (const std::string& name : top_names) names.emplace(Folded(name), name);
+  }
 
   // Whether any entry of the folder is at path, whatever its case.
   bool Taken(const std::string& path) {
@@ -59,9 +68,7 @@ class NoCaseLookup {
       if (below.empty()) return false;
       below += '/';
     }
-    for (const std::string& entry : Listing(below))
-      if (g_ascii_strcasecmp(entry.c_str(), name.c_str()) == 0) return true;
-    return false;
+    return Listing(below).count(Folded(name)) > 0;
   }
 
   // path as the folder spells it, "" when there is none; a regular file, never a link
@@ -90,9 +97,12 @@ class NoCaseLookup {
   // whose name matches name: a regular file when file, else a folder.
   std::string Entry(const std::string& below, const std::string& name, bool file) {
     if (Is(below + name, file)) return name;
-    for (const std::string& entry : Listing(below))
-      if (g_ascii_strcasecmp(entry.c_str(), name.c_str()) == 0 && Is(below + entry, file)) return entry;
-    return "";
+    const auto spellings = Listing(below).equal_range(Folded(name));
+    std::string found;
+    // Of two names that differ in case alone, the same one is taken each time.
+    for (auto it = spellings.first; it != spellings.second; ++it)
+      if ((found.empty() || it->second < found) && Is(below + it->second, file)) found = it->second;
+    return found;
   }
 
   bool Is(const std::string& path, bool file) const {
@@ -100,21 +110,28 @@ class NoCaseLookup {
     return lstat((folder_ + path).c_str(), &st) == 0 && (file ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode));
   }
 
-  // Sorted, so that of two names that differ in case alone the same one is taken each time.
-  const std::vector<std::string>& Listing(const std::string& below) {
+  static std::string Folded(std::string name) {
+    for (char& c : name) c = g_ascii_tolower(c);
+    return name;
+  }
+
+  // The names of a folder by their folded spelling. Only names as short as the known
+  // ones are kept: a folder of many thousand entries costs one reading, no more.
+  using Names = std::unordered_multimap<std::string, std::string>;
+  const Names& Listing(const std::string& below) {
     auto found = listings_.find(below);
     if (found != listings_.end()) return found->second;
-    std::vector<std::string>& names = listings_[below];
+    Names& names = listings_[below];
     if (DIR* listing = opendir((folder_ + below).c_str())) {
-      while (const dirent* entry = readdir(listing)) names.emplace_back(entry->d_name);
+      while (const dirent* entry = readdir(listing))
+        if (std::strlen(entry->d_name) <= kLongestKnownName) names.emplace(Folded(entry->d_name), entry->d_name);
       closedir(listing);
     }
-    std::sort(names.begin(), names.end());
     return names;
   }
 
   std::string folder_;
-  std::map<std::string, std::vector<std::string>> listings_;
+  std::map<std::string, Names> listings_;
 };
 
 // The first bytes of a file, at most size: a boot file is known by its start, and an
@@ -221,9 +238,13 @@ void CheckBiosFile(const std::string& folder, NoCaseLookup& lookup, BootSetup& s
 
 }  // namespace
 
-BootSetup FindBootSetup(const std::string& folder) {
+namespace {
+
+// The first parts of the known paths of boot files, EFI images and old catalogs.
+constexpr const char* kTopNames[] = {"isolinux", "boot", "syslinux", "images", "efi", "efi.img", "boot.catalog"};
+
+BootSetup FindBootSetup(const std::string& folder, NoCaseLookup& lookup) {
   BootSetup setup;
-  NoCaseLookup lookup(folder);
   for (const KnownBiosFile& known : kBiosFiles) {
     setup.bios_file = lookup.File(known.path);
     if (setup.bios_file.empty()) continue;
@@ -244,6 +265,28 @@ BootSetup FindBootSetup(const std::string& folder) {
     setup.problems.push_back(setup.efi_image + " is no FAT file system, so no computer can boot by UEFI from it: " +
                              "put the EFI system image of the folder's original in its place.");
   return setup;
+}
+
+}  // namespace
+
+BootSetup FindBootSetup(const std::string& folder) {
+  NoCaseLookup lookup(folder);
+  return FindBootSetup(folder, lookup);
+}
+
+BootSetup FindBootSetup(const std::string& folder, const std::vector<std::string>& top_names) {
+  if (top_names.empty()) return BootSetup();
+  NoCaseLookup lookup(folder, top_names);
+  return FindBootSetup(folder, lookup);
+}
+
+bool MayBeginBootPath(const char* name) {
+  // Asked of every name at the top: most are told apart by their first letter.
+  const char first = g_ascii_tolower(name[0]);
+  if (first != 'i' && first != 'b' && first != 's' && first != 'e') return false;
+  for (const char* top : kTopNames)
+    if (g_ascii_strcasecmp(name, top) == 0) return true;
+  return false;
 }
 
 std::string BootsByText(const BootSetup& setup) {

@@ -36,6 +36,12 @@ struct BootSetup {
 
 // The boot setup of folder (ending with "/").
 BootSetup FindBootSetup(const std::string& folder);
+// The same for a walk that has read the folder's top already: top_names are the names
+// there for which MayBeginBootPath holds, as spelled. A folder without any is not
+// looked at again.
+BootSetup FindBootSetup(const std::string& folder, const std::vector<std::string>& top_names);
+// Whether name, at the top of a folder, may begin a known path of a boot setup.
+bool MayBeginBootPath(const char* name);
 
 // What the window shows beside the counts: "Boots by BIOS and UEFI", "Boots by BIOS",
 // "Boots by UEFI"; "" when nothing was found.

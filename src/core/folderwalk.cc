@@ -125,8 +125,9 @@ class Walker {
       Look(name, type);
     }
     if (notes_ && !purpose_names_.empty()) notes_->purpose = ReadPurpose(folder, purpose_names_);
-    // A few paths looked up, not a second walk: the count's speed stays what it was.
-    if (notes_ && !Stopped()) notes_->boot = FindBootSetup(folder);
+    // A few paths looked up below the names seen at the top, not a second walk nor a
+    // second reading of the top: the count's speed stays what it was.
+    if (notes_ && !Stopped()) notes_->boot = FindBootSetup(folder, boot_names_);
   }
 
  private:
@@ -241,6 +242,7 @@ class Walker {
     }
     // Only the top tells the purpose; its files are read once the walk is done.
     if (noting && levels_.size() == 1 && IsPurposeName(name)) purpose_names_.emplace_back(name);
+    if (noting && levels_.size() == 1 && MayBeginBootPath(name)) boot_names_.emplace_back(name);
     struct stat st;
     // Follows links; a dangling or looping link, or one we may not examine, fails here.
     if (fstatat(fd, name, &st, 0) != 0) {
@@ -369,6 +371,7 @@ class Walker {
   std::string path_;  // of the innermost level, ending with "/"
   size_t root_size_ = 0;  // the bytes of path_ that name the folder walked
   std::vector<std::string> purpose_names_;  // at the top
+  std::vector<std::string> boot_names_;     // at the top
   uid_t euid_ = 0;
   gid_t egid_ = 0;
   std::vector<gid_t> groups_;
