@@ -48,6 +48,9 @@ struct BootLikeSetup {
 
 // The boot setup of image, read with xorriso.
 BootLikeSetup ReadBootLike(const std::string& image);
+// read when it is the setup of image, which a front end may have read when the user
+// chose it; else image's setup, read now.
+BootLikeSetup ReadBootLikeUnlessRead(const std::string& image, const BootLikeSetup& read);
 // The setup in what xorriso prints for the image at path (which must be absolute): the
 // options of a boot setup that read no file but that image, in their order.
 BootLikeSetup ParseBootLike(const std::string& printed, const std::string& image);

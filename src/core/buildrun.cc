@@ -41,7 +41,7 @@ void NoteBootLike(const BuildOptions& choice, IsoToolKind kind, BuildFacts* fact
   tool.kind = kind;
   facts->boot_like_error = BootLikeUnavailable(tool);
   if (!facts->boot_like_error.empty()) return;
-  const BootLikeSetup setup = choice.boot_like.Read() ? choice.boot_like : ReadBootLike(choice.boot.like_image);
+  const BootLikeSetup setup = ReadBootLikeUnlessRead(choice.boot.like_image, choice.boot_like);
   facts->boot_like_error = setup.error;
   std::string folder = choice.folder;
   if (folder.empty() || folder.back() != '/') folder += "/";
@@ -90,7 +90,7 @@ void BuildRun::TakeAnswers(const BuildAnswers& answers, const FolderNotes& notes
 void BuildRun::PrepareBootLike() {
   if (!WantsBootLike(choice_.boot)) return;
   BootLikeSetup& setup = choice_.boot_like;
-  if (!setup.Read()) setup = ReadBootLike(choice_.boot.like_image);
+  setup = ReadBootLikeUnlessRead(choice_.boot.like_image, setup);
   std::string folder = choice_.folder;
   if (folder.empty() || folder.back() != '/') folder += "/";
   if (setup.error.empty() && !MissingBootFiles(setup, folder).empty())
