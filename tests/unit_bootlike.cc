@@ -397,6 +397,10 @@ TEST(BuildLike, RebuildsTheImagesSetupFromItsCopiedFiles) {
   ASSERT_EQ(report.outcome, BuildOutcome::Generated) << report.sentence << "\n" << report.whole_log;
   const std::string program = report.whole_log.substr(0, report.whole_log.find('\n'));
   EXPECT_NE(program.find("xorriso"), std::string::npos) << program;
+  EXPECT_NE(report.whole_log.find("Boots like \u201C" + RealPath(dir / "installer.iso") +
+                                  "\u201D, whose boot setup xorriso read: \"--protective-msdos-label\""),
+            std::string::npos)
+      << report.whole_log;
   const std::string entries = BootEntries(dir / "installer.iso");
   EXPECT_NE(entries.find("UEFI"), std::string::npos) << entries;
   EXPECT_EQ(BootEntries(dir / "rebuilt.iso"), entries);

@@ -95,7 +95,12 @@ void BuildRun::PrepareBootLike() {
   if (folder.empty() || folder.back() != '/') folder += "/";
   if (setup.error.empty() && !MissingBootFiles(setup, folder).empty())
     setup.error = "The boot setup of " + Quoted(BaseName(setup.image)) + " names files that the folder lacks.";
-  if (setup.error.empty()) setup.arguments = BootLikeArguments(setup, folder);
+  if (setup.error.empty()) {
+    setup.arguments = BootLikeArguments(setup, folder);
+    // The log says where the boot options come from, and what they are.
+    tool_notes_ += "Boots like " + Quoted(setup.image) + ", whose boot setup xorriso read:" +
+                   CommandText("", setup.arguments) + "\n";
+  }
   if (verdict_.refusal.empty()) verdict_.refusal = setup.error;
 }
 
