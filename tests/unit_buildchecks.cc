@@ -263,7 +263,7 @@ TEST(BuildPolicy, TheWindowAJobAndAddEachMeetTheChecksTheirWay) {
     EXPECT_EQ(window, c.window);
   }
   // A check without its row would be refused as a label too long.
-  for (int id = 0; id <= static_cast<int>(CheckId::BootLikeMissingFiles); ++id)
+  for (int id = 0; id <= static_cast<int>(CheckId::BeyondBmpNames); ++id)
     EXPECT_EQ(static_cast<int>(PolicyOf(static_cast<CheckId>(id)).id), id);
 }
 

@@ -14,6 +14,22 @@
 
 namespace {
 
+// Boot like...: the image's setup as the front end read it, or read now; what it
+// names that the folder lacks.
+void NoteBootLike(const BuildOptions& choice, IsoToolKind kind, BuildFacts* facts) {
+  if (!WantsBootLike(choice.boot)) return;
+  facts->boot_like_image = choice.boot.like_image;
+  IsoTool tool;
+  tool.kind = kind;
+  facts->boot_like_error = BootLikeUnavailable(tool);
+  if (!facts->boot_like_error.empty()) return;
+  const BootLikeSetup setup = ReadBootLikeUnlessRead(choice.boot.like_image, choice.boot_like);
+  facts->boot_like_error = setup.error;
+  std::string folder = choice.folder;
+  if (folder.empty() || folder.back() != '/') folder += "/";
+  if (setup.Read()) facts->missing_boot_files = MissingBootFiles(setup, folder);
+}
+
 // The lines the log of a build begins with: which program ran, and what Pellion did
 // for it that no question asked (big files, the build date).
 std::string ToolNotes(const IsoTool& tool, const BuildOptions& choice, const FolderNotes& notes) {
@@ -30,22 +46,6 @@ std::string ToolNotes(const IsoTool& tool, const BuildOptions& choice, const Fol
             " can't take a date of its own: this image carries the time of the build and differs from one built "
             "later. xorrisofs builds the same bytes each time.\n";
   return text;
-}
-
-// Boot like...: the image's setup as the front end read it, or read now; what it
-// names that the folder lacks.
-void NoteBootLike(const BuildOptions& choice, IsoToolKind kind, BuildFacts* facts) {
-  if (!WantsBootLike(choice.boot)) return;
-  facts->boot_like_image = choice.boot.like_image;
-  IsoTool tool;
-  tool.kind = kind;
-  facts->boot_like_error = BootLikeUnavailable(tool);
-  if (!facts->boot_like_error.empty()) return;
-  const BootLikeSetup setup = ReadBootLikeUnlessRead(choice.boot.like_image, choice.boot_like);
-  facts->boot_like_error = setup.error;
-  std::string folder = choice.folder;
-  if (folder.empty() || folder.back() != '/') folder += "/";
-  if (setup.Read()) facts->missing_boot_files = MissingBootFiles(setup, folder);
 }
 
 }  // namespace
@@ -160,7 +160,6 @@ void BuildRun::Equip(MkisofsRun* run) const {
 
 BuildReport BuildRun::Finish(const MkisofsRun* run) {
   BuildReport report = run ? JudgeRun(*run) : without_run_;
-  if (!output_) return report;
   // An image that changed while the tool read it may have given it half of each.
   if (WantsBootLike(choice_.boot) && MadeImage(report.outcome)) {
     const std::string changed = BootLikeImageChanged(choice_.boot_like);
@@ -169,6 +168,7 @@ BuildReport BuildRun::Finish(const MkisofsRun* run) {
       report.sentence = changed;
     }
   }
+  if (!output_) return report;
   output_->Finish(&report);
   TellJolietRenames(choice_, verdict_.long_name_folders, output_->Target(), &report);
   return report;

@@ -40,15 +40,15 @@ std::vector<std::string> MkisofsArguments(const BuildOptions& choice) {
   if (choice.joliet)
     args.insert(args.end(), {"-J", "-joliet-long", genisoimage ? "-jcharset" : "-input-charset", choice.charset});
   args.insert(args.end(), {"-l", "-r", "-V", choice.label});
+  // Boot like...: the image's setup in place of the folder's own.
+  if (WantsBootLike(choice.boot))
+    args.insert(args.end(), choice.boot_like.arguments.begin(), choice.boot_like.arguments.end());
   if (StopsAtUnreadableEntries(choice.kind))
     for (const std::string& path : choice.left_out) args.insert(args.end(), {"-m", ExactPattern(path)});
   // mkisofs reads every word that begins with "-" as an option, also in the last
   // place; only the folder stands there without an option before it.
   const std::string folder =
       !choice.folder.empty() && choice.folder[0] == '-' ? "./" + choice.folder : choice.folder;
-  // Boot like...: the image's setup in place of the folder's own.
-  if (WantsBootLike(choice.boot))
-    args.insert(args.end(), choice.boot_like.arguments.begin(), choice.boot_like.arguments.end());
   args.insert(args.end(), {"-o", choice.output, folder});
   return args;
 }
