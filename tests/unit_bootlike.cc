@@ -113,6 +113,10 @@ TEST(ReadBootLike, ReadsTheSetupOfAHybridImage) {
   EXPECT_EQ(setup.files, (std::vector<std::string>{"/isolinux/isolinux.bin", "/boot/grub/efi.img"}));
   EXPECT_EQ(setup.label, "HYBRID");
   EXPECT_EQ(setup.image, RealPath(dir / "hybrid.iso"));
+  // A setup read for one image is never taken for another.
+  Shell("cp '" + (dir / "hybrid.iso") + "' '" + (dir / "other.iso") + "'");
+  EXPECT_EQ(ReadBootLikeUnlessRead(dir / "other.iso", setup).image, RealPath(dir / "other.iso"));
+  EXPECT_EQ(ReadBootLikeUnlessRead(dir / "hybrid.iso", setup).stamp, setup.stamp);
 }
 
 // The partition that holds the EFI image is taken from the old image, and the EFI
@@ -189,13 +193,13 @@ TEST(ReadBootLike, NamesWhyASetupCannotBeRead) {
       {"plain.iso", "\xE2\x80\x9Cplain.iso\xE2\x80\x9D does not boot: xorriso finds no boot setup in it."},
       {"partial.iso",
        "xorriso can't read the boot setup of \xE2\x80\x9Cpartial.iso\xE2\x80\x9D: Cannot enable EL Torito boot "
-       "image #2 because it is not a data file in the ISO filesystem"},
+       "image #2 because it is not a data file in the ISO filesystem."},
   };
   DropFileAccessRights as_user;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const BootLikeSetup setup = ReadBootLike(dir / c.name);
-    EXPECT_EQ(setup.error.compare(0, strlen(c.error), c.error), 0) << setup.error;
+    EXPECT_EQ(setup.error, c.error);
     EXPECT_FALSE(setup.Read());
   }
 }
@@ -393,6 +397,10 @@ TEST(BuildLike, RebuildsTheImagesSetupFromItsCopiedFiles) {
   ASSERT_EQ(report.outcome, BuildOutcome::Generated) << report.sentence << "\n" << report.whole_log;
   const std::string program = report.whole_log.substr(0, report.whole_log.find('\n'));
   EXPECT_NE(program.find("xorriso"), std::string::npos) << program;
+  EXPECT_NE(report.whole_log.find("Boots like \u201C" + RealPath(dir / "installer.iso") +
+                                  "\u201D, whose boot setup xorriso read: \"--protective-msdos-label\""),
+            std::string::npos)
+      << report.whole_log;
   const std::string entries = BootEntries(dir / "installer.iso");
   EXPECT_NE(entries.find("UEFI"), std::string::npos) << entries;
   EXPECT_EQ(BootEntries(dir / "rebuilt.iso"), entries);

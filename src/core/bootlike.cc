@@ -324,7 +324,11 @@ BootLikeSetup ReadBootLike(const std::string& image) {
     return setup;
   }
   const std::string name = Quoted(BaseName(path));
-  const std::string reasons = XorrisoReasons(messages);
+  std::string reasons = XorrisoReasons(messages);
+  // What xorriso would do next is no reason.
+  const size_t blank = reasons.find(" Creating blank image.");
+  if (blank != std::string::npos) reasons.erase(blank, strlen(" Creating blank image."));
+  if (!reasons.empty() && reasons.back() != '.') reasons += ".";
   // xorriso ends well also with a file that holds no image ("No ISO 9660 image at LBA
   // 0. Creating blank image."), and with a SORRY it tolerated, having printed only part
   // of the setup ("Cannot enable EL Torito boot image #2 because it is not a data file
@@ -342,6 +346,11 @@ BootLikeSetup ReadBootLike(const std::string& image) {
   // The image may have changed while xorriso read it.
   if (parsed.error.empty()) parsed.error = BootLikeImageChanged(parsed);
   return parsed;
+}
+
+BootLikeSetup ReadBootLikeUnlessRead(const std::string& image, const BootLikeSetup& read) {
+  if (read.Read() && read.image == RealPath(image)) return read;
+  return ReadBootLike(image);
 }
 
 std::string BootLikeImageChanged(const BootLikeSetup& setup) {

@@ -35,7 +35,9 @@ struct BootImageStamp {
 
 struct BootLikeSetup {
   std::vector<std::string> arguments;  // for the build, in place of the folder's own setup
-  std::vector<std::string> files;      // the boot files they name, as paths in the image
+  // The boot files they name that the folder must hold, as paths in the image; not the
+  // catalog, which the tool makes (in place of an old one at that path).
+  std::vector<std::string> files;
   std::string error;                   // why image's setup could not be read; "" when it was
   // The image as the arguments name it (every link resolved), and which file it was.
   std::string image;
@@ -48,8 +50,11 @@ struct BootLikeSetup {
 
 // The boot setup of image, read with xorriso.
 BootLikeSetup ReadBootLike(const std::string& image);
-// The setup in what xorriso prints for the image at path (which must be absolute): the
-// options of a boot setup that read no file but that image, in their order.
+// read when it is the setup of image, which a front end may have read when the user
+// chose it; else image's setup, read now.
+BootLikeSetup ReadBootLikeUnlessRead(const std::string& image, const BootLikeSetup& read);
+// The setup in what xorriso prints for image (an absolute path): the options of a boot
+// setup that read no file but image, in their order.
 BootLikeSetup ParseBootLike(const std::string& printed, const std::string& image);
 // Why setup's image is no longer the file that was read (moved, removed, written
 // since), in one sentence; "" when it is.

@@ -177,6 +177,25 @@ BuildCheck LeftoversCheck(const BuildFacts& facts) {
   return check;
 }
 
+// Boot like...: a build that would not boot as the image does, or not be made at all.
+std::vector<BuildCheck> BootLikeChecks(const BuildFacts& facts) {
+  std::vector<BuildCheck> checks;
+  if (facts.boot_like_image.empty()) return checks;
+  const char* const what_to_do = "Choose another image with Boot like\u2026, or build without it.";
+  if (!facts.boot_like_error.empty()) {
+    checks.push_back({CheckId::BootLikeUnreadable, CheckKind::Refuse, facts.boot_like_error, what_to_do, ""});
+  } else if (!facts.missing_boot_files.empty()) {
+    const bool one = facts.missing_boot_files.size() == 1;
+    checks.push_back({CheckId::BootLikeMissingFiles, CheckKind::Refuse,
+                      "The boot setup of " + Quoted(BaseName(facts.boot_like_image)) + " names " +
+                          (one ? "a file" : "files") + " that the folder lacks:",
+                      PathList(facts.missing_boot_files, static_cast<int64_t>(facts.missing_boot_files.size())) +
+                          "\nCopy " + (one ? "it" : "them") + " from the image into the folder. " + what_to_do,
+                      ""});
+  }
+  return checks;
+}
+
 // Names that Joliet would break: two made one, characters it can't hold.
 std::string ClashList(const FolderNotes& notes) {
   std::vector<std::string> pairs;
@@ -209,24 +228,6 @@ std::vector<BuildCheck> NameChecks(const BuildFacts& facts) {
          list + "\n\ngenisoimage ends the Joliet name before that character, and fails when another name of the "
                 "folder begins the same way; xorrisofs puts \u201c_\u201d in its place.",
          ""});
-  }
-  return checks;
-}
-// Boot like...: a build that would not boot as the image does, or not be made at all.
-std::vector<BuildCheck> BootLikeChecks(const BuildFacts& facts) {
-  std::vector<BuildCheck> checks;
-  if (facts.boot_like_image.empty()) return checks;
-  const char* const what_to_do = "Choose another image with Boot like\u2026, or build without it.";
-  if (!facts.boot_like_error.empty()) {
-    checks.push_back({CheckId::BootLikeUnreadable, CheckKind::Refuse, facts.boot_like_error, what_to_do, ""});
-  } else if (!facts.missing_boot_files.empty()) {
-    const bool one = facts.missing_boot_files.size() == 1;
-    checks.push_back({CheckId::BootLikeMissingFiles, CheckKind::Refuse,
-                      "The boot setup of " + Quoted(BaseName(facts.boot_like_image)) + " names " +
-                          (one ? "a file" : "files") + " that the folder lacks:",
-                      PathList(facts.missing_boot_files, static_cast<int64_t>(facts.missing_boot_files.size())) +
-                          "\nCopy " + (one ? "it" : "them") + " from the image into the folder. " + what_to_do,
-                      ""});
   }
   return checks;
 }
@@ -277,9 +278,9 @@ std::vector<BuildCheck> FailedChecks(const BuildFacts& facts) {
     else
       failed.push_back(FreeSpaceCheck(facts));
   }
+  for (BuildCheck& check : BootLikeChecks(facts)) failed.push_back(std::move(check));
   for (BuildCheck& check : PurposeChecks(facts)) failed.push_back(std::move(check));
   for (BuildCheck& check : NameChecks(facts)) failed.push_back(std::move(check));
-  for (BuildCheck& check : BootLikeChecks(facts)) failed.push_back(std::move(check));
   if (facts.bootable && !n.boot.problems.empty()) failed.push_back(BootProblemsCheck(facts));
   // Nothing is asked about a build that will be refused anyway.
   std::stable_partition(failed.begin(), failed.end(), [](const BuildCheck& c) { return c.kind == CheckKind::Refuse; });

@@ -46,6 +46,12 @@ struct BuildFacts {
   // Why no new file can be made beside the old image that may be written over
   // (InPlaceOnlyReason); "" when one can.
   std::string in_place_only;
+  // Boot like...: the image whose setup the build copies ("" for none), why its setup
+  // can't be had (no xorriso, an image that can't be read or does not boot), and the
+  // boot files it names that the folder lacks.
+  std::string boot_like_image;
+  std::string boot_like_error;
+  std::vector<std::string> missing_boot_files;
   // How the tool at hand meets what the checks look for. genisoimage adds UDF for
   // files of kIsoFileSizeLimit or more, and fails on two names of one folder that
   // Joliet makes one.
@@ -54,12 +60,6 @@ struct BuildFacts {
   bool joliet_clash_fails = true;
   // xorrisofs keeps a long name's extension in Joliet (XorrisofsJolietName).
   bool long_names_keep_extension = false;
-  // Boot like...: the image whose setup the build copies ("" for none), why its setup
-  // can't be had (no xorriso, an image that can't be read or does not boot), and the
-  // boot files it names that the folder lacks.
-  std::string boot_like_image;
-  std::string boot_like_error;
-  std::vector<std::string> missing_boot_files;
   // The folder's boot setup (notes.boot) is to be built into the image.
   bool bootable = false;
   // Looked at while the checks read and parse files: true ends them early, and what
@@ -77,6 +77,8 @@ enum class CheckId {
   RoomOnlyInPlace,
   FolderTakesNoNewFile,
   Leftovers,
+  BootLikeUnreadable,
+  BootLikeMissingFiles,
   SeedMissing,
   SeedOneFolderDown,
   PurposeLabel,
@@ -85,8 +87,6 @@ enum class CheckId {
   PurposeJoliet,
   JolietClash,
   BeyondBmpNames,
-  BootLikeUnreadable,
-  BootLikeMissingFiles,
   BootProblems,
 };
 

@@ -26,6 +26,9 @@ const CheckPolicy kPolicies[] = {
     // Nobody can be asked, and a script may build this output twice at once: a job
     // names them and leaves them.
     {CheckId::Leftovers, JobAction::Warn, false, false, false},
+    // A job never builds like an image; these rows keep the table whole.
+    {CheckId::BootLikeUnreadable, JobAction::Refuse, kAddRefused, false, false},
+    {CheckId::BootLikeMissingFiles, JobAction::Refuse, kAddRefused, false, false},
     {CheckId::SeedMissing, JobAction::Refuse, kAddRefused, false, false},
     {CheckId::SeedOneFolderDown, JobAction::Refuse, kAddRefused, false, false},
     {CheckId::PurposeLabel, JobAction::Refuse, kAddRefused, false, false},
@@ -34,9 +37,6 @@ const CheckPolicy kPolicies[] = {
     {CheckId::PurposeJoliet, JobAction::Refuse, kAddRefused, false, false},
     {CheckId::JolietClash, JobAction::Refuse, kAddRefused, false, false},
     {CheckId::BeyondBmpNames, JobAction::Warn, false, false, false},
-    // A job never builds like an image; these rows keep the table whole.
-    {CheckId::BootLikeUnreadable, JobAction::Refuse, kAddRefused, false, false},
-    {CheckId::BootLikeMissingFiles, JobAction::Refuse, kAddRefused, false, false},
     // A job builds a setup it finds bootable, and can't be asked to build it without.
     {CheckId::BootProblems, JobAction::Refuse, kAddRefused, false, false},
 };

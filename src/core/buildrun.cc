@@ -14,6 +14,22 @@
 
 namespace {
 
+// Boot like...: the image's setup as the front end read it, or read now; what it
+// names that the folder lacks.
+void NoteBootLike(const BuildOptions& choice, IsoToolKind kind, BuildFacts* facts) {
+  if (!WantsBootLike(choice.boot)) return;
+  facts->boot_like_image = choice.boot.like_image;
+  IsoTool tool;
+  tool.kind = kind;
+  facts->boot_like_error = BootLikeUnavailable(tool);
+  if (!facts->boot_like_error.empty()) return;
+  const BootLikeSetup setup = ReadBootLikeUnlessRead(choice.boot.like_image, choice.boot_like);
+  facts->boot_like_error = setup.error;
+  std::string folder = choice.folder;
+  if (folder.empty() || folder.back() != '/') folder += "/";
+  if (setup.Read()) facts->missing_boot_files = MissingBootFiles(setup, folder);
+}
+
 // The lines the log of a build begins with: which program ran, and what Pellion did
 // for it that no question asked (big files, the build date).
 std::string ToolNotes(const IsoTool& tool, const BuildOptions& choice, const FolderNotes& notes) {
@@ -30,22 +46,6 @@ std::string ToolNotes(const IsoTool& tool, const BuildOptions& choice, const Fol
             " can't take a date of its own: this image carries the time of the build and differs from one built "
             "later. xorrisofs builds the same bytes each time.\n";
   return text;
-}
-
-// Boot like...: the image's setup as the front end read it, or read now; what it
-// names that the folder lacks.
-void NoteBootLike(const BuildOptions& choice, IsoToolKind kind, BuildFacts* facts) {
-  if (!WantsBootLike(choice.boot)) return;
-  facts->boot_like_image = choice.boot.like_image;
-  IsoTool tool;
-  tool.kind = kind;
-  facts->boot_like_error = BootLikeUnavailable(tool);
-  if (!facts->boot_like_error.empty()) return;
-  const BootLikeSetup setup = choice.boot_like.Read() ? choice.boot_like : ReadBootLike(choice.boot.like_image);
-  facts->boot_like_error = setup.error;
-  std::string folder = choice.folder;
-  if (folder.empty() || folder.back() != '/') folder += "/";
-  if (setup.Read()) facts->missing_boot_files = MissingBootFiles(setup, folder);
 }
 
 // The log's lines on how the image is made to boot.
@@ -101,12 +101,17 @@ void BuildRun::TakeAnswers(const BuildAnswers& answers, const FolderNotes& notes
 void BuildRun::PrepareBootLike() {
   if (!WantsBootLike(choice_.boot)) return;
   BootLikeSetup& setup = choice_.boot_like;
-  if (!setup.Read()) setup = ReadBootLike(choice_.boot.like_image);
+  setup = ReadBootLikeUnlessRead(choice_.boot.like_image, setup);
   std::string folder = choice_.folder;
   if (folder.empty() || folder.back() != '/') folder += "/";
   if (setup.error.empty() && !MissingBootFiles(setup, folder).empty())
     setup.error = "The boot setup of " + Quoted(BaseName(setup.image)) + " names files that the folder lacks.";
-  if (setup.error.empty()) setup.arguments = BootLikeArguments(setup, folder);
+  if (setup.error.empty()) {
+    setup.arguments = BootLikeArguments(setup, folder);
+    // The log says where the boot options come from, and what they are.
+    tool_notes_ += "Boots like " + Quoted(setup.image) + ", whose boot setup xorriso read:" +
+                   CommandText("", setup.arguments) + "\n";
+  }
   if (verdict_.refusal.empty()) verdict_.refusal = setup.error;
 }
 
@@ -182,7 +187,6 @@ void BuildRun::Equip(MkisofsRun* run) const {
 
 BuildReport BuildRun::Finish(const MkisofsRun* run) {
   BuildReport report = run ? JudgeRun(*run) : without_run_;
-  if (!output_) return report;
   // An image that changed while the tool read it may have given it half of each.
   if (WantsBootLike(choice_.boot) && MadeImage(report.outcome)) {
     const std::string changed = BootLikeImageChanged(choice_.boot_like);
@@ -191,6 +195,7 @@ BuildReport BuildRun::Finish(const MkisofsRun* run) {
       report.sentence = changed;
     }
   }
+  if (!output_) return report;
   // On the hidden image, so that a failure leaves the old output as it was.
   if (boot_.isohybrid && MadeImage(report.outcome)) {
     const std::string failure = RunIsohybrid(boot_, output_->WritePath());

@@ -65,6 +65,9 @@ std::vector<std::string> MkisofsArguments(const BuildOptions& choice) {
   if (choice.joliet)
     args.insert(args.end(), {"-J", "-joliet-long", genisoimage ? "-jcharset" : "-input-charset", choice.charset});
   args.insert(args.end(), {"-l", "-r", "-V", choice.label});
+  // Boot like...: the image's setup in place of the folder's own.
+  if (WantsBootLike(choice.boot))
+    args.insert(args.end(), choice.boot_like.arguments.begin(), choice.boot_like.arguments.end());
   if (StopsAtUnreadableEntries(choice.kind))
     for (const std::string& path : choice.left_out) args.insert(args.end(), {"-m", ExactPattern(path)});
   // mkisofs reads every word that begins with "-" as an option, also in the last
@@ -74,9 +77,6 @@ std::vector<std::string> MkisofsArguments(const BuildOptions& choice) {
   BootPlan boot = PlanBoot(choice);
   // Never the user's own boot file for a tool that writes into it.
   if (boot.private_boot_file && choice.boot_file_copy.empty()) boot = BootPlan();
-  // Boot like...: the image's setup in place of the folder's own, which PlanBoot leaves out.
-  if (WantsBootLike(choice.boot))
-    args.insert(args.end(), choice.boot_like.arguments.begin(), choice.boot_like.arguments.end());
   args.insert(args.end(), boot.arguments.begin(), boot.arguments.end());
   // The tool matches the paths as it reads them, beginning with the folder as given.
   const std::string read_as = boot.private_boot_file ? choice.folder : folder;

@@ -30,12 +30,12 @@ struct BuildOptions {
   std::vector<std::string> left_out;
   // SOURCE_DATE_EPOCH for a genisoimage that takes -creation-date; "" for none.
   std::string creation_date;
+  // Boot like...: the setup read from boot.like_image, when it was read.
+  BootLikeSetup boot_like;
 
   // How the image boots, as the user chose, and the setup the count found.
   BootChoice boot;
   BootSetup boot_setup;
-  // Boot like...: the setup read from boot.like_image, when it was read.
-  BootLikeSetup boot_like;
   // genisoimage and cdrtools: the private copy of the BIOS boot file that they write
   // into in its place (BootFileCopy); without it they are given no boot arguments.
   std::string boot_file_copy;
