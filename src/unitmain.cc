@@ -961,7 +961,7 @@ void TFormPellion::RunBuild() {
     report = build.Finish(&ProcessThread->Build);
   }
 
-  StatusBar.SetText(0, OutcomeText(report.outcome));
+  StatusBar.SetText(0, StatusText(report));
   // The last percentage would read as a build that is only paused.
   if (report.outcome == BuildOutcome::Aborted) ClearProgress();
   BitBtnGenerateISOorBatch.SetCaption("_Generate ISO");
@@ -1084,6 +1084,10 @@ bool TFormPellion::ApplySettingChange(const BuildCheck& check) {
       if (!failures.empty()) ShowMessage(*this, DisplayText(failures));
       break;
     }
+    case SettingChange::BootOff:
+      // The boot group's Bootable box goes off here once the window shows it; until
+      // then the window asks for no boot and never meets this check.
+      break;
     case SettingChange::None:
       break;
   }

@@ -43,6 +43,12 @@ std::string BootsByText(const BootSetup& setup);
 // Whether a tool of kind, with what this machine holds (an MBR template that fits the
 // loader; isohybrid for genisoimage), can make the image boot from a USB stick too.
 bool CanBootFromStick(const BootSetup& setup, IsoToolKind kind);
+// The MBR template that starts loader from a stick, "" for a loader that has none.
+const char* BootMbrTemplate(BiosLoader loader);
+// Where the new image's boot catalog goes, below folder (ending with "/"): the old
+// catalog's path, else one beside isolinux.bin or at the top that no entry of the
+// folder takes, whatever its case, so that the image never holds two of one name.
+std::string NewCatalogPath(const std::string& folder, const BootSetup& setup);
 
 // How the user wants the image to boot. It follows the folder: it is no setting.
 struct BootChoice {

@@ -212,6 +212,23 @@ std::vector<BuildCheck> NameChecks(const BuildFacts& facts) {
   }
   return checks;
 }
+
+// A setup that can't boot as it is: the image may still be built, without boot.
+BuildCheck BootProblemsCheck(const BuildFacts& facts) {
+  const std::vector<std::string>& problems = facts.notes.boot.problems;
+  std::string list;
+  for (const std::string& problem : problems) list += (list.empty() ? "" : "\n") + problem;
+  BuildCheck check{CheckId::BootProblems, CheckKind::AskChange,
+                   "The folder's boot setup can't boot as it is:",
+                   list, ""};
+  check.change_caption = "Build without boot";
+  check.change = SettingChange::BootOff;
+  check.job_text = "The folder's boot setup can't boot, and a job builds it bootable:\n" + list +
+                   "\nMend it, or build without boot from the window.";
+  check.add_text = "The folder's boot setup can't boot, and a job builds it bootable, so this job is not added:\n" +
+                   list;
+  return check;
+}
 }  // namespace
 
 void FitChecksToTool(IsoToolKind kind, BuildFacts* facts) {
@@ -244,6 +261,7 @@ std::vector<BuildCheck> FailedChecks(const BuildFacts& facts) {
   }
   for (BuildCheck& check : PurposeChecks(facts)) failed.push_back(std::move(check));
   for (BuildCheck& check : NameChecks(facts)) failed.push_back(std::move(check));
+  if (facts.bootable && !n.boot.problems.empty()) failed.push_back(BootProblemsCheck(facts));
   // Nothing is asked about a build that will be refused anyway.
   std::stable_partition(failed.begin(), failed.end(), [](const BuildCheck& c) { return c.kind == CheckKind::Refuse; });
   return failed;

@@ -54,6 +54,8 @@ struct BuildFacts {
   bool joliet_clash_fails = true;
   // xorrisofs keeps a long name's extension in Joliet (XorrisofsJolietName).
   bool long_names_keep_extension = false;
+  // The folder's boot setup (notes.boot) is to be built into the image.
+  bool bootable = false;
   // Looked at while the checks read and parse files: true ends them early, and what
   // they found then means nothing. Unset: they run to their end.
   std::function<bool()> stopped;
@@ -77,6 +79,7 @@ enum class CheckId {
   PurposeJoliet,
   JolietClash,
   BeyondBmpNames,
+  BootProblems,
 };
 
 enum class CheckKind {
@@ -88,7 +91,7 @@ enum class CheckKind {
 };
 
 // What the change answer of an AskChange check sets.
-enum class SettingChange { None, Label, JolietOn, RemoveLeftovers, SourceFolder };
+enum class SettingChange { None, Label, JolietOn, RemoveLeftovers, SourceFolder, BootOff };
 
 struct BuildCheck {
   BuildCheck(CheckId id_, CheckKind kind_, std::string text_, std::string details_, std::string argument_ = "")

@@ -18,6 +18,11 @@ const char* OutcomeText(BuildOutcome outcome) {
   return "";
 }
 
+std::string StatusText(const BuildReport& report) {
+  const std::string outcome = OutcomeText(report.outcome);
+  return MadeImage(report.outcome) && !report.boots.empty() ? outcome + ": " + report.boots : outcome;
+}
+
 int ExitStatus(BuildOutcome outcome) {
   switch (outcome) {
     case BuildOutcome::Generated: return 0;
@@ -44,7 +49,7 @@ std::string JobReport(const BuildReport& report, const std::string& image_path) 
   const std::string name = BaseName(image_path).empty() ? image_path : BaseName(image_path);
   const std::string image = "Pellion: " + Quoted(name);
   switch (report.outcome) {
-    case BuildOutcome::Generated: return std::string();
+    case BuildOutcome::Generated: return report.boots.empty() ? std::string() : image + " " + report.boots + ".\n";
     case BuildOutcome::Aborted: return image + " aborted.\n";
     case BuildOutcome::Failed: return image + " failed: " + report.sentence + "\n" + report.tool_lines;
     case BuildOutcome::GeneratedWithWarnings: {

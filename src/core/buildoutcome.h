@@ -16,12 +16,18 @@ struct BuildReport {
   std::string whole_log;   // all it said
   std::vector<std::string> left_out;
   size_t left_out_count = 0;
+  // How the image boots ("boots by BIOS and UEFI, from a disc and a USB stick"); ""
+  // for an image that was not asked to boot.
+  std::string boots;
 };
 
 // True for the outcomes that leave an image.
 bool MadeImage(BuildOutcome outcome);
 // "ISO Generated", "ISO Generated with warnings", "ISO Failed", "ISO Aborted".
 const char* OutcomeText(BuildOutcome outcome);
+// What the status bar says after a build: OutcomeText(), followed by how the image
+// boots when it was made to boot ("ISO Generated: boots by BIOS, from a disc").
+std::string StatusText(const BuildReport& report);
 // 0 built, 1 failed, 2 aborted, 3 built with entries left out.
 int ExitStatus(BuildOutcome outcome);
 // The program's exit status once it has done its work: 128 + n when signal n ended
@@ -31,5 +37,6 @@ int ProgramExitStatus(BuildOutcome outcome, int signal_number);
 // mkisofs never ran.
 BuildReport RefusedJob(const std::string& refusal);
 // What a job that runs without a watcher writes to standard error, naming the image
-// of image_path, as a script may run several; "" when built.
+// of image_path, as a script may run several; "" when built, unless the image was made
+// to boot: then how.
 std::string JobReport(const BuildReport& report, const std::string& image_path);

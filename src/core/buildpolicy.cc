@@ -34,6 +34,8 @@ const CheckPolicy kPolicies[] = {
     {CheckId::PurposeJoliet, JobAction::Refuse, kAddRefused, false, false},
     {CheckId::JolietClash, JobAction::Refuse, kAddRefused, false, false},
     {CheckId::BeyondBmpNames, JobAction::Warn, false, false, false},
+    // A job builds a setup it finds bootable, and can't be asked to build it without.
+    {CheckId::BootProblems, JobAction::Refuse, kAddRefused, false, false},
 };
 
 std::string WholeMessage(const BuildCheck& check) {
@@ -103,7 +105,10 @@ std::string AddCheckRefusal(const BuildFacts& facts) {
 std::string AddRefusal(const JobRecord& job, const BuildFacts& facts) {
   // The source or the output may have changed under their names since they were chosen.
   std::string refusal = OutputRefusal(job.output, job.input);
-  if (refusal.empty()) refusal = AddCheckRefusal(facts);
+  // The script line builds the setup bootable, whatever the window's choice.
+  BuildFacts job_facts = facts;
+  job_facts.bootable = facts.notes.boot.Found();
+  if (refusal.empty()) refusal = AddCheckRefusal(job_facts);
   if (refusal.empty()) refusal = JobRefusal(job);
   return refusal;
 }

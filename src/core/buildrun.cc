@@ -7,6 +7,7 @@
 #include "imagesize.h"
 #include "jolietnames.h"
 #include "outputswap.h"
+#include "paths.h"
 #include "purposechecks.h"
 
 namespace {
@@ -29,6 +30,14 @@ std::string ToolNotes(const IsoTool& tool, const BuildOptions& choice, const Fol
   return text;
 }
 
+// The log's lines on how the image is made to boot.
+std::string BootNotes(const BootPlan& plan, const std::string& image) {
+  if (plan.arguments.empty()) return std::string();
+  std::string text = CommandText("Boot options:", plan.arguments) + "\n";
+  if (plan.isohybrid) text += CommandText("Then, for a USB stick:", IsohybridCommand(plan, image)) + "\n";
+  return text;
+}
+
 }  // namespace
 
 BuildFacts GatherBuildFacts(const BuildOptions& choice, IsoToolKind kind, const FolderNotes* counted,
@@ -36,6 +45,8 @@ BuildFacts GatherBuildFacts(const BuildOptions& choice, IsoToolKind kind, const 
   BuildFacts facts;
   facts.label = choice.label;
   facts.joliet = choice.joliet;
+  // Boot like... builds the image's setup in place of the folder's.
+  facts.bootable = choice.boot.bootable && choice.boot.like_image.empty();
   if (counted) {
     facts.notes = *counted;
   } else {
@@ -57,6 +68,7 @@ BuildRun::~BuildRun() = default;
 
 void BuildRun::TakeAnswers(const BuildAnswers& answers, const FolderNotes& notes) {
   choice_.leading = answers.leading;
+  choice_.boot_setup = notes.boot;
   verdict_.replace_in_place = answers.replace_in_place;
   verdict_.long_name_folders = notes.long_name_folders;
   FitToTool(tool_, notes, answers.leave_out_unreadable, &choice_);
@@ -67,7 +79,12 @@ void BuildRun::JudgeUnattended(const std::string& charset_name, const WalkHooks&
   verdict_ = JobVerdict();
   verdict_.refusal = RefusalBeforeWalk(tool_, choice_, charset_name);
   if (!verdict_.refusal.empty()) return;
-  const BuildFacts facts = GatherBuildFacts(choice_, tool_.kind, nullptr, hooks);
+  BuildFacts facts = GatherBuildFacts(choice_, tool_.kind, nullptr, hooks);
+  choice_.boot_setup = facts.notes.boot;
+  choice_.boot = BootChoice();
+  choice_.boot.bootable = facts.notes.boot.Found();
+  choice_.boot.usb = true;  // where it can be done; the outcome says why not where it can't
+  facts.bootable = choice_.boot.bootable;
   verdict_ = JudgeJobChecks(facts);
   verdict_.long_name_folders = facts.notes.long_name_folders;
   if (!verdict_.warnings.empty()) verdict_.warnings = "Pellion: " + verdict_.warnings;
@@ -102,6 +119,17 @@ bool BuildRun::Start(bool stopped) {
   }
   BuildOptions written = choice_;
   written.output = output_->WritePath();
+  boot_ = PlanBoot(choice_);
+  if (boot_.private_boot_file) {
+    std::string cannot_copy;
+    if (!boot_file_copy_.Make(JoinPath(choice_.folder, choice_.boot_setup.bios_file), &cannot_copy)) {
+      without_run_ = RefusedJob(cannot_copy);
+      output_.reset();
+      return false;
+    }
+    written.boot_file_copy = boot_file_copy_.Path();
+  }
+  tool_notes_ += BootNotes(boot_, choice_.output);
   command_ = MkisofsCommand(written);
   return true;
 }
@@ -116,7 +144,16 @@ void BuildRun::Equip(MkisofsRun* run) const {
 BuildReport BuildRun::Finish(const MkisofsRun* run) {
   BuildReport report = run ? JudgeRun(*run) : without_run_;
   if (!output_) return report;
+  // On the hidden image, so that a failure leaves the old output as it was.
+  if (boot_.isohybrid && MadeImage(report.outcome)) {
+    const std::string failure = RunIsohybrid(boot_, output_->WritePath());
+    if (!failure.empty()) {
+      report.outcome = BuildOutcome::Failed;
+      report.sentence = failure;
+    }
+  }
   output_->Finish(&report);
   TellJolietRenames(choice_, verdict_.long_name_folders, output_->Target(), &report);
+  if (MadeImage(report.outcome)) report.boots = boot_.how;
   return report;
 }

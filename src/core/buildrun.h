@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bootcommand.h"
 #include "buildchecks.h"
 #include "folderwalk.h"
 #include "mkisofsrun.h"
@@ -41,10 +42,13 @@ class BuildRun {
   BuildRun(const BuildRun&) = delete;
   BuildRun& operator=(const BuildRun&) = delete;
 
-  // The window's preparation: the user answered the checks; notes are the count's.
+  // The window's preparation: the user answered the checks; notes are the count's,
+  // whose boot setup is built as the choice's boot asks.
   void TakeAnswers(const BuildAnswers& answers, const FolderNotes& notes);
   // A job's preparation, where nobody can be asked: walks the folder (stopped by
-  // hooks.stopped) and refuses or warns as the policy says (buildpolicy).
+  // hooks.stopped) and refuses or warns as the policy says (buildpolicy). A boot setup
+  // it finds is built bootable, also from a USB stick where that can be done: a job
+  // can't be asked to do otherwise.
   void JudgeUnattended(const std::string& charset_name, const WalkHooks& hooks);
   // What a job writes to standard error before mkisofs runs; "" in the window.
   const std::string& Warnings() const { return verdict_.warnings; }
@@ -58,9 +62,9 @@ class BuildRun {
   // After Start: the lines the run's log begins with and the entries it leaves out by name.
   void Equip(MkisofsRun* run) const;
 
-  // The report of the run (nullptr when Start said none was to be): judged, the image
-  // moved into its place or what the build wrote removed, and the names xorrisofs
-  // numbered told.
+  // The report of the run (nullptr when Start said none was to be): judged, isohybrid
+  // run on the image for a stick, the image moved into its place or what the build
+  // wrote removed, the names xorrisofs numbered told, and how the image boots.
   BuildReport Finish(const MkisofsRun* run);
 
  private:
@@ -69,6 +73,8 @@ class BuildRun {
   JobVerdict verdict_;
   std::string tool_notes_;
   std::unique_ptr<OutputSwap> output_;
+  BootPlan boot_;
+  BootFileCopy boot_file_copy_;  // made by Start for a tool that writes into the boot file
   std::vector<std::string> command_;
   BuildReport without_run_;  // why mkisofs did not run
 };

@@ -125,6 +125,8 @@ class Walker {
       Look(name, type);
     }
     if (notes_ && !purpose_names_.empty()) notes_->purpose = ReadPurpose(folder, purpose_names_);
+    // A few paths looked up, not a second walk: the count's speed stays what it was.
+    if (notes_ && !Stopped()) notes_->boot = FindBootSetup(folder);
   }
 
  private:

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "bootcommand.h"
 #include "paths.h"
 
 namespace {
@@ -27,6 +28,30 @@ std::string ExactPattern(const std::string& path) {
   }
   return pattern;
 }
+
+// A path as a pattern of genisoimage's -m (fnmatch) that matches that path alone.
+std::string FnmatchPattern(const std::string& path) {
+  std::string pattern;
+  for (char c : path) {
+    if (c == '\\' || c == '*' || c == '?' || c == '[' || c == ']') pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+// A path as one side of a graft point: "=" separates the sides, a backslash escapes.
+std::string GraftSide(const std::string& path) {
+  std::string side;
+  for (char c : path) {
+    if (c == '\\' || c == '=') side += '\\';
+    side += c;
+  }
+  return side;
+}
+
+std::string Below(const std::string& folder, const std::string& path) {
+  return folder.empty() || folder.back() == '/' ? folder + path : folder + "/" + path;
+}
 }  // namespace
 
 std::vector<std::string> MkisofsArguments(const BuildOptions& choice) {
@@ -46,7 +71,24 @@ std::vector<std::string> MkisofsArguments(const BuildOptions& choice) {
   // place; only the folder stands there without an option before it.
   const std::string folder =
       !choice.folder.empty() && choice.folder[0] == '-' ? "./" + choice.folder : choice.folder;
-  args.insert(args.end(), {"-o", choice.output, folder});
+  BootPlan boot = PlanBoot(choice);
+  // Never the user's own boot file for a tool that writes into it.
+  if (boot.private_boot_file && choice.boot_file_copy.empty()) boot = BootPlan();
+  // Boot like... puts the arguments it read from its image here, in place of the folder's.
+  args.insert(args.end(), boot.arguments.begin(), boot.arguments.end());
+  // The tool matches the paths as it reads them, beginning with the folder as given.
+  const std::string read_as = boot.private_boot_file ? choice.folder : folder;
+  for (const std::string& path : boot.left_out)
+    args.insert(args.end(), {"-m", choice.kind == IsoToolKind::Xorrisofs ? ExactPattern(Below(read_as, path))
+                                                                         : FnmatchPattern(Below(read_as, path))});
+  if (!boot.private_boot_file) {
+    args.insert(args.end(), {"-o", choice.output, folder});
+    return args;
+  }
+  // Measured with genisoimage 1.1.11: given "/=FOLDER", "-m FOLDER/PATH" leaves the
+  // original out and the graft puts the copy at its path.
+  args.insert(args.end(), {"-graft-points", "-o", choice.output, "/=" + GraftSide(choice.folder),
+                           GraftSide(choice.boot_setup.bios_file) + "=" + GraftSide(choice.boot_file_copy)});
   return args;
 }
 

@@ -33,14 +33,20 @@ struct BuildOptions {
   // How the image boots, as the user chose, and the setup the count found.
   BootChoice boot;
   BootSetup boot_setup;
+  // genisoimage and cdrtools: the private copy of the BIOS boot file that they write
+  // into in its place (BootFileCopy); without it they are given no boot arguments.
+  std::string boot_file_copy;
 };
 
 // The arguments after the program name. For genisoimage: "-J" "-joliet-long"
 // "-jcharset" charset (with Joliet only), then "-l" "-r" "-V" label "-o" output
 // folder. xorrisofs and cdrtools take "-input-charset" for "-jcharset" and get
 // "-iso-level" "3" first when the folder holds big files; xorrisofs gets "-m" and a
-// pattern that matches only that path for each left-out entry. A folder that begins
-// with "-" is written "./-..." so that mkisofs takes it as a path.
+// pattern that matches only that path for each left-out entry. The boot arguments
+// (PlanBoot) come before "-o"; where genisoimage writes into the boot file, the folder
+// goes as the graft point "/=folder" followed by the boot file's private copy in its
+// place. A folder that begins with "-" is written "./-..." so that mkisofs takes it as
+// a path.
 std::vector<std::string> MkisofsArguments(const BuildOptions& choice);
 
 // Fits choice to the tool that builds: its program (the path where it was found) and
