@@ -78,8 +78,6 @@ int Deadline(Firmware firmware) { return firmware == Firmware::Bios ? 60000 : 30
 
 TEST_P(BootWays, TheImageBoots) {
   const Way way = GetParam();
-  if (!WithXorrisofs() && way.firmware == Firmware::Uefi && way.medium == Medium::Stick)
-    GTEST_SKIP() << "genisoimage's images are promised to boot a stick by BIOS only";
   const JobBuild& build = TheBuild();
   ASSERT_EQ(build.status, 0) << build.log;
   const char* marker = way.firmware == Firmware::Bios ? kBiosMarker : kUefiMarker;
