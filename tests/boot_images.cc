@@ -99,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(, BootWays,
 // The runner's own control: the same folder made into an image without a boot entry
 // starts nothing, and the machine is let go at once.
 TEST(BootImages, AnImageWithoutBootEntryBootsNothing) {
+  if (WithXorrisofs()) GTEST_SKIP() << "the runner's control needs one tool only: genisoimage's run has it";
   TempDir dir;
   MakeBootFixture(dir / "src");
   int status = 0;
