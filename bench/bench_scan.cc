@@ -17,6 +17,8 @@
 #include <fstream>
 
 #include "bench_support.h"
+#include "bootfixture.h"
+#include "bootsetup.h"
 
 using namespace bench;
 
@@ -226,6 +228,20 @@ double Percentile(std::vector<double> values, double fraction) {
   return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
 }
 
+// What the count's look at the known boot paths costs, once per count: in a folder
+// without a boot setup (the tree's root), and in one with isolinux and an EFI image,
+// whose files are also read to be checked. The median of many calls, warm cache.
+double BootLookupUs(const std::string& folder) {
+  constexpr int kCalls = 201;
+  std::vector<double> us;
+  for (int i = 0; i < kCalls; ++i) {
+    const auto start = Clock::now();
+    FindBootSetup(folder + "/");
+    us.push_back(MsBetween(start, Clock::now()) * 1000);
+  }
+  return Median(us);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -306,5 +322,11 @@ int main(int argc, char** argv) {
   std::printf("scan/bare warm: %.3f\n", Median(ways[0].warm_ms) / Median(ways[2].warm_ms));
   if (cold) std::printf("scan/bare cold: %.3f\n", Median(ways[0].cold_ms) / Median(ways[2].cold_ms));
   std::printf("pump gap max ms: %.1f\n", Max(all_gaps));
+  testkit::TempDir boot;
+  testkit::MakeBootFixture(boot.path());
+  const double without = BootLookupUs(tree.path()), with = BootLookupUs(boot.path());
+  std::printf("boot setup lookup, once per count: %.1f us without a setup, %.1f us with isolinux and an EFI image"
+              " (%.4f%% of (a)'s warm median)\n",
+              without, with, std::max(without, with) / 10 / Median(ways[0].warm_ms));
   return 0;
 }

@@ -13,6 +13,7 @@ googletest libgtest-dev
 xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick procps libgail-common
 genisoimage xorriso 7zip
 libyaml-dev
+isolinux syslinux-common syslinux-utils grub-pc-bin grub-efi-amd64-bin grub-common mtools dosfstools
 dbus notification-daemon
 at-spi2-core libatk-adaptor python3-pyatspi openbox
 xdg-utils git
@@ -20,7 +21,8 @@ dpkg-dev file lintian appstream desktop-file-utils man-db groff-base
 locales
 "
 # cloud-init checks seeds the way the guest will; the tests only ask its schema check.
-TEST_PACKAGES="cloud-init"
+# QEMU and its UEFI firmware boot the images the tests build.
+TEST_PACKAGES="cloud-init qemu-system-x86 ovmf"
 [ "${1:-}" = "--tests" ] && PACKAGES="$PACKAGES $TEST_PACKAGES"
 
 missing=""

@@ -78,8 +78,6 @@ int Deadline(Firmware firmware) { return firmware == Firmware::Bios ? 60000 : 30
 
 TEST_P(BootWays, TheImageBoots) {
   const Way way = GetParam();
-  if (!WithXorrisofs() && way.firmware == Firmware::Uefi && way.medium == Medium::Stick)
-    GTEST_SKIP() << "genisoimage's images are promised to boot a stick by BIOS only";
   const JobBuild& build = TheBuild();
   ASSERT_EQ(build.status, 0) << build.log;
   const char* marker = way.firmware == Firmware::Bios ? kBiosMarker : kUefiMarker;
@@ -101,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(, BootWays,
 // The runner's own control: the same folder made into an image without a boot entry
 // starts nothing, and the machine is let go at once.
 TEST(BootImages, AnImageWithoutBootEntryBootsNothing) {
+  if (WithXorrisofs()) GTEST_SKIP() << "the runner's control needs one tool only: genisoimage's run has it";
   TempDir dir;
   MakeBootFixture(dir / "src");
   int status = 0;

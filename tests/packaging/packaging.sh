@@ -72,6 +72,13 @@ status=$?
 grep -v '^running with root privileges' "$D/lintian.log"
 [ $status -eq 0 ] || fail "lintian reports errors or warnings"
 
+# A bootable image's packages are recommended: Pellion builds plain images without them.
+recommends=$(dpkg-deb -f "$DEB" Recommends)
+for p in isolinux syslinux-utils grub-pc-bin grub-efi-amd64-bin mtools; do
+    echo "$recommends" | grep -qw "$p" || fail "the package does not recommend $p: $recommends"
+    dpkg-deb -f "$DEB" Depends | grep -qw "$p" && fail "the package depends on $p, which it only recommends"
+done
+
 mkdir "$D/root"
 dpkg-deb -x "$DEB" "$D/root"
 contents=$(cd "$D/root" && find . ! -type d | sort)

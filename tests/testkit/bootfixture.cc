@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include <glibmm/shell.h>
 
+#include "bootfiles.h"
 #include "files.h"
 
 namespace testkit {
@@ -63,6 +65,8 @@ class Machine {
     argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
+      // A test program killed at its timeout takes its machine with it.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd >= 0) {
         dup2(fd, 1);
@@ -93,10 +97,8 @@ class Machine {
 }  // namespace
 
 void MakeBootFixture(const std::string& dir) {
-  MakeDirs(dir + "/isolinux");
-  MakeDirs(dir + "/boot/grub");
-  MustRun("cp /usr/lib/ISOLINUX/isolinux.bin /usr/lib/syslinux/modules/bios/ldlinux.c32 " +
-          Quoted(dir + "/isolinux/"));
+  CopyFileTo(kIsolinuxBin, dir + "/isolinux/isolinux.bin");
+  CopyFileTo(kLdlinuxC32, dir + "/isolinux/ldlinux.c32");
   // SERIAL must come first: it turns the serial port on for all that follows.
   WriteFile(dir + "/isolinux/isolinux.cfg",
             "SERIAL 0 115200\n"
@@ -105,9 +107,10 @@ void MakeBootFixture(const std::string& dir) {
             "DEFAULT marker\n"
             "LABEL marker\n"
             "  KERNEL " + std::string(kBiosMarker) + "\n");
+  MakeFatImage(dir + "/boot/grub/efi.img");
   const std::string efi = Quoted(dir + "/boot/grub/efi.img");
-  MustRun("mkfs.vfat -C " + efi + " 1440 && mmd -i " + efi + " ::/EFI ::/EFI/BOOT && mcopy -i " + efi + " " +
-          Quoted(EfiLoader()) + " ::/EFI/BOOT/BOOTX64.EFI");
+  MustRun("mmd -i " + efi + " ::/EFI ::/EFI/BOOT && mcopy -i " + efi + " " + Quoted(EfiLoader()) +
+          " ::/EFI/BOOT/BOOTX64.EFI");
 }
 
 BootResult BootsInQemu(const std::string& image, Firmware firmware, Medium medium, const std::string& marker,
