@@ -793,7 +793,7 @@ void TFormPellion::CheckBoxBootableChange() {
   // An image's name can be long: shortened in the middle, it leaves the window its width.
   const bool like = !boot_like_image_.empty();
   LabelBoots.set_ellipsize(like ? Pango::ELLIPSIZE_MIDDLE : Pango::ELLIPSIZE_NONE);
-  LabelBoots.set_width_chars(like ? std::min<int>(line.size(), kLongestBootLine) : -1);
+  LabelBoots.set_width_chars(like ? std::min(static_cast<int>(line.size()), kLongestBootLine) : -1);
   const std::string refusal = StickRefusal(setup, choice, CurrentIsoTool().kind);
   CheckBoxBootFromStick.set_sensitive(refusal.empty());
   const bool jobs = CheckBoxEnableJobs.get_active() && !CommandLineMode;

@@ -231,7 +231,9 @@ TEST_F(ScreenTest, TheBootGroupGrowsTheLayoutsAndCutsNothing) {
     EXPECT_EQ(form_->LabelBootProblems.get_mapped(), problems);
     Drain();
     const int boot_height = form_->GroupBoxBoot.get_allocation().get_height();
-    if (!problems) EXPECT_EQ(boot_height, std::lround(48 * d.scale));
+    if (!problems) {
+      EXPECT_EQ(boot_height, std::lround(48 * d.scale));
+    }
     for (const bool jobs : {false, true}) {
       form_->CheckBoxEnableJobs.set_active(jobs);
       const int height = (jobs ? d.jobs_height : d.compact_height) + boot_height;
