@@ -3,6 +3,8 @@
 
 #include <glib.h>
 
+#include "bootcommand.h"
+
 BootChoice FirstBootChoice(const BootSetup& setup, IsoToolKind kind) {
   BootChoice choice;
   choice.bootable = setup.Found();
@@ -42,13 +44,6 @@ std::string BootProblemsText(const BootSetup& setup) {
 std::string StickRefusal(const BootSetup& setup, const BootChoice& choice, IsoToolKind kind) {
   if (!choice.bootable) return "Only a bootable image can boot from a USB stick";
   if (!choice.like_image.empty()) return "The image it boots like decides whether it boots from a USB stick";
-  if (CanBootFromStick(setup, kind)) return "";
-  if (setup.bios_loader == BiosLoader::WindowsSetup)
-    return "Windows setup boots from a disc only: no MBR for a USB stick starts it";
-  if (kind != IsoToolKind::Xorrisofs) {
-    if (setup.bios_loader == BiosLoader::Isolinux) return "A USB stick needs isohybrid: install syslinux-utils";
-    return "Only xorriso's xorrisofs makes this setup boot from a USB stick: install xorriso";
-  }
-  if (setup.bios_loader == BiosLoader::Isolinux) return "A USB stick needs isolinux's MBR: install isolinux";
-  return "A USB stick needs GRUB's MBR: install grub-pc-bin";
+  // The same reason the outcome gives for an image that boots from a disc only.
+  return NoStickReason(setup, kind);
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "bootlike.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -228,40 +227,6 @@ std::string UnreadableReason(const std::string& image, BootImageStamp* stamp) {
   return std::string();
 }
 
-// Where image's name case differs: the folder's own spelling of path (one name per
-// part, compared without regard to case), or "" when the folder lacks it.
-std::string FolderSpelling(const std::string& folder, const std::string& path) {
-  std::string found = folder;
-  if (!found.empty() && found.back() == '/') found.pop_back();
-  size_t start = 0;
-  while (start < path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string part = path.substr(start, end - start);
-    start = end + 1;
-    if (part.empty() || part == ".") continue;
-    const std::string exact = found + "/" + part;
-    struct stat st;
-    if (lstat(exact.c_str(), &st) == 0) {
-      found = exact;
-      continue;
-    }
-    DIR* dir = opendir(found.empty() ? "/" : found.c_str());
-    if (dir == nullptr) return std::string();
-    std::string match;
-    while (const dirent* entry = readdir(dir)) {
-      if (strcasecmp(entry->d_name, part.c_str()) == 0) {
-        match = entry->d_name;
-        break;
-      }
-    }
-    closedir(dir);
-    if (match.empty()) return std::string();
-    found += "/" + match;
-  }
-  return found;
-}
-
 }  // namespace
 
 std::string BootLikeUnavailable(const IsoTool& tool) {
@@ -374,13 +339,11 @@ std::vector<std::string> MissingBootFiles(const BootLikeSetup& setup, const std:
 
 std::vector<std::string> BootLikeArguments(const BootLikeSetup& setup, const std::string& folder) {
   std::vector<std::string> arguments = setup.arguments;
-  std::string root = folder;
-  if (!root.empty() && root.back() == '/') root.pop_back();
   for (std::string& argument : arguments) {
     for (const std::string& file : setup.files) {
       if (argument != file) continue;
       const std::string spelled = FolderSpelling(folder, file);
-      if (!spelled.empty()) argument = spelled.substr(root.size());
+      if (!spelled.empty()) argument = "/" + spelled;
       break;
     }
   }

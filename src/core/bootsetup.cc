@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -48,9 +49,12 @@ constexpr size_t kLongestKnownName = 16;
 // only a miss lists the folder above, once for all the paths that pass through it.
 class NoCaseLookup {
  public:
-  explicit NoCaseLookup(const std::string& folder) : folder_(folder) {}
+  // Only names of at most longest_name bytes can match: the known paths' are short.
+  explicit NoCaseLookup(const std::string& folder, size_t longest_name = kLongestKnownName)
+      : folder_(folder), longest_name_(longest_name) {}
   // The names at the top are known already, as far as they matter.
-  NoCaseLookup(const std::string& folder, const std::vector<std::string>& top_names) : folder_(folder) {
+  NoCaseLookup(const std::string& folder, const std::vector<std::string>& top_names)
+      : folder_(folder), longest_name_(kLongestKnownName) {
     Names& names = listings_[""];
     for (const std::string& name : top_names) names.emplace(Folded(name), name);
   }
@@ -115,8 +119,8 @@ class NoCaseLookup {
     return name;
   }
 
-  // The names of a folder by their folded spelling. Only names as short as the known
-  // ones are kept: a folder of many thousand entries costs one reading, no more.
+  // The names of a folder by their folded spelling. Only names that may match are
+  // kept: a folder of many thousand entries costs one reading, no more.
   using Names = std::unordered_multimap<std::string, std::string>;
   const Names& Listing(const std::string& below) {
     auto found = listings_.find(below);
@@ -124,13 +128,14 @@ class NoCaseLookup {
     Names& names = listings_[below];
     if (DIR* listing = opendir((folder_ + below).c_str())) {
       while (const dirent* entry = readdir(listing))
-        if (std::strlen(entry->d_name) <= kLongestKnownName) names.emplace(Folded(entry->d_name), entry->d_name);
+        if (std::strlen(entry->d_name) <= longest_name_) names.emplace(Folded(entry->d_name), entry->d_name);
       closedir(listing);
     }
     return names;
   }
 
   std::string folder_;
+  size_t longest_name_;
   std::map<std::string, Names> listings_;
 };
 
@@ -278,6 +283,22 @@ BootSetup FindBootSetup(const std::string& folder, const std::vector<std::string
   if (top_names.empty()) return BootSetup();
   NoCaseLookup lookup(folder, top_names);
   return FindBootSetup(folder, lookup);
+}
+
+std::string FolderSpelling(const std::string& folder, const std::string& path) {
+  // An image's paths may begin with "/" or hold "." parts: the folder's spelling has none.
+  std::string below;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") below += (below.empty() ? "" : "/") + part;
+    start = end + 1;
+  }
+  if (below.empty()) return "";
+  NoCaseLookup lookup(folder, std::numeric_limits<size_t>::max());
+  return lookup.File(below);
 }
 
 bool MayBeginBootPath(const char* name) {

@@ -40,6 +40,10 @@ BootSetup FindBootSetup(const std::string& folder);
 // there for which MayBeginBootPath holds, as spelled. A folder without any is not
 // looked at again.
 BootSetup FindBootSetup(const std::string& folder, const std::vector<std::string>& top_names);
+// path (in an image, "/" and "." parts allowed) as folder (ending with "/") spells it
+// below itself, its names compared without regard to case as the image's readers
+// compare them; "" when the folder holds no regular file there.
+std::string FolderSpelling(const std::string& folder, const std::string& path);
 // Whether name, at the top of a folder, may begin a known path of a boot setup.
 bool MayBeginBootPath(const char* name);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bootchoice.h"
 #include "displaytext.h"
 #include "outputswap.h"
 #include "paths.h"
@@ -234,9 +235,7 @@ std::vector<BuildCheck> NameChecks(const BuildFacts& facts) {
 
 // A setup that can't boot as it is: the image may still be built, without boot.
 BuildCheck BootProblemsCheck(const BuildFacts& facts) {
-  const std::vector<std::string>& problems = facts.notes.boot.problems;
-  std::string list;
-  for (const std::string& problem : problems) list += (list.empty() ? "" : "\n") + problem;
+  const std::string list = BootProblemsText(facts.notes.boot);
   BuildCheck check{CheckId::BootProblems, CheckKind::AskChange,
                    "The folder's boot setup can't boot as it is:",
                    list, ""};
