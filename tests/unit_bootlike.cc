@@ -381,7 +381,6 @@ BuildReport BuildLike(const IsoTool& tool, const std::string& folder, const std:
   return RunToTheEnd(&build);
 }
 
-
 }  // namespace
 
 // The case: an installer whose EFI system partition lies outside its tree,
