@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct BuildReport {
   // How the image boots ("boots by BIOS and UEFI, from a disc and a USB stick"); ""
   // for an image that was not asked to boot.
   std::string boots;
+  // What the finished image is: its size in bytes, the files compared with the folder
+  // (0 when it was not verified), and its SHA-256 in hex ("" when none was made).
+  int64_t image_size = 0;
+  int64_t files_verified = 0;
+  std::string sha256;
 };
 
 // True for the outcomes that leave an image.

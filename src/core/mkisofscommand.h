@@ -33,6 +33,11 @@ struct BuildOptions {
   // Boot like...: the setup read from boot.like_image, when it was read.
   BootLikeSetup boot_like;
 
+  // After the build: read the image back and compare it with the folder; write its
+  // SHA-256 beside it (NAME.iso.sha256). The settings "Verify" and "Checksum".
+  bool verify = true;
+  bool checksum = true;
+
   // How the image boots, as the user chose, and the setup the count found.
   BootChoice boot;
   BootSetup boot_setup;
