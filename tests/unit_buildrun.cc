@@ -393,3 +393,29 @@ TEST_F(BuildRunTest, LongNamesThatXorrisofsNumberedAreNamedAfterTheBuild) {
               "Pellion: \u201c" + BaseName(choice.output) + "\u201d: " + report.sentence + "\n");
   }
 }
+
+// The report gives the size of the image as it lies at the output: behind a link, the
+// image's; after a failed build, none, though an older image stays at the output.
+TEST_F(BuildRunTest, TheReportGivesTheSizeOfTheImageMade) {
+  WriteFile(dir_ / "src/sub/b.bin", std::string(3 << 20, 'b'));
+  MakeDirs(dir_ / "images");
+  ASSERT_EQ(symlink((dir_ / "images/target.iso").c_str(), (dir_ / "out/link.iso").c_str()), 0);
+  for (const Face face : {Face::Window, Face::Job}) {
+    SCOPED_TRACE(FaceName(face));
+    unlink((dir_ / "images/target.iso").c_str());
+    const Built built = BuildAs(face, CurrentIsoTool(), Choice(dir_ / "out/link.iso"));
+    ASSERT_EQ(built.report.outcome, BuildOutcome::Generated) << built.report.whole_log;
+    struct stat image;
+    ASSERT_EQ(stat((dir_ / "images/target.iso").c_str(), &image), 0);
+    EXPECT_GT(image.st_size, 3 << 20);
+    EXPECT_EQ(built.report.image_size, image.st_size);
+  }
+
+  BuildOptions unknown_charset = Choice(dir_ / "out/link.iso");
+  unknown_charset.charset = "NoSuchCharset";
+  const Built failed = BuildAs(Face::Window, CurrentIsoTool(), unknown_charset);
+  ASSERT_TRUE(failed.ran);
+  ASSERT_EQ(failed.report.outcome, BuildOutcome::Failed) << failed.report.whole_log;
+  EXPECT_EQ(failed.report.image_size, 0);
+  EXPECT_EQ(VolumeId(dir_ / "images/target.iso"), "L");  // the older image stays
+}

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "buildrun.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "bootlike.h"
@@ -207,5 +209,9 @@ BuildReport BuildRun::Finish(const MkisofsRun* run) {
   output_->Finish(&report);
   TellJolietRenames(choice_, verdict_.long_name_folders, output_->Target(), &report);
   if (MadeImage(report.outcome)) report.boots = boot_.how;
+  // The size of the image as it lies at the output, unless its reading already told.
+  struct stat image;
+  if (MadeImage(report.outcome) && report.image_size == 0 && stat(output_->Target().c_str(), &image) == 0)
+    report.image_size = image.st_size;
   return report;
 }
