@@ -319,6 +319,7 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
   show_all_children();
   GroupBoxJobList.hide();
   GroupBoxBoot.hide();
+  DiscMeter.hide();
   // The read-only folder field would take the first focus: the first thing to do is
   // to pick a folder.
   BitBtnSelectFolder.grab_focus();
@@ -360,13 +361,19 @@ void TFormPellion::InitPanelTop() {
   LabelISOLabel.set_padding(Scaled(7), 0);
   auto* label_edit = Gtk::manage(new Gtk::Alignment(0.0, 0.5, 0.0, 0.0));
   label_edit->add(EditISOLabel);
+  // The meter takes the room right of the label, as far as the fields above reach.
+  auto* meter = Gtk::manage(new Gtk::Alignment(0.0, 0.5, 1.0, 0.0));
+  meter->add(DiscMeter);
+  auto* label_row = Gtk::manage(new Gtk::HBox(false, Scaled(6)));
+  label_row->pack_start(*label_edit, Gtk::PACK_SHRINK);
+  label_row->pack_start(*meter, Gtk::PACK_EXPAND_WIDGET);
   const auto fill = Gtk::FILL, grow = Gtk::FILL | Gtk::EXPAND;
   PanelTop.attach(BitBtnSelectFolder, 0, 1, 0, 1, fill, Gtk::SHRINK);
   PanelTop.attach(EditFolder, 1, 2, 0, 1, grow, Gtk::SHRINK);
   PanelTop.attach(BitBtnSelectOutput, 0, 1, 1, 2, fill, Gtk::SHRINK);
   PanelTop.attach(EditOutput, 1, 2, 1, 2, grow, Gtk::SHRINK);
   PanelTop.attach(LabelISOLabel, 0, 1, 2, 3, fill, Gtk::SHRINK);
-  PanelTop.attach(*label_edit, 1, 2, 2, 3, grow, Gtk::SHRINK);
+  PanelTop.attach(*label_row, 1, 2, 2, 3, grow, Gtk::SHRINK);
   BitBtnSelectOutput.set_sensitive(false);
   EditISOLabel.set_sensitive(false);
 }
@@ -739,6 +746,7 @@ void TFormPellion::CheckBoxUseJolietChange() {
   ComboBoxCharsets.set_sensitive(on);
   BitBtnCharsetInfo.set_sensitive(on);
   ShowLabelViews();
+  ShowEstimatedSize();
 }
 
 void TFormPellion::ShowLabelViews() {
@@ -882,7 +890,9 @@ void TFormPellion::SelectionReset() {
   BitBtnAddJob.set_sensitive(false);
   SourceSize = 0;
   SourceNotes = FolderNotes();
+  counted_ = false;
   ShowBootSetup();
+  ShowEstimatedSize();
 }
 
 void TFormPellion::ClearProgress() {
@@ -901,6 +911,15 @@ void TFormPellion::ShowCounts(int64_t folders, int64_t files, int64_t size) {
   StatusBar.SetText(1, kSubfoldersPrefix + FormatCount(folders));
   StatusBar.SetText(2, kFilesPrefix + FormatCount(files));
   StatusBar.SetText(3, kSizePrefix + FormatSize(size));
+}
+
+void TFormPellion::ShowEstimatedSize() {
+  if (!counted_) {
+    DiscMeter.hide();
+    return;
+  }
+  // The estimate the check of the output's free space makes.
+  DiscMeter.ShowEstimate(EstimatedImageSize(SourceNotes, CheckBoxUseJoliet.get_active()));
 }
 
 bool TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_text) {
@@ -924,16 +943,19 @@ bool TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_t
   const bool aborted = GetStatus() == TStatus::Aborted;
   if (aborted) {
     ShowCounts(0, 0, 0);
+    counted_ = false;
     BitBtnSelectOutput.set_sensitive(false);
     StatusBar.SetText(0, "Operation aborted");
   } else {
     ShowCounts(folders, files, size);
     SourceNotes = std::move(notes);
     SourceSize = size;
+    counted_ = true;
     BitBtnSelectOutput.set_sensitive(true);
     StatusBar.SetText(0, "Folder loaded !");
   }
   ShowBootSetup();
+  ShowEstimatedSize();
   const bool counted = !aborted && !close_requested_;
   SetStatus(TStatus::Idle);
   if (close_requested_) hide();
@@ -1133,6 +1155,7 @@ void TFormPellion::RunBuild() {
     ProgressBar.set_text(sentence);
     SetAccessibleDescription(ProgressBar, sentence);
   }
+  if (MadeImage(report.outcome) && report.image_size > 0) DiscMeter.ShowImage(report.image_size);
   // The last percentage would read as a build that is only paused.
   if (report.outcome == BuildOutcome::Aborted) ClearProgress();
   BitBtnGenerateISOorBatch.SetCaption("_Generate ISO");

@@ -115,6 +115,8 @@ class TFormPellion : public Gtk::Window {
   Gtk::Entry EditOutput;
   Gtk::Label LabelISOLabel;
   Gtk::Entry EditISOLabel;
+  // Beside the label, once a folder is counted: the image's size against the discs.
+  TDiscMeter DiscMeter;
   // "Settings" group
   Gtk::Frame GroupBoxSettings;
   Gtk::HBox SettingsRow;
@@ -182,6 +184,9 @@ class TFormPellion : public Gtk::Window {
   // True when the folder was counted to its end.
   bool RunScan(const std::string& path, const Glib::ustring& start_text);
   void ShowCounts(int64_t folders, int64_t files, int64_t size);
+  // The meter with the estimate for the last count and the Joliet choice; hidden
+  // while no count has completed.
+  void ShowEstimatedSize();
   void SelectionReset();
   void ForgetOutput();
   // The progress bar at 0, with no text.
@@ -225,6 +230,7 @@ class TFormPellion : public Gtk::Window {
   std::string boot_like_image_;    // chosen with Boot like... for this folder; "" for none
   std::vector<std::string> job_params_;
   bool activated_ = false;
+  bool counted_ = false;  // SourceNotes hold a completed count of the source
   bool close_requested_ = false;  // the window was closed while a scan or build ran
   bool checking_ = false;  // the checks before a build run beside the window
   BuildOutcome outcome_ = BuildOutcome::Generated;  // of the last build

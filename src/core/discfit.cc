@@ -21,7 +21,6 @@ const Medium* SmallestFit(int64_t bytes) {
 
 int PercentOf(int64_t bytes, const Medium& medium) {
   if (bytes <= 0) return 0;
-  if (bytes >= medium.Bytes()) return static_cast<int>(bytes / medium.Bytes() * 100 + bytes % medium.Bytes() * 100 / medium.Bytes());
   return std::max(1, static_cast<int>(bytes * 100 / medium.Bytes()));
 }
 
@@ -30,11 +29,12 @@ DiscFit FitOnMedia(int64_t bytes) {
   const std::string size = BinarySize(bytes);
   if (const Medium* medium = SmallestFit(bytes)) {
     fit.fraction = static_cast<double>(bytes) / static_cast<double>(medium->Bytes());
-    fit.line = size + ": " + std::to_string(PercentOf(bytes, *medium)) + " % of a " + medium->name;
+    fit.fits = std::to_string(PercentOf(bytes, *medium)) + " % of a " + medium->name;
   } else {
     fit.fraction = 1;
-    fit.line = size + ": larger than a " + Media().back().name;
+    fit.fits = std::string("larger than a ") + Media().back().name;
   }
+  fit.line = size + ": " + fit.fits;
   for (const Medium& medium : Media()) {
     if (!fit.tooltip.empty()) fit.tooltip += "\n";
     fit.tooltip += std::string(medium.name) + " (" + BinarySize(medium.Bytes()) + "): ";

@@ -21,7 +21,7 @@ const std::vector<Medium>& Media();
 // The smallest medium that holds an image of bytes; nullptr when none does.
 const Medium* SmallestFit(int64_t bytes);
 
-// What bytes take of a medium, in whole percent, rounded down so that only an image
+// What bytes, no more than the medium holds, take of it in whole percent, rounded down so that only an image
 // that fills it shows 100; but a few bytes show 1, not 0.
 int PercentOf(int64_t bytes, const Medium& medium);
 
@@ -29,6 +29,7 @@ int PercentOf(int64_t bytes, const Medium& medium);
 // of the smallest medium it fits, 1 when it fits none.
 struct DiscFit {
   double fraction = 0;
+  std::string fits;     // "65 % of a DVD±R", "larger than a BD-R DL"
   std::string line;     // "2.8 GiB: 65 % of a DVD±R", "60.0 GiB: larger than a BD-R DL"
   std::string tooltip;  // a line for every medium: "DVD±R (4.4 GiB): 65 %", "CD 700 MB (703.1 MiB): too small"
 };
