@@ -361,7 +361,10 @@ void TFormPellion::InitPanelTop() {
   LabelISOLabel.set_padding(Scaled(7), 0);
   auto* label_edit = Gtk::manage(new Gtk::Alignment(0.0, 0.5, 0.0, 0.0));
   label_edit->add(EditISOLabel);
-  // The meter takes the room right of the label, as far as the fields above reach.
+  // The meter takes the room right of the label, as far as the fields above reach;
+  // narrower than the toolkit's own least width for a bar, which would widen the
+  // narrowest window.
+  DiscMeter.set_size_request(Scaled(120), -1);
   auto* meter = Gtk::manage(new Gtk::Alignment(0.0, 0.5, 1.0, 0.0));
   meter->add(DiscMeter);
   auto* label_row = Gtk::manage(new Gtk::HBox(false, Scaled(6)));
