@@ -93,6 +93,8 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
   choice.label = params[2];
   choice.joliet = params[6] != "None";
   choice.charset = choice.joliet ? CharsetItem(params[6]) : std::string();
+  choice.verify = settings.verify;
+  choice.checksum = settings.checksum;
 
   const IsoTool tool = CurrentIsoTool();
   BuildRun build(tool, choice);
