@@ -123,7 +123,12 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
       if (percent >= 0) progress(percent);
     });
     if (terminal) std::fputs("\n", stderr);
-    report = build.Finish(&run);
+    // A signal during the read of the image for its sum ends the job as during the tool;
+    // one that came before it, once the tool had finished, keeps the image.
+    const bool signalled_before_read = g_signal_number != 0;
+    ImageReadHooks reading;
+    reading.stopped = [signalled_before_read] { return !signalled_before_read && g_signal_number != 0; };
+    report = build.Finish(&run, reading);
   } else {
     report = build.Finish(nullptr);
   }
