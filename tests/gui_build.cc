@@ -683,3 +683,28 @@ TEST_F(BuildTest, AFileInTheSumsPlaceIsAskedAbout) {
     }
   }
 }
+
+// The image is read for its sum after the tool, with its progress in the bar; Abort
+// then ends the build as during the tool: no image, no sum, nothing hidden left.
+TEST_F(BuildTest, AbortWhileTheSumIsReadLeavesNothing) {
+  WriteFile(dir_ / "src/big.bin", "");
+  ASSERT_EQ(truncate((dir_ / "src/big.bin").c_str(), 2LL << 30), 0);
+  Choose(dir_ / "src", "disc");
+  // Looked at from the event loop that the window turns while it reads.
+  bool reading_shown = false;
+  sigc::connection watch = Glib::signal_timeout().connect(
+      [&] {
+        if (form_->ProgressBar.get_text().raw().rfind("Computing the checksum\u2026 ", 0) != 0) return true;
+        reading_shown = true;
+        UserClick(form_->BitBtnGenerateISOorBatch);
+        return false;
+      },
+      1);
+  Build();
+  watch.disconnect();
+  EXPECT_TRUE(reading_shown);
+  EXPECT_EQ(Status(0), "ISO Aborted");
+  EXPECT_EQ(form_->ExitCode(), 2);
+  EXPECT_EQ(form_->LabelChecksum.get_text(), "");
+  EXPECT_EQ(OutFolder(), "");
+}
