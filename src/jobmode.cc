@@ -93,6 +93,8 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
   choice.label = params[2];
   choice.joliet = params[6] != "None";
   choice.charset = choice.joliet ? CharsetItem(params[6]) : std::string();
+  choice.verify = settings.verify;
+  choice.checksum = settings.checksum;
 
   const IsoTool tool = CurrentIsoTool();
   BuildRun build(tool, choice);
@@ -121,7 +123,12 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
       if (percent >= 0) progress(percent);
     });
     if (terminal) std::fputs("\n", stderr);
-    report = build.Finish(&run);
+    // A signal during the read of the image for its sum ends the job as during the tool;
+    // one that came before it, once the tool had finished, keeps the image.
+    const bool signalled_before_read = g_signal_number != 0;
+    ImageReadHooks reading;
+    reading.stopped = [signalled_before_read] { return !signalled_before_read && g_signal_number != 0; };
+    report = build.Finish(&run, reading);
   } else {
     report = build.Finish(nullptr);
   }

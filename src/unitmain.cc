@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 #include <gdk/gdkkeysyms.h>
 #include <glib-unix.h>
@@ -23,6 +24,8 @@
 #include "buildconfig.h"
 #include "buildpolicy.h"
 #include "buildrun.h"
+#include "guicall.h"
+#include "imagechecksum.h"
 #include "charsets.h"
 #include "checkdialog.h"
 #include "droppeditems.h"
@@ -57,6 +60,8 @@ namespace {
 // Band heights of the window, top to bottom.
 const int kPanelTopHeight = 98;
 const int kSettingsHeight = 48;
+// The settings' second row (Verify, Checksum), below the spec's row and on top of its height.
+const int kAfterBuildRowHeight = 24;
 const int kBootHeight = 48;  // without the lines of the setup's problems
 const int kJobListHeight = 156;
 const int kPanelDownHeight = 44;
@@ -252,6 +257,9 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
       CheckBoxCloseWhenDone("_Close when done", true),
       CheckBoxUseJoliet("Use _Joliet", true),
       BitBtnCharsetInfo("", "glyph-info.png"),
+      AfterBuildRow(false, Scaled(6)),
+      CheckBoxVerify("_Verify", true),
+      CheckBoxChecksum("Check_sum", true),
       BootRow(false, Scaled(6)),
       CheckBoxBootable("Boo_table", true),
       CheckBoxBootFromStick("also from a _USB stick", true),
@@ -382,7 +390,7 @@ void TFormPellion::InitPanelTop() {
 }
 
 void TFormPellion::InitGroupBoxSettings() {
-  GroupBoxSettings.set_size_request(-1, Scaled(kSettingsHeight));
+  GroupBoxSettings.set_size_request(-1, Scaled(kSettingsHeight + kAfterBuildRowHeight));
   CheckBoxHideMkisofs.set_active(true);
   CheckBoxUseJoliet.set_active(true);
   CheckBoxEnableJobs.set_tooltip_text("Generate a batch file that can create multiple ISO jobs at once");
@@ -406,7 +414,28 @@ void TFormPellion::InitGroupBoxSettings() {
   auto* button_box = Gtk::manage(new Gtk::Alignment(1.0, 0.5, 0.0, 0.0));
   button_box->add(BitBtnCharsetInfo);
   SettingsRow.pack_start(*button_box, Gtk::PACK_SHRINK);
-  GroupBoxSettings.add(SettingsRow);
+  CheckBoxVerify.set_active(true);
+  CheckBoxVerify.set_tooltip_text("Read the image back after the build and compare it with the folder");
+  CheckBoxChecksum.set_active(true);
+  CheckBoxChecksum.set_tooltip_text("Save the image's SHA-256 beside it, as the image's name with .sha256");
+  // Selectable, so that the sum can be copied; small, so that all of it fits the row.
+  LabelChecksum.set_selectable(true);
+  LabelChecksum.set_alignment(0.0, 0.5);
+  LabelChecksum.set_ellipsize(Pango::ELLIPSIZE_END);
+  LabelChecksum.set_tooltip_text("SHA-256 of the image just built");
+  SetAccessibleName(LabelChecksum, "SHA-256");
+  Pango::AttrList small;
+  Pango::Attribute scale = Pango::Attribute::create_attr_scale(PANGO_SCALE_SMALL);
+  small.insert(scale);
+  Pango::Attribute mono = Pango::Attribute::create_attr_family("Monospace");
+  small.insert(mono);
+  LabelChecksum.set_attributes(small);
+  AfterBuildRow.pack_start(CheckBoxVerify, Gtk::PACK_SHRINK);
+  AfterBuildRow.pack_start(CheckBoxChecksum, Gtk::PACK_SHRINK);
+  AfterBuildRow.pack_start(LabelChecksum, Gtk::PACK_EXPAND_WIDGET, Scaled(6));
+  SettingsRows.pack_start(SettingsRow, Gtk::PACK_SHRINK);
+  SettingsRows.pack_start(AfterBuildRow, Gtk::PACK_SHRINK);
+  GroupBoxSettings.add(SettingsRows);
 }
 
 void TFormPellion::InitGroupBoxBoot() {
@@ -613,6 +642,8 @@ void TFormPellion::LoadSettings(const std::string& path) {
   CheckBoxEnableJobs.set_active(values.enable_jobs);
   CheckBoxCloseWhenDone.set_active(values.close_when_done);
   CheckBoxUseJoliet.set_active(values.use_joliet);
+  CheckBoxVerify.set_active(values.verify);
+  CheckBoxChecksum.set_active(values.checksum);
   ComboBoxCharsets.SetItemIndex(values.charset_index);
   SelectedCharsetIndex = ComboBoxCharsets.ItemIndex();
 }
@@ -624,6 +655,8 @@ void TFormPellion::SaveSettings(const std::string& path) {
   values.close_when_done = CheckBoxCloseWhenDone.get_active();
   values.use_joliet = CheckBoxUseJoliet.get_active();
   values.charset_index = SelectedCharsetIndex;
+  values.verify = CheckBoxVerify.get_active();
+  values.checksum = CheckBoxChecksum.get_active();
   WriteSettingsValues(path, values);
 }
 
@@ -705,11 +738,13 @@ int ShownHeight(Gtk::Widget& band) {
 }  // namespace
 
 int TFormPellion::CompactHeight() {
-  return Scaled(kPanelTopHeight) + Scaled(kSettingsHeight) + ShownHeight(GroupBoxBoot) + Scaled(kPanelDownHeight) +
-         Scaled(kProgressHeight) + Scaled(kStatusBarHeight) + Scaled(4);
+  return Scaled(kPanelTopHeight) + Scaled(kSettingsHeight + kAfterBuildRowHeight) + ShownHeight(GroupBoxBoot) +
+         Scaled(kPanelDownHeight) + Scaled(kProgressHeight) + Scaled(kStatusBarHeight) + Scaled(4);
 }
 
-int TFormPellion::JobsHeight() { return Scaled(kJobsLayoutHeight) + ShownHeight(GroupBoxBoot); }
+int TFormPellion::JobsHeight() {
+  return Scaled(kJobsLayoutHeight) + Scaled(kAfterBuildRowHeight) + ShownHeight(GroupBoxBoot);
+}
 
 void TFormPellion::ApplyCompactLayout() {
   // Caption first: the window is made no narrower than its captions need.
@@ -1118,6 +1153,7 @@ void TFormPellion::RunBuild() {
   unset_default();
   StatusBar.SetText(0, "Generating ISO...");
   ProgressBar.set_fraction(0.0);
+  LabelChecksum.set_text("");
   if (CommandLineMode) {
     // A job has nobody to ask: what the window would ask about, it refuses or says.
     // Its walk and checks stop at Abort or a signal.
@@ -1134,10 +1170,10 @@ void TFormPellion::RunBuild() {
     report = build.Finish(nullptr);
   } else {
     SetProcessDone(false);
-    TProgressShow progress(ProgressBar);
+    std::optional<TProgressShow> progress(std::in_place, ProgressBar);
     ProcessThread = std::make_unique<TThreadProcess>(build.Command(), CheckBoxHideMkisofs.get_active());
     build.Equip(&ProcessThread->Build);
-    ProcessThread->ReadChunk = [&progress](const std::string& chunk) { return progress.Feed(chunk); };
+    ProcessThread->ReadChunk = [&progress](const std::string& chunk) { return progress->Feed(chunk); };
     ProcessThread->Start();
     // A signal that came before the worker existed had nothing to wake.
     if (signal_number_ != 0) BitBtnGenerateISOorBatchClick();
@@ -1147,7 +1183,26 @@ void TFormPellion::RunBuild() {
     const guint tick = g_timeout_add(100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     while (!GetProcessDone()) gtk_main_iteration_do(TRUE);
     g_source_remove(tick);
-    report = build.Finish(&ProcessThread->Build);
+    // The image is read after the tool (its checksum) beside the window, which shows
+    // how far the read is and takes Abort as during the build.
+    progress.reset();
+    const Glib::ustring tool_text = ProgressBar.get_text();
+    const double tool_fraction = ProgressBar.get_fraction();
+    // An Abort that came once the tool had finished keeps the image, as it always did;
+    // one during the read ends the build.
+    const bool aborted_before_read = GetStatus() == TStatus::Aborted;
+    ImageReadHooks reading;
+    reading.stopped = [this, aborted_before_read] { return !aborted_before_read && GetStatus() == TStatus::Aborted; };
+    reading.progress = [this](int percent) {
+      InvokeOnGuiThread([this, percent] {
+        ProgressBar.set_fraction(percent / 100.0);
+        ProgressBar.set_text("Computing the checksum\u2026 " + std::to_string(percent) + " %");
+      });
+    };
+    RunBesideWindow([&] { report = build.Finish(&ProcessThread->Build, reading); });
+    // Where the tool's last percentage was, for the outcome to be read against.
+    ProgressBar.set_text(tool_text);
+    ProgressBar.set_fraction(tool_fraction);
   }
 
   // The panel is narrow: it says the outcome, and the bar the width of the window says
@@ -1161,6 +1216,7 @@ void TFormPellion::RunBuild() {
   if (MadeImage(report.outcome) && report.image_size > 0) DiscMeter.ShowImage(report.image_size);
   // The last percentage would read as a build that is only paused.
   if (report.outcome == BuildOutcome::Aborted) ClearProgress();
+  LabelChecksum.set_text(MadeImage(report.outcome) ? report.sha256 : std::string());
   BitBtnGenerateISOorBatch.SetCaption("_Generate ISO");
   set_default(BitBtnGenerateISOorBatch);
   SetStatus(TStatus::Idle);
@@ -1193,6 +1249,8 @@ BuildOptions TFormPellion::WindowChoice() {
   choice.label = CommandLineMode ? job_params_[2] : std::string(EditISOLabel.get_text());
   choice.output = output_path_;
   choice.folder = folder_path_;
+  choice.verify = CheckBoxVerify.get_active();
+  choice.checksum = CheckBoxChecksum.get_active();
   // A job's boot is judged where it walks its folder; the window's count found this setup.
   if (!CommandLineMode && SourceNotes.boot.Found()) {
     choice.boot.bootable = CheckBoxBootable.get_active();

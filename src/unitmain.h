@@ -126,6 +126,12 @@ class TFormPellion : public Gtk::Window {
   Gtk::CheckButton CheckBoxUseJoliet;
   TCharsetCombo ComboBoxCharsets;
   TGlyphButton BitBtnCharsetInfo;
+  // A second row: what is done with the image once it is built, and the sum it got.
+  Gtk::VBox SettingsRows;
+  Gtk::HBox AfterBuildRow;
+  Gtk::CheckButton CheckBoxVerify;
+  Gtk::CheckButton CheckBoxChecksum;
+  Gtk::Label LabelChecksum;  // the last image's SHA-256, selectable; empty until one is made
   // Boot group: shown when the counted folder holds a boot setup; its line is the
   // group's caption. The choice follows the folder and is never saved.
   Gtk::Frame GroupBoxBoot;

@@ -634,3 +634,77 @@ TEST_F(BuildTest, AnEndSignalOutsideABuildClosesTheWindow) {
   EXPECT_TRUE(RunUntil([&] { return !form_->get_visible(); }));
   EXPECT_EQ(form_->ExitCode(), 128 + SIGHUP);
 }
+
+// With the defaults the image's sum is saved beside it, where sha256sum accepts it, and
+// shown as text that can be selected; with Verify and Checksum off there is neither.
+TEST_F(BuildTest, TheImagesSumIsSavedBesideItAndShown) {
+  ASSERT_TRUE(form_->CheckBoxVerify.get_active());
+  ASSERT_TRUE(form_->CheckBoxChecksum.get_active());
+  Choose(dir_ / "src", "disc");
+  Build();
+  ASSERT_EQ(Status(0), "ISO Generated");
+  int status = -1;
+  EXPECT_EQ(Capture("cd '" + (dir_ / "out") + "' && sha256sum -c disc.iso.sha256 2>&1", &status), "disc.iso: OK\n");
+  EXPECT_EQ(status, 0);
+  const std::string sum = ReadFile(dir_ / "out/disc.iso.sha256").substr(0, 64);
+  EXPECT_EQ(form_->LabelChecksum.get_text(), sum);
+  EXPECT_TRUE(form_->LabelChecksum.get_selectable());
+  EXPECT_TRUE(form_->LabelChecksum.is_drawable());
+  EXPECT_DOUBLE_EQ(form_->ProgressBar.get_fraction(), 1.0);
+
+  unlink((dir_ / "out/disc.iso.sha256").c_str());
+  form_->CheckBoxVerify.set_active(false);
+  form_->CheckBoxChecksum.set_active(false);
+  Build();
+  ASSERT_EQ(Status(0), "ISO Generated");
+  EXPECT_EQ(OutFolder(), "disc.iso\n");
+  EXPECT_EQ(form_->LabelChecksum.get_text(), "");
+  EXPECT_EQ(CloseAndReadSettings(), "[Settings]\nEnableJobs=0\nCloseWhenDone=0\nCharsetIndex=54\nHidemkisofs=1\n"
+                                    "UseJoliet=1\nVerify=0\nChecksum=0\n");
+}
+
+// A file in the sum's place that is no checksum file gets the question an output
+// that is no image gets: Cancel leaves it byte for byte and builds nothing.
+TEST_F(BuildTest, AFileInTheSumsPlaceIsAskedAbout) {
+  WriteFile(dir_ / "out/disc.iso.sha256", "my notes\n");
+  Choose(dir_ / "src", "disc");
+  for (const int answer : {Gtk::RESPONSE_CANCEL, Gtk::RESPONSE_YES}) {
+    SCOPED_TRACE(answer == Gtk::RESPONSE_YES ? "Yes" : "Cancel");
+    DialogScript box;
+    box.Message("\u201Cdisc.iso.sha256\u201D exists and is not a checksum file. Replace it?", answer).Arm();
+    Build();
+    EXPECT_TRUE(box.Finished() && box.Errors().empty()) << box.Report();
+    if (answer == Gtk::RESPONSE_CANCEL) {
+      EXPECT_EQ(ReadFile(dir_ / "out/disc.iso.sha256"), "my notes\n");
+      EXPECT_EQ(OutFolder(), "disc.iso.sha256\n");
+    } else {
+      EXPECT_EQ(Status(0), "ISO Generated");
+      EXPECT_EQ(ReadFile(dir_ / "out/disc.iso.sha256"), form_->LabelChecksum.get_text() + "  disc.iso\n");
+    }
+  }
+}
+
+// The image is read for its sum after the tool, with its progress in the bar; Abort
+// then ends the build as during the tool: no image, no sum, nothing hidden left.
+TEST_F(BuildTest, AbortWhileTheSumIsReadLeavesNothing) {
+  WriteFile(dir_ / "src/big.bin", "");
+  ASSERT_EQ(truncate((dir_ / "src/big.bin").c_str(), 2LL << 30), 0);
+  Choose(dir_ / "src", "disc");
+  // Looked at from the event loop that the window turns while it reads.
+  bool reading_shown = false;
+  sigc::connection watch = Glib::signal_timeout().connect(
+      [&] {
+        if (form_->ProgressBar.get_text().raw().rfind("Computing the checksum\u2026 ", 0) != 0) return true;
+        reading_shown = true;
+        UserClick(form_->BitBtnGenerateISOorBatch);
+        return false;
+      },
+      1);
+  Build();
+  watch.disconnect();
+  EXPECT_TRUE(reading_shown);
+  EXPECT_EQ(Status(0), "ISO Aborted");
+  EXPECT_EQ(form_->ExitCode(), 2);
+  EXPECT_EQ(form_->LabelChecksum.get_text(), "");
+  EXPECT_EQ(OutFolder(), "");
+}

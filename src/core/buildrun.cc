@@ -58,6 +58,32 @@ std::string BootNotes(const BootPlan& plan, const std::string& image) {
   return text;
 }
 
+// The image's SHA-256 into the report; a stop aborts the build, a failed read fails it.
+void HashHiddenImage(const std::string& image, const ImageReadHooks& hooks, BuildReport* report) {
+  std::string error;
+  switch (HashImage(image, hooks, &report->sha256, &error)) {
+    case ReadEnd::Done:
+      return;
+    case ReadEnd::Stopped:
+      report->outcome = BuildOutcome::Aborted;
+      report->sentence.clear();
+      return;
+    case ReadEnd::Failed:
+      report->outcome = BuildOutcome::Failed;
+      report->sentence = error;
+      return;
+  }
+}
+
+// The image is whole without its checksum file: a file that can't be written is a warning.
+void WriteChecksumFile(const std::string& image, BuildReport* report) {
+  const std::string failure = WriteChecksumBeside(image, report->sha256);
+  if (failure.empty()) return;
+  report->outcome = BuildOutcome::GeneratedWithWarnings;
+  if (!report->sentence.empty()) report->sentence += "\n";
+  report->sentence += "The image was made, but its checksum was not saved. " + failure + ".";
+}
+
 }  // namespace
 
 BuildFacts GatherBuildFacts(const BuildOptions& choice, IsoToolKind kind, const FolderNotes* counted,
@@ -76,6 +102,8 @@ BuildFacts GatherBuildFacts(const BuildOptions& choice, IsoToolKind kind, const 
   }
   facts.image_size = EstimatedImageSize(facts.notes, facts.joliet);
   TellOutputPlace(choice.output, &facts);
+  const std::string checksum_file = ChecksumFilePath(FinalTarget(choice.output));
+  if (choice.checksum && HoldsOtherThanChecksum(checksum_file)) facts.other_checksum_file = BaseName(checksum_file);
   NoteSeedNearMisses(choice.folder, &facts);
   NoteBootLike(choice, kind, &facts);
   // Built like an image, the folder is built by xorrisofs (ToolForBootLike).
@@ -187,7 +215,7 @@ void BuildRun::Equip(MkisofsRun* run) const {
   if (StopsAtUnreadableEntries(choice_.kind)) run->LeftOutByName = choice_.left_out;
 }
 
-BuildReport BuildRun::Finish(const MkisofsRun* run) {
+BuildReport BuildRun::Finish(const MkisofsRun* run, const ImageReadHooks& hooks) {
   BuildReport report = run ? JudgeRun(*run) : without_run_;
   // An image that changed while the tool read it may have given it half of each.
   if (WantsBootLike(choice_.boot) && MadeImage(report.outcome)) {
@@ -206,7 +234,12 @@ BuildReport BuildRun::Finish(const MkisofsRun* run) {
       report.sentence = failure;
     }
   }
+  // Checksum: the image read for its sum unless verifying read it already; the file
+  // beside it once the image is in its place.
+  if (choice_.checksum && MadeImage(report.outcome) && report.sha256.empty())
+    HashHiddenImage(output_->WritePath(), hooks, &report);
   output_->Finish(&report);
+  if (choice_.checksum && MadeImage(report.outcome)) WriteChecksumFile(output_->Target(), &report);
   TellJolietRenames(choice_, verdict_.long_name_folders, output_->Target(), &report);
   if (MadeImage(report.outcome)) report.boots = boot_.how;
   // The size of the image as it lies at the output, unless its reading already told.

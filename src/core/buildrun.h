@@ -14,6 +14,7 @@
 #include "bootcommand.h"
 #include "buildchecks.h"
 #include "folderwalk.h"
+#include "imagechecksum.h"
 #include "mkisofsrun.h"
 #include "isotool.h"
 #include "mkisofscommand.h"
@@ -64,8 +65,9 @@ class BuildRun {
 
   // The report of the run (nullptr when Start said none was to be): judged, isohybrid
   // run on the image for a stick, the image moved into its place or what the build
-  // wrote removed, the names xorrisofs numbered told, and how the image boots.
-  BuildReport Finish(const MkisofsRun* run);
+  // wrote removed, the names xorrisofs numbered told, and how the image boots. The
+  // image's checksum is read with hooks, whose stop aborts the build.
+  BuildReport Finish(const MkisofsRun* run, const ImageReadHooks& hooks = ImageReadHooks());
 
  private:
   IsoTool tool_;
