@@ -58,7 +58,7 @@ TEST_F(MeterTest, AfterTheCountTheEstimateFillsTheSmallestDiscItFits) {
     const Medium* medium = SmallestFit(estimate);
     ASSERT_NE(medium, nullptr);
     EXPECT_STREQ(medium->name, c.medium);
-    EXPECT_NEAR(Meter().get_fraction(), double(estimate) / medium->Bytes(), 1e-12);
+    EXPECT_NEAR(Meter().get_fraction(), double(estimate) / double(medium->Bytes()), 1e-12);
     const std::string fits = std::to_string(PercentOf(estimate, *medium)) + " % of a " + c.medium;
     EXPECT_EQ(Meter().get_text(), BinarySize(estimate) + ": " + fits);
     // Every medium in the tooltip, the smaller ones too small.
@@ -110,5 +110,5 @@ TEST_F(MeterTest, AfterTheBuildTheMeterGivesTheImagesOwnSize) {
                            std::to_string(PercentOf(image.st_size, Media().front())) + " % of a CD 700 MB";
   EXPECT_EQ(Text(atk_object_get_description(Accessible(Meter()))), told);
   EXPECT_EQ(Meter().get_tooltip_text().substr(0, told.size()), told);
-  EXPECT_NEAR(Meter().get_fraction(), double(image.st_size) / Media().front().Bytes(), 1e-12);
+  EXPECT_NEAR(Meter().get_fraction(), double(image.st_size) / double(Media().front().Bytes()), 1e-12);
 }
