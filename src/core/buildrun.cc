@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "buildrun.h"
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "bootlike.h"
@@ -175,7 +178,27 @@ bool BuildRun::Start(bool stopped) {
   }
   tool_notes_ += BootNotes(boot_, choice_.output);
   command_ = MkisofsCommand(written);
+  // The kernel stamps files with the coarse clock.
+  clock_gettime(CLOCK_REALTIME_COARSE, &started_);
   return true;
+}
+
+void BuildRun::VerifyImage(const ImageCheckHooks& hooks, BuildReport* report) const {
+  ImageExpectations expected;
+  expected.image = output_->WritePath();
+  expected.folder = choice_.folder;
+  expected.left_out = choice_.left_out;
+  expected.left_out.insert(expected.left_out.end(), boot_.left_out.begin(), boot_.left_out.end());
+  expected.tool_left_out = report->left_out;
+  // The tool writes its boot information table into the image's copy of the boot file.
+  if (std::find(command_.begin(), command_.end(), "-boot-info-table") != command_.end()) {
+    const auto boot_file = std::find(command_.begin(), command_.end(), "-b");
+    if (boot_file != command_.end() && boot_file + 1 != command_.end()) expected.patched_boot_file = *(boot_file + 1);
+  }
+  expected.joliet = choice_.joliet;
+  expected.udf_holds_big_files = std::find(choice_.leading.begin(), choice_.leading.end(), "-udf") != choice_.leading.end();
+  expected.build_start = started_;
+  TellImageCheck(CheckImage(expected, hooks), report);
 }
 
 void BuildRun::Equip(MkisofsRun* run) const {
@@ -185,7 +208,7 @@ void BuildRun::Equip(MkisofsRun* run) const {
   if (StopsAtUnreadableEntries(choice_.kind)) run->LeftOutByName = choice_.left_out;
 }
 
-BuildReport BuildRun::Finish(const MkisofsRun* run) {
+BuildReport BuildRun::Finish(const MkisofsRun* run, const ImageCheckHooks& hooks) {
   BuildReport report = run ? JudgeRun(*run) : without_run_;
   // An image that changed while the tool read it may have given it half of each.
   if (WantsBootLike(choice_.boot) && MadeImage(report.outcome)) {
@@ -204,6 +227,7 @@ BuildReport BuildRun::Finish(const MkisofsRun* run) {
       report.sentence = failure;
     }
   }
+  if (choice_.verify && MadeImage(report.outcome)) VerifyImage(hooks, &report);
   output_->Finish(&report);
   TellJolietRenames(choice_, verdict_.long_name_folders, output_->Target(), &report);
   if (MadeImage(report.outcome)) report.boots = boot_.how;

@@ -14,6 +14,7 @@
 #include "bootcommand.h"
 #include "buildchecks.h"
 #include "folderwalk.h"
+#include "imageverify.h"
 #include "mkisofsrun.h"
 #include "isotool.h"
 #include "mkisofscommand.h"
@@ -64,8 +65,10 @@ class BuildRun {
 
   // The report of the run (nullptr when Start said none was to be): judged, isohybrid
   // run on the image for a stick, the image moved into its place or what the build
-  // wrote removed, the names xorrisofs numbered told, and how the image boots.
-  BuildReport Finish(const MkisofsRun* run);
+  // wrote removed, the names xorrisofs numbered told, and how the image boots. With
+  // verify on, a made image is first read back and compared with the folder (hooks:
+  // its progress, Abort, and its bytes for a checksum); one that differs is removed.
+  BuildReport Finish(const MkisofsRun* run, const ImageCheckHooks& hooks = ImageCheckHooks());
 
  private:
   IsoTool tool_;
@@ -75,10 +78,13 @@ class BuildRun {
   // Boot like...: the image's setup read (unless the front end did), fitted to the
   // folder; why it can't be built goes into the verdict.
   void PrepareBootLike();
+  // The image read back and compared with the folder, into report.
+  void VerifyImage(const ImageCheckHooks& hooks, BuildReport* report) const;
 
   std::unique_ptr<OutputSwap> output_;
   BootPlan boot_;
   BootFileCopy boot_file_copy_;  // made by Start for a tool that writes into the boot file
   std::vector<std::string> command_;
+  timespec started_{};  // when the tool was started: files modified later changed during the build
   BuildReport without_run_;  // why mkisofs did not run
 };
