@@ -214,6 +214,8 @@ class Comparison {
         continue;
       }
       const ImageEntry& image = found->second;
+      // The build's own boot catalog takes the place of the folder's old one.
+      if (image.type == LIBISO_BOOT) continue;
       if (S_ISDIR(st.st_mode)) {
         if (image.type != LIBISO_DIR)
           Differs(path, "a folder, not one in the image");
