@@ -108,10 +108,11 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
     const bool terminal = isatty(STDERR_FILENO) == 1;
     const std::string name = BaseName(choice.output);
     int shown = -1;
+    std::string doing = "Building";
     const auto progress = [&](int percent) {
       if (!terminal || percent == shown) return;
       shown = percent;
-      std::fputs(("\r" + ProgressLine(name, percent, TerminalColumns(STDERR_FILENO))).c_str(), stderr);
+      std::fputs(("\r" + ProgressLine(name, percent, TerminalColumns(STDERR_FILENO), doing)).c_str(), stderr);
       std::fflush(stderr);
     };
     progress(0);
@@ -120,8 +121,16 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
       const int percent = ProgressPercent(chunk);
       if (percent >= 0) progress(percent);
     });
+    // The image is read back as it was built: the same line, and stopped the same way.
+    ImageCheckHooks verify;
+    verify.stopped = [] { return g_signal_number != 0; };
+    verify.progress = [&](int percent) {
+      if (doing != "Verifying") shown = -1;
+      doing = "Verifying";
+      progress(percent);
+    };
+    report = build.Finish(&run, verify);
     if (terminal) std::fputs("\n", stderr);
-    report = build.Finish(&run);
   } else {
     report = build.Finish(nullptr);
   }

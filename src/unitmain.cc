@@ -1069,6 +1069,21 @@ void TFormPellion::BitBtnGenerateISOorBatchClick() {
   }
 }
 
+ImageCheckHooks TFormPellion::VerifyShown() {
+  ImageCheckHooks hooks;
+  // The image is read back here, a block of a MiB at a time, and the window answers
+  // between blocks: Abort stops it as it stops the build.
+  hooks.stopped = [this] {
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    return GetStatus() == TStatus::Aborted;
+  };
+  hooks.progress = [this](int percent) {
+    ProgressBar.set_fraction(percent / 100.0);
+    ProgressBar.set_text("Verifying \u2026 " + std::to_string(percent) + " %");
+  };
+  return hooks;
+}
+
 void TFormPellion::RunBuild() {
   // Asked here and not at start: the start must not wait for it.
   const IsoTool tool = CurrentIsoTool();
@@ -1109,20 +1124,22 @@ void TFormPellion::RunBuild() {
     report = build.Finish(nullptr);
   } else {
     SetProcessDone(false);
-    TProgressShow progress(ProgressBar);
-    ProcessThread = std::make_unique<TThreadProcess>(build.Command(), CheckBoxHideMkisofs.get_active());
-    build.Equip(&ProcessThread->Build);
-    ProcessThread->ReadChunk = [&progress](const std::string& chunk) { return progress.Feed(chunk); };
-    ProcessThread->Start();
-    // A signal that came before the worker existed had nothing to wake.
-    if (signal_number_ != 0) BitBtnGenerateISOorBatchClick();
+    {
+      TProgressShow progress(ProgressBar);
+      ProcessThread = std::make_unique<TThreadProcess>(build.Command(), CheckBoxHideMkisofs.get_active());
+      build.Equip(&ProcessThread->Build);
+      ProcessThread->ReadChunk = [&progress](const std::string& chunk) { return progress.Feed(chunk); };
+      ProcessThread->Start();
+      // A signal that came before the worker existed had nothing to wake.
+      if (signal_number_ != 0) BitBtnGenerateISOorBatchClick();
 
-    // Sleeps in the event loop rather than beside it: the worker's progress calls and
-    // its end wake the loop at once, and the 100 ms tick bounds every wait.
-    const guint tick = g_timeout_add(100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    while (!GetProcessDone()) gtk_main_iteration_do(TRUE);
-    g_source_remove(tick);
-    report = build.Finish(&ProcessThread->Build);
+      // Sleeps in the event loop rather than beside it: the worker's progress calls and
+      // its end wake the loop at once, and the 100 ms tick bounds every wait.
+      const guint tick = g_timeout_add(100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+      while (!GetProcessDone()) gtk_main_iteration_do(TRUE);
+      g_source_remove(tick);
+    }
+    report = build.Finish(&ProcessThread->Build, VerifyShown());
   }
 
   // The panel is narrow: it says the outcome, and the bar the width of the window says

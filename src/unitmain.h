@@ -193,6 +193,8 @@ class TFormPellion : public Gtk::Window {
   void OnDragDataReceived(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
                           const Gtk::SelectionData& data, guint info, guint time);
   void RunBuild();
+  // How the read-back of a built image shows in the bar and stops at Abort.
+  ImageCheckHooks VerifyShown();
   // The checks before a build read and parse the folder's files, which can take long:
   // they run beside the window (the main button reads Abort meanwhile), and Abort,
   // closing the window or a signal stops them. False when stopped.
