@@ -125,6 +125,8 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
     ImageCheckHooks verify;
     verify.stopped = [] { return g_signal_number != 0; };
     verify.progress = [&](int percent) {
+      // A line of its own: the building line stays as it ended.
+      if (doing != "Verifying" && terminal) std::fputs("\n", stderr);
       if (doing != "Verifying") shown = -1;
       doing = "Verifying";
       progress(percent);

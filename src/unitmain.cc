@@ -1073,13 +1073,16 @@ ImageCheckHooks TFormPellion::VerifyShown() {
   ImageCheckHooks hooks;
   // The image is read back here, a block of a MiB at a time, and the window answers
   // between blocks: Abort stops it as it stops the build.
-  hooks.stopped = [this] {
+  // An Abort that came after the tool had finished keeps the image, read back as any.
+  const bool aborted_before = GetStatus() == TStatus::Aborted;
+  hooks.stopped = [this, aborted_before] {
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-    return GetStatus() == TStatus::Aborted;
+    return !aborted_before && GetStatus() == TStatus::Aborted;
   };
   hooks.progress = [this](int percent) {
     ProgressBar.set_fraction(percent / 100.0);
-    ProgressBar.set_text("Verifying \u2026 " + std::to_string(percent) + " %");
+    // Once it is over, the bar reads as after any build.
+    ProgressBar.set_text(percent < 100 ? "Verifying \u2026 " + std::to_string(percent) + " %" : "100 %");
   };
   return hooks;
 }

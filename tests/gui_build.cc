@@ -186,7 +186,7 @@ TEST_F(BuildTest, RealImageWithoutJoliet) {
 }
 
 TEST_F(BuildTest, ArgumentListReachesMkisofsExactly) {
-  StandIn("printf '%s\\0' \"$@\" > \"$ARGS_OUT\"\n");
+  StandIn("printf '%s\\0' \"$@\" > \"$ARGS_OUT\"\n" + ImageOfTheFolder());
   setenv("ARGS_OUT", (dir_ / "args").c_str(), 1);
   Choose(dir_ / "src", "disc");
   struct Case {
@@ -233,7 +233,8 @@ TEST_F(BuildTest, ProgressFollowsTheToolAndEndsWithTheSummary) {
       "for p in ' 12.34' ' 47.01' ' 88.90'; do printf '%s%% done, estimate finish Thu Dec 17 02:48:17 2026\\n' \"$p\"; "
       "sleep 1.5; done\n"
       "printf ' 9'; sleep 0.1; printf '5.10%% done\\n'\n"
-      "printf 'Total translation table size: 0\\n14833 extents written (28 MB)\\n'\n");
+      "printf 'Total translation table size: 0\\n14833 extents written (28 MB)\\n'\n" +
+      ImageOfTheFolder());
   Choose(dir_ / "src", "disc");
   std::vector<int> seen;
   std::vector<std::string> texts;  // the bar's texts, in order; "(pulse)" while it pulses
@@ -342,7 +343,7 @@ TEST_F(BuildTest, CloseWhenDoneEndsTheProgramAfterAFinishedOrAbortedBuild) {
   EXPECT_FALSE(form_->get_visible());
 
   ShowAndWaitMapped(*form_);
-  StandIn("echo 'Total translation table size: 0'\n");
+  StandIn("echo 'Total translation table size: 0'\n" + ImageOfTheFolder());
   Build();
   EXPECT_EQ(Status(0), "ISO Generated");
   EXPECT_FALSE(form_->get_visible());
@@ -471,7 +472,7 @@ TEST_F(BuildTest, EntriesTheToolLeavesOutAreToldAndListed) {
 
 TEST_F(BuildTest, AnAbortThatComesAfterTheToolFinishedKeepsTheImage) {
   // The tool finishes once the test is ready for it.
-  StandIn(std::string(kFindOutput) + "while [ ! -e \"$GO\" ]; do sleep 0.01; done; echo image > \"$out\"; exit 0\n");
+  StandIn(std::string(kFindOutput) + "while [ ! -e \"$GO\" ]; do sleep 0.01; done\n" + ImageOfTheFolder());
   setenv("GO", (dir_ / "go").c_str(), 1);
   Choose(dir_ / "src", "disc");
   Build([&] {
@@ -482,7 +483,7 @@ TEST_F(BuildTest, AnAbortThatComesAfterTheToolFinishedKeepsTheImage) {
   });
   EXPECT_EQ(Status(0), "ISO Generated");
   EXPECT_EQ(form_->ExitCode(), 0);
-  EXPECT_EQ(ReadFile(Iso()), "image\n");
+  EXPECT_NE(Capture("isoinfo -d -i '" + Iso() + "'").find("Volume id: ISO Label\n"), std::string::npos);
 }
 
 TEST_F(BuildTest, AFailureInBytesThatAreNotUtf8IsShownAndCloseWhenDoneHolds) {

@@ -24,16 +24,25 @@ struct Verified {
   int64_t fed_bytes = 0;
 };
 
-// A job's build of folder into output, verified, its progress and bytes noted;
+// A build of folder into output, verified, its progress and bytes noted: by a job, or
+// by the window when answers are given (the user's answers to its questions).
 // stop_at: the percentage of the comparison at which Abort comes (-1: none).
-Verified BuildAsAJob(const std::string& folder, const std::string& output, int stop_at = -1) {
+Verified Build(const std::string& folder, const std::string& output, int stop_at = -1,
+               const BuildAnswers* answers = nullptr) {
   BuildOptions choice;
   choice.charset = "UTF-8";
   choice.label = "L";
   choice.folder = folder;
   choice.output = output;
   BuildRun build(CurrentIsoTool(), choice);
-  build.JudgeUnattended("UTF-8", WalkHooks());
+  if (answers) {
+    FolderCounts counts;
+    FolderNotes notes;
+    WalkFolder(folder + "/", counts, &notes, WalkHooks());
+    build.TakeAnswers(*answers, notes);
+  } else {
+    build.JudgeUnattended("UTF-8", WalkHooks());
+  }
   Verified verified;
   if (!build.Start(false)) {
     verified.report = build.Finish(nullptr);
@@ -98,7 +107,7 @@ TEST_F(ImageVerifyTest, ANormalBuildComparesEveryFile) {
   ASSERT_EQ(symlink("docs", (dir_ / "src/docs-link").c_str()), 0);
   ASSERT_EQ(link((dir_ / "src/top.txt").c_str(), (dir_ / "src/top-hardlink.txt").c_str()), 0);
 
-  const Verified verified = BuildAsAJob(dir_ / "src", Output());
+  const Verified verified = Build(dir_ / "src", Output());
   const BuildReport& report = verified.report;
   ASSERT_EQ(report.outcome, BuildOutcome::Generated) << report.sentence << "\n" << report.tool_lines << report.whole_log;
   EXPECT_EQ(report.files_verified, 11);
@@ -118,7 +127,7 @@ TEST_F(ImageVerifyTest, ANormalBuildComparesEveryFile) {
 TEST_F(ImageVerifyTest, AnImageThatDiffersFailsAndTheOldImageStays) {
   WriteFile(dir_ / "src/docs/dropped.txt", "left out without a word\n");
   WriteFile(dir_ / "src/docs/marked.txt", "MARKED-DATA-0123456789\n");
-  ASSERT_EQ(BuildAsAJob(dir_ / "src", Output()).report.outcome, BuildOutcome::Generated);
+  ASSERT_EQ(Build(dir_ / "src", Output()).report.outcome, BuildOutcome::Generated);
   const std::string old_image = ReadFile(Output());
   const std::string out_of = "out=''; prev=''; for a in \"$@\"; do [ \"$prev\" = -o ] && out=$a; prev=$a; done\n";
   struct Case {
@@ -137,7 +146,7 @@ TEST_F(ImageVerifyTest, AnImageThatDiffersFailsAndTheOldImageStays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
     const StandInTool tool(VersionAsTheRealTool() + c.script);
-    const BuildReport report = BuildAsAJob(dir_ / "src", Output()).report;
+    const BuildReport report = Build(dir_ / "src", Output()).report;
     EXPECT_EQ(report.outcome, BuildOutcome::Failed) << report.whole_log;
     EXPECT_EQ(ExitStatus(report.outcome), 1);
     const std::string job = JobReport(report, Output());
@@ -154,7 +163,7 @@ TEST_F(ImageVerifyTest, AFileThatChangesDuringTheBuildIsAWarning) {
   WriteFile(growing, "first line\n");
   const StandInTool tool(VersionAsTheRealTool() + "'" + RealMkisofs() + "' \"$@\" || exit $?\n" +
                          "echo 'a line more' >> '" + growing + "'\n");
-  const BuildReport report = BuildAsAJob(dir_ / "src", Output()).report;
+  const BuildReport report = Build(dir_ / "src", Output()).report;
   EXPECT_EQ(report.outcome, BuildOutcome::GeneratedWithWarnings) << report.sentence << report.whole_log;
   EXPECT_EQ(ExitStatus(report.outcome), 3);
   EXPECT_NE(JobReport(report, Output()).find("\u201cdocs/growing.log\u201d"), std::string::npos) << report.sentence;
@@ -165,8 +174,29 @@ TEST_F(ImageVerifyTest, AFileThatChangesDuringTheBuildIsAWarning) {
 TEST_F(ImageVerifyTest, AbortDuringTheComparisonLeavesNothing) {
   std::string big(6u << 20, 'b');
   WriteFile(dir_ / "src/big.bin", big);
-  const Verified verified = BuildAsAJob(dir_ / "src", Output(), 10);
+  const Verified verified = Build(dir_ / "src", Output(), 10);
   EXPECT_EQ(verified.report.outcome, BuildOutcome::Aborted);
   EXPECT_LT(verified.progress.back(), 100);
   EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "");
+}
+
+// A file over 4 GiB, sparse, with a mark at its end: xorrisofs writes it whole in
+// several extents, all compared; genisoimage writes it whole only in UDF (the user
+// said yes to adding it), and what ISO 9660 holds of it is compared and said.
+TEST_F(ImageVerifyTest, AFileOver4GiBIsComparedAsFarAsTheIsoTreeHoldsIt) {
+  const std::string big = dir_ / "src/big.bin";
+  const int64_t size = 4608LL << 20;
+  ASSERT_EQ(Capture("truncate -s " + std::to_string(size) + " '" + big + "' && echo ok"), "ok\n");
+  const int fd = open(big.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, "the end", 7, size - 7), 7);
+  close(fd);
+  BuildAnswers answers;
+  if (!WithXorrisofs()) answers.leading = {"-udf"};
+  const BuildReport report = Build(dir_ / "src", Output(), -1, &answers).report;
+  unlink(Output().c_str());
+  ASSERT_EQ(report.outcome, BuildOutcome::Generated) << report.sentence << report.whole_log;
+  EXPECT_EQ(report.files_verified, 3);
+  const std::string said = "\u201cbig.bin\u201d is whole only in the UDF tree";
+  EXPECT_EQ(report.whole_log.find(said) != std::string::npos, !WithXorrisofs()) << report.whole_log;
 }
