@@ -34,9 +34,9 @@ int main(int argc, char** argv) {
   Capture("mkisofs -quiet -r -J -joliet-long -o '" + image + "' '" + folder + "' 2>&1", &status);
   if (status != 0) bench::Fail("mkisofs could not build the image");
 
-  const std::string floor = "cat '" + image + "' > /dev/null && find '" + folder +
+  const std::string cat_both = "cat '" + image + "' > /dev/null && find '" + folder +
                             "' -type f -exec cat {} + > /dev/null";
-  Capture(floor);  // into the page cache
+  Capture(cat_both);  // into the page cache
   std::vector<double> floor_ms, verify_ms;
   ImageExpectations expected;
   expected.image = image;
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   int64_t files = 0;
   for (int run = 0; run < runs; ++run) {
     auto start = bench::Clock::now();
-    Capture(floor);
+    Capture(cat_both);
     floor_ms.push_back(bench::MsBetween(start, bench::Clock::now()));
     start = bench::Clock::now();
     const ImageCheck check = CheckImage(expected, ImageCheckHooks());

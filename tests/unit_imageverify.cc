@@ -192,7 +192,7 @@ TEST_F(ImageVerifyTest, AFileOver4GiBIsComparedAsFarAsTheIsoTreeHoldsIt) {
   ASSERT_EQ(pwrite(fd, "the end", 7, size - 7), 7);
   close(fd);
   BuildAnswers answers;
-  if (!WithXorrisofs()) answers.leading = {"-udf"};
+  if (!WithXorrisofs()) answers.leading = {kLimitedSizeArgument};
   const BuildReport report = Build(dir_ / "src", Output(), -1, &answers).report;
   unlink(Output().c_str());
   ASSERT_EQ(report.outcome, BuildOutcome::Generated) << report.sentence << report.whole_log;

@@ -178,8 +178,8 @@ bool BuildRun::Start(bool stopped) {
   }
   tool_notes_ += BootNotes(boot_, choice_.output);
   command_ = MkisofsCommand(written);
-  // The kernel stamps files with the coarse clock.
-  clock_gettime(CLOCK_REALTIME_COARSE, &started_);
+  // The fine clock: a file written just before may carry a fine time stamp.
+  clock_gettime(CLOCK_REALTIME, &started_);
   return true;
 }
 
@@ -196,7 +196,8 @@ void BuildRun::VerifyImage(const ImageCheckHooks& hooks, BuildReport* report) co
     if (boot_file != command_.end() && boot_file + 1 != command_.end()) expected.patched_boot_file = *(boot_file + 1);
   }
   expected.joliet = choice_.joliet;
-  expected.udf_holds_big_files = std::find(choice_.leading.begin(), choice_.leading.end(), "-udf") != choice_.leading.end();
+  expected.udf_holds_big_files = std::find(choice_.leading.begin(), choice_.leading.end(), kLimitedSizeArgument) !=
+                                 choice_.leading.end();
   expected.build_start = started_;
   TellImageCheck(CheckImage(expected, hooks), report);
 }
