@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 4; ++i) Capture(large + std::to_string(i) + "'");
   const int64_t small_files = mib * 16 / 2;
   Capture("cd '" + folder + "/small' && head -c " + std::to_string(small_files * 65536) +
-          "/dev/urandom | split -b 65536 -a 5 - f");
+          " /dev/urandom | split -b 65536 -a 5 - f");
   const std::string image = dir / "disc.iso";
   int status = 0;
   Capture("mkisofs -quiet -r -J -joliet-long -o '" + image + "' '" + folder + "' 2>&1", &status);
