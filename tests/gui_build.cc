@@ -483,7 +483,8 @@ TEST_F(BuildTest, AnAbortThatComesAfterTheToolFinishedKeepsTheImage) {
   });
   EXPECT_EQ(Status(0), "ISO Generated");
   EXPECT_EQ(form_->ExitCode(), 0);
-  EXPECT_NE(Capture("isoinfo -d -i '" + Iso() + "'").find("Volume id: ISO Label\n"), std::string::npos);
+  // The image the tool wrote, kept.
+  EXPECT_NE(Capture("isoinfo -R -f -i '" + Iso() + "'").find("/sub/b.txt\n"), std::string::npos);
 }
 
 TEST_F(BuildTest, AFailureInBytesThatAreNotUtf8IsShownAndCloseWhenDoneHolds) {

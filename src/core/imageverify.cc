@@ -401,9 +401,9 @@ void TellImageCheck(const ImageCheck& check, BuildReport* report) {
     log += Quoted(path) + " is whole only in the UDF tree; what the ISO 9660 tree holds of it was compared.\n";
   if (check.difference_count > 0) {
     report->outcome = BuildOutcome::Failed;
-    report->sentence = "The image differs from the folder in " + std::to_string(check.difference_count) +
-                       (check.difference_count == 1 ? " entry" : " entries") + ": " + check.differences.front() +
-                       ". The image was removed; build it again.";
+    report->sentence = "The image read back differs from the folder in " + std::to_string(check.difference_count) +
+                       (check.difference_count == 1 ? " entry" : " entries") + ", so it was not kept: " +
+                       check.differences.front() + ".";
     std::string lines;
     for (const std::string& line : check.differences) lines += line + "\n";
     if (check.difference_count > check.differences.size())
