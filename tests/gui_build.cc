@@ -325,6 +325,26 @@ TEST_F(BuildTest, AbortEndsASilentToolAndRemovesItsHalfImage) {
 
 // The search for a program passes over a file that may not be run; the build must run
 // what it found, not the first file of that name along the path.
+// Abort while the image is read back stops the reading: the build ends aborted and
+// leaves nothing, as an Abort while the tool runs does.
+TEST_F(BuildTest, AbortWhileTheImageIsReadBackLeavesNothing) {
+  ASSERT_EQ(truncate((dir_ / "src/a.txt").c_str(), 1LL << 30), 0);
+  Choose(dir_ / "src", "disc");
+  bool clicked = false;
+  sigc::connection watch = Glib::signal_timeout().connect(
+      [&] {
+        if (form_->ProgressBar.get_text().rfind("Verifying", 0) != 0) return true;
+        clicked = UserClick(form_->BitBtnGenerateISOorBatch);
+        return false;
+      },
+      1);
+  ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
+  watch.disconnect();
+  EXPECT_TRUE(clicked) << "the image was read back before the test could act";
+  EXPECT_EQ(Status(0), "ISO Aborted");
+  EXPECT_EQ(OutFolder(), "");
+}
+
 TEST_F(BuildTest, AMkisofsThatMayNotBeRunIsPassedOverForTheRealOne) {
   StandIn("exit 0\n", 0644);
   Choose(dir_ / "src", "disc");
