@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The read-back of a built image against its floor: reading the image and the folder
-// once each as cat does, to /dev/null. Both from the page cache (each is read once
-// before it is timed) and the median of a few runs. Usage: bench_verify [MiB [runs]]
+// The read-back of a built image, with its SHA-256 in the same read, against its floor:
+// reading the image and the folder once each as cat does, to /dev/null; and the rate
+// of the hashing alone. All from the page cache (each is read once before it is
+// timed) and the median of a few runs. Usage: bench_verify [MiB [runs]]
 // (512 MiB of files by default: a few large ones and many small ones).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,7 +15,9 @@
 
 #include "bench_support.h"
 #include "files.h"
+#include "imagechecksum.h"
 #include "imageverify.h"
+#include "sha256.h"
 
 using namespace testkit;
 
@@ -37,7 +41,7 @@ int main(int argc, char** argv) {
   const std::string cat_both = "cat '" + image + "' > /dev/null && find '" + folder +
                             "' -type f -exec cat {} + > /dev/null";
   Capture(cat_both);  // into the page cache
-  std::vector<double> floor_ms, verify_ms;
+  std::vector<double> floor_ms, verify_ms, plain_ms, hash_ms;
   ImageExpectations expected;
   expected.image = image;
   expected.folder = folder;
@@ -47,13 +51,29 @@ int main(int argc, char** argv) {
     Capture(cat_both);
     floor_ms.push_back(bench::MsBetween(start, bench::Clock::now()));
     start = bench::Clock::now();
-    const ImageCheck check = CheckImage(expected, ImageCheckHooks());
+    Sha256 sum;
+    const ImageCheck check = CheckImage(expected, ImageReadHooks(), &sum);
+    sum.HexDigest();
     verify_ms.push_back(bench::MsBetween(start, bench::Clock::now()));
     if (check.difference_count > 0 || !check.unreadable.empty()) bench::Fail("the image differs from its folder");
     files = check.files_compared;
+    start = bench::Clock::now();
+    CheckImage(expected, ImageReadHooks());
+    plain_ms.push_back(bench::MsBetween(start, bench::Clock::now()));
+    start = bench::Clock::now();
+    std::string hex, error;
+    if (HashImage(image, ImageReadHooks(), &hex, &error) != ReadEnd::Done) bench::Fail(error);
+    hash_ms.push_back(bench::MsBetween(start, bench::Clock::now()));
   }
+  struct stat st;
+  if (stat(image.c_str(), &st) != 0) bench::Fail("the image is gone");
+  const double gb = static_cast<double>(st.st_size) / 1e9;
   const double floor = bench::Median(floor_ms), verify = bench::Median(verify_ms);
-  std::printf("verify of %lld MiB in %lld files: %.0f ms, floor (cat of image and folder) %.0f ms: %.2f times the floor\n",
+  const double plain = bench::Median(plain_ms), hash = bench::Median(hash_ms);
+  std::printf("verify with SHA-256 of %lld MiB in %lld files: %.0f ms, floor (cat of image and folder) %.0f ms: "
+              "%.2f times the floor\n",
               static_cast<long long>(mib), static_cast<long long>(files), verify, floor, verify / floor);
+  std::printf("verify without the sum: %.0f ms; the sum adds %.0f ms\n", plain, verify - plain);
+  std::printf("hashing the image alone (read and SHA-256): %.0f ms, %.2f GB/s\n", hash, gb / (hash / 1000.0));
   return 0;
 }

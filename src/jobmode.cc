@@ -93,6 +93,8 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
   choice.label = params[2];
   choice.joliet = params[6] != "None";
   choice.charset = choice.joliet ? CharsetItem(params[6]) : std::string();
+  choice.verify = settings.verify;
+  choice.checksum = settings.checksum;
 
   const IsoTool tool = CurrentIsoTool();
   BuildRun build(tool, choice);
@@ -121,17 +123,22 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
       const int percent = ProgressPercent(chunk);
       if (percent >= 0) progress(percent);
     });
-    // The image is read back as it was built: the same line, and stopped the same way.
-    ImageCheckHooks verify;
-    verify.stopped = [] { return g_signal_number != 0; };
-    verify.progress = [&](int percent) {
-      // A line of its own: the building line stays as it ended.
-      if (doing != "Verifying" && terminal) std::fputs("\n", stderr);
-      if (doing != "Verifying") shown = -1;
-      doing = "Verifying";
-      progress(percent);
-    };
-    report = build.Finish(&run, verify);
+    // The image is read back (and for its sum) as it was built: the same line, and
+    // stopped the same way; a signal that came before, once the tool had finished,
+    // keeps the image.
+    const bool signalled_before_read = g_signal_number != 0;
+    ImageReadHooks reading;
+    reading.stopped = [signalled_before_read] { return !signalled_before_read && g_signal_number != 0; };
+    if (choice.verify) {
+      reading.progress = [&](int percent) {
+        // A line of its own: the building line stays as it ended.
+        if (doing != "Verifying" && terminal) std::fputs("\n", stderr);
+        if (doing != "Verifying") shown = -1;
+        doing = "Verifying";
+        progress(percent);
+      };
+    }
+    report = build.Finish(&run, reading);
     if (terminal) std::fputs("\n", stderr);
   } else {
     report = build.Finish(nullptr);

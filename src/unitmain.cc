@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 #include <gdk/gdkkeysyms.h>
 #include <glib-unix.h>
@@ -23,6 +24,8 @@
 #include "buildconfig.h"
 #include "buildpolicy.h"
 #include "buildrun.h"
+#include "guicall.h"
+#include "imagechecksum.h"
 #include "charsets.h"
 #include "checkdialog.h"
 #include "droppeditems.h"
@@ -57,6 +60,8 @@ namespace {
 // Band heights of the window, top to bottom.
 const int kPanelTopHeight = 98;
 const int kSettingsHeight = 48;
+// The settings' second row (Verify, Checksum), below the spec's row and on top of its height.
+const int kAfterBuildRowHeight = 24;
 const int kBootHeight = 48;  // without the lines of the setup's problems
 const int kJobListHeight = 156;
 const int kPanelDownHeight = 44;
@@ -252,6 +257,9 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
       CheckBoxCloseWhenDone("_Close when done", true),
       CheckBoxUseJoliet("Use _Joliet", true),
       BitBtnCharsetInfo("", "glyph-info.png"),
+      AfterBuildRow(false, Scaled(6)),
+      CheckBoxVerify("_Verify", true),
+      CheckBoxChecksum("Check_sum", true),
       BootRow(false, Scaled(6)),
       CheckBoxBootable("Boo_table", true),
       CheckBoxBootFromStick("also from a _USB stick", true),
@@ -319,6 +327,7 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
   show_all_children();
   GroupBoxJobList.hide();
   GroupBoxBoot.hide();
+  DiscMeter.hide();
   // The read-only folder field would take the first focus: the first thing to do is
   // to pick a folder.
   BitBtnSelectFolder.grab_focus();
@@ -360,19 +369,28 @@ void TFormPellion::InitPanelTop() {
   LabelISOLabel.set_padding(Scaled(7), 0);
   auto* label_edit = Gtk::manage(new Gtk::Alignment(0.0, 0.5, 0.0, 0.0));
   label_edit->add(EditISOLabel);
+  // The meter takes the room right of the label, as far as the fields above reach;
+  // narrower than the toolkit's own least width for a bar, which would widen the
+  // narrowest window.
+  DiscMeter.set_size_request(Scaled(120), -1);
+  auto* meter = Gtk::manage(new Gtk::Alignment(0.0, 0.5, 1.0, 0.0));
+  meter->add(DiscMeter);
+  auto* label_row = Gtk::manage(new Gtk::HBox(false, Scaled(6)));
+  label_row->pack_start(*label_edit, Gtk::PACK_SHRINK);
+  label_row->pack_start(*meter, Gtk::PACK_EXPAND_WIDGET);
   const auto fill = Gtk::FILL, grow = Gtk::FILL | Gtk::EXPAND;
   PanelTop.attach(BitBtnSelectFolder, 0, 1, 0, 1, fill, Gtk::SHRINK);
   PanelTop.attach(EditFolder, 1, 2, 0, 1, grow, Gtk::SHRINK);
   PanelTop.attach(BitBtnSelectOutput, 0, 1, 1, 2, fill, Gtk::SHRINK);
   PanelTop.attach(EditOutput, 1, 2, 1, 2, grow, Gtk::SHRINK);
   PanelTop.attach(LabelISOLabel, 0, 1, 2, 3, fill, Gtk::SHRINK);
-  PanelTop.attach(*label_edit, 1, 2, 2, 3, grow, Gtk::SHRINK);
+  PanelTop.attach(*label_row, 1, 2, 2, 3, grow, Gtk::SHRINK);
   BitBtnSelectOutput.set_sensitive(false);
   EditISOLabel.set_sensitive(false);
 }
 
 void TFormPellion::InitGroupBoxSettings() {
-  GroupBoxSettings.set_size_request(-1, Scaled(kSettingsHeight));
+  GroupBoxSettings.set_size_request(-1, Scaled(kSettingsHeight + kAfterBuildRowHeight));
   CheckBoxHideMkisofs.set_active(true);
   CheckBoxUseJoliet.set_active(true);
   CheckBoxEnableJobs.set_tooltip_text("Generate a batch file that can create multiple ISO jobs at once");
@@ -396,7 +414,28 @@ void TFormPellion::InitGroupBoxSettings() {
   auto* button_box = Gtk::manage(new Gtk::Alignment(1.0, 0.5, 0.0, 0.0));
   button_box->add(BitBtnCharsetInfo);
   SettingsRow.pack_start(*button_box, Gtk::PACK_SHRINK);
-  GroupBoxSettings.add(SettingsRow);
+  CheckBoxVerify.set_active(true);
+  CheckBoxVerify.set_tooltip_text("Read the image back after the build and compare it with the folder");
+  CheckBoxChecksum.set_active(true);
+  CheckBoxChecksum.set_tooltip_text("Save the image's SHA-256 beside it, as the image's name with .sha256");
+  // Selectable, so that the sum can be copied; small, so that all of it fits the row.
+  LabelChecksum.set_selectable(true);
+  LabelChecksum.set_alignment(0.0, 0.5);
+  LabelChecksum.set_ellipsize(Pango::ELLIPSIZE_END);
+  LabelChecksum.set_tooltip_text("SHA-256 of the image just built");
+  SetAccessibleName(LabelChecksum, "SHA-256");
+  Pango::AttrList small;
+  Pango::Attribute scale = Pango::Attribute::create_attr_scale(PANGO_SCALE_SMALL);
+  small.insert(scale);
+  Pango::Attribute mono = Pango::Attribute::create_attr_family("Monospace");
+  small.insert(mono);
+  LabelChecksum.set_attributes(small);
+  AfterBuildRow.pack_start(CheckBoxVerify, Gtk::PACK_SHRINK);
+  AfterBuildRow.pack_start(CheckBoxChecksum, Gtk::PACK_SHRINK);
+  AfterBuildRow.pack_start(LabelChecksum, Gtk::PACK_EXPAND_WIDGET, Scaled(6));
+  SettingsRows.pack_start(SettingsRow, Gtk::PACK_SHRINK);
+  SettingsRows.pack_start(AfterBuildRow, Gtk::PACK_SHRINK);
+  GroupBoxSettings.add(SettingsRows);
 }
 
 void TFormPellion::InitGroupBoxBoot() {
@@ -603,6 +642,8 @@ void TFormPellion::LoadSettings(const std::string& path) {
   CheckBoxEnableJobs.set_active(values.enable_jobs);
   CheckBoxCloseWhenDone.set_active(values.close_when_done);
   CheckBoxUseJoliet.set_active(values.use_joliet);
+  CheckBoxVerify.set_active(values.verify);
+  CheckBoxChecksum.set_active(values.checksum);
   ComboBoxCharsets.SetItemIndex(values.charset_index);
   SelectedCharsetIndex = ComboBoxCharsets.ItemIndex();
 }
@@ -614,6 +655,8 @@ void TFormPellion::SaveSettings(const std::string& path) {
   values.close_when_done = CheckBoxCloseWhenDone.get_active();
   values.use_joliet = CheckBoxUseJoliet.get_active();
   values.charset_index = SelectedCharsetIndex;
+  values.verify = CheckBoxVerify.get_active();
+  values.checksum = CheckBoxChecksum.get_active();
   WriteSettingsValues(path, values);
 }
 
@@ -695,11 +738,13 @@ int ShownHeight(Gtk::Widget& band) {
 }  // namespace
 
 int TFormPellion::CompactHeight() {
-  return Scaled(kPanelTopHeight) + Scaled(kSettingsHeight) + ShownHeight(GroupBoxBoot) + Scaled(kPanelDownHeight) +
-         Scaled(kProgressHeight) + Scaled(kStatusBarHeight) + Scaled(4);
+  return Scaled(kPanelTopHeight) + Scaled(kSettingsHeight + kAfterBuildRowHeight) + ShownHeight(GroupBoxBoot) +
+         Scaled(kPanelDownHeight) + Scaled(kProgressHeight) + Scaled(kStatusBarHeight) + Scaled(4);
 }
 
-int TFormPellion::JobsHeight() { return Scaled(kJobsLayoutHeight) + ShownHeight(GroupBoxBoot); }
+int TFormPellion::JobsHeight() {
+  return Scaled(kJobsLayoutHeight) + Scaled(kAfterBuildRowHeight) + ShownHeight(GroupBoxBoot);
+}
 
 void TFormPellion::ApplyCompactLayout() {
   // Caption first: the window is made no narrower than its captions need.
@@ -739,6 +784,7 @@ void TFormPellion::CheckBoxUseJolietChange() {
   ComboBoxCharsets.set_sensitive(on);
   BitBtnCharsetInfo.set_sensitive(on);
   ShowLabelViews();
+  ShowEstimatedSize();
 }
 
 void TFormPellion::ShowLabelViews() {
@@ -882,7 +928,9 @@ void TFormPellion::SelectionReset() {
   BitBtnAddJob.set_sensitive(false);
   SourceSize = 0;
   SourceNotes = FolderNotes();
+  counted_ = false;
   ShowBootSetup();
+  ShowEstimatedSize();
 }
 
 void TFormPellion::ClearProgress() {
@@ -901,6 +949,15 @@ void TFormPellion::ShowCounts(int64_t folders, int64_t files, int64_t size) {
   StatusBar.SetText(1, kSubfoldersPrefix + FormatCount(folders));
   StatusBar.SetText(2, kFilesPrefix + FormatCount(files));
   StatusBar.SetText(3, kSizePrefix + FormatSize(size));
+}
+
+void TFormPellion::ShowEstimatedSize() {
+  if (!counted_) {
+    DiscMeter.hide();
+    return;
+  }
+  // The estimate the check of the output's free space makes.
+  DiscMeter.ShowEstimate(EstimatedImageSize(SourceNotes, CheckBoxUseJoliet.get_active()));
 }
 
 bool TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_text) {
@@ -924,16 +981,19 @@ bool TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_t
   const bool aborted = GetStatus() == TStatus::Aborted;
   if (aborted) {
     ShowCounts(0, 0, 0);
+    counted_ = false;
     BitBtnSelectOutput.set_sensitive(false);
     StatusBar.SetText(0, "Operation aborted");
   } else {
     ShowCounts(folders, files, size);
     SourceNotes = std::move(notes);
     SourceSize = size;
+    counted_ = true;
     BitBtnSelectOutput.set_sensitive(true);
     StatusBar.SetText(0, "Folder loaded !");
   }
   ShowBootSetup();
+  ShowEstimatedSize();
   const bool counted = !aborted && !close_requested_;
   SetStatus(TStatus::Idle);
   if (close_requested_) hide();
@@ -1069,24 +1129,6 @@ void TFormPellion::BitBtnGenerateISOorBatchClick() {
   }
 }
 
-ImageCheckHooks TFormPellion::VerifyShown() {
-  ImageCheckHooks hooks;
-  // The image is read back here, a block of a MiB at a time, and the window answers
-  // between blocks: Abort stops it as it stops the build.
-  // An Abort that came after the tool had finished keeps the image, read back as any.
-  const bool aborted_before = GetStatus() == TStatus::Aborted;
-  hooks.stopped = [this, aborted_before] {
-    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-    return !aborted_before && GetStatus() == TStatus::Aborted;
-  };
-  hooks.progress = [this](int percent) {
-    ProgressBar.set_fraction(percent / 100.0);
-    // Once it is over, the bar reads as after any build.
-    ProgressBar.set_text(percent < 100 ? "Verifying \u2026 " + std::to_string(percent) + " %" : "100 %");
-  };
-  return hooks;
-}
-
 void TFormPellion::RunBuild() {
   // Asked here and not at start: the start must not wait for it.
   const IsoTool tool = CurrentIsoTool();
@@ -1111,6 +1153,7 @@ void TFormPellion::RunBuild() {
   unset_default();
   StatusBar.SetText(0, "Generating ISO...");
   ProgressBar.set_fraction(0.0);
+  LabelChecksum.set_text("");
   if (CommandLineMode) {
     // A job has nobody to ask: what the window would ask about, it refuses or says.
     // Its walk and checks stop at Abort or a signal.
@@ -1127,22 +1170,40 @@ void TFormPellion::RunBuild() {
     report = build.Finish(nullptr);
   } else {
     SetProcessDone(false);
-    {
-      TProgressShow progress(ProgressBar);
-      ProcessThread = std::make_unique<TThreadProcess>(build.Command(), CheckBoxHideMkisofs.get_active());
-      build.Equip(&ProcessThread->Build);
-      ProcessThread->ReadChunk = [&progress](const std::string& chunk) { return progress.Feed(chunk); };
-      ProcessThread->Start();
-      // A signal that came before the worker existed had nothing to wake.
-      if (signal_number_ != 0) BitBtnGenerateISOorBatchClick();
+    std::optional<TProgressShow> progress(std::in_place, ProgressBar);
+    ProcessThread = std::make_unique<TThreadProcess>(build.Command(), CheckBoxHideMkisofs.get_active());
+    build.Equip(&ProcessThread->Build);
+    ProcessThread->ReadChunk = [&progress](const std::string& chunk) { return progress->Feed(chunk); };
+    ProcessThread->Start();
+    // A signal that came before the worker existed had nothing to wake.
+    if (signal_number_ != 0) BitBtnGenerateISOorBatchClick();
 
-      // Sleeps in the event loop rather than beside it: the worker's progress calls and
-      // its end wake the loop at once, and the 100 ms tick bounds every wait.
-      const guint tick = g_timeout_add(100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-      while (!GetProcessDone()) gtk_main_iteration_do(TRUE);
-      g_source_remove(tick);
-    }
-    report = build.Finish(&ProcessThread->Build, VerifyShown());
+    // Sleeps in the event loop rather than beside it: the worker's progress calls and
+    // its end wake the loop at once, and the 100 ms tick bounds every wait.
+    const guint tick = g_timeout_add(100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    while (!GetProcessDone()) gtk_main_iteration_do(TRUE);
+    g_source_remove(tick);
+    // The image is read after the tool (read back, and for its checksum) beside the
+    // window, which shows how far the read is and takes Abort as during the build.
+    progress.reset();
+    const Glib::ustring tool_text = ProgressBar.get_text();
+    const double tool_fraction = ProgressBar.get_fraction();
+    // An Abort that came once the tool had finished keeps the image, as it always did;
+    // one during the read ends the build.
+    const bool aborted_before_read = GetStatus() == TStatus::Aborted;
+    ImageReadHooks reading;
+    reading.stopped = [this, aborted_before_read] { return !aborted_before_read && GetStatus() == TStatus::Aborted; };
+    const std::string doing = CheckBoxVerify.get_active() ? "Verifying \u2026 " : "Computing the checksum\u2026 ";
+    reading.progress = [this, doing](int percent) {
+      InvokeOnGuiThread([this, doing, percent] {
+        ProgressBar.set_fraction(percent / 100.0);
+        ProgressBar.set_text(doing + std::to_string(percent) + " %");
+      });
+    };
+    RunBesideWindow([&] { report = build.Finish(&ProcessThread->Build, reading); });
+    // Where the tool's last percentage was, for the outcome to be read against.
+    ProgressBar.set_text(tool_text);
+    ProgressBar.set_fraction(tool_fraction);
   }
 
   // The panel is narrow: it says the outcome, and the bar the width of the window says
@@ -1153,8 +1214,10 @@ void TFormPellion::RunBuild() {
     ProgressBar.set_text(sentence);
     SetAccessibleDescription(ProgressBar, sentence);
   }
+  if (MadeImage(report.outcome) && report.image_size > 0) DiscMeter.ShowImage(report.image_size);
   // The last percentage would read as a build that is only paused.
   if (report.outcome == BuildOutcome::Aborted) ClearProgress();
+  LabelChecksum.set_text(MadeImage(report.outcome) ? report.sha256 : std::string());
   BitBtnGenerateISOorBatch.SetCaption("_Generate ISO");
   set_default(BitBtnGenerateISOorBatch);
   SetStatus(TStatus::Idle);
@@ -1187,6 +1250,8 @@ BuildOptions TFormPellion::WindowChoice() {
   choice.label = CommandLineMode ? job_params_[2] : std::string(EditISOLabel.get_text());
   choice.output = output_path_;
   choice.folder = folder_path_;
+  choice.verify = CheckBoxVerify.get_active();
+  choice.checksum = CheckBoxChecksum.get_active();
   // A job's boot is judged where it walks its folder; the window's count found this setup.
   if (!CommandLineMode && SourceNotes.boot.Found()) {
     choice.boot.bootable = CheckBoxBootable.get_active();

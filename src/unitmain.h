@@ -115,6 +115,8 @@ class TFormPellion : public Gtk::Window {
   Gtk::Entry EditOutput;
   Gtk::Label LabelISOLabel;
   Gtk::Entry EditISOLabel;
+  // Beside the label, once a folder is counted: the image's size against the discs.
+  TDiscMeter DiscMeter;
   // "Settings" group
   Gtk::Frame GroupBoxSettings;
   Gtk::HBox SettingsRow;
@@ -124,6 +126,12 @@ class TFormPellion : public Gtk::Window {
   Gtk::CheckButton CheckBoxUseJoliet;
   TCharsetCombo ComboBoxCharsets;
   TGlyphButton BitBtnCharsetInfo;
+  // A second row: what is done with the image once it is built, and the sum it got.
+  Gtk::VBox SettingsRows;
+  Gtk::HBox AfterBuildRow;
+  Gtk::CheckButton CheckBoxVerify;
+  Gtk::CheckButton CheckBoxChecksum;
+  Gtk::Label LabelChecksum;  // the last image's SHA-256, selectable; empty until one is made
   // Boot group: shown when the counted folder holds a boot setup; its line is the
   // group's caption. The choice follows the folder and is never saved.
   Gtk::Frame GroupBoxBoot;
@@ -182,6 +190,9 @@ class TFormPellion : public Gtk::Window {
   // True when the folder was counted to its end.
   bool RunScan(const std::string& path, const Glib::ustring& start_text);
   void ShowCounts(int64_t folders, int64_t files, int64_t size);
+  // The meter with the estimate for the last count and the Joliet choice; hidden
+  // while no count has completed.
+  void ShowEstimatedSize();
   void SelectionReset();
   void ForgetOutput();
   // The progress bar at 0, with no text.
@@ -193,8 +204,6 @@ class TFormPellion : public Gtk::Window {
   void OnDragDataReceived(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
                           const Gtk::SelectionData& data, guint info, guint time);
   void RunBuild();
-  // How the read-back of a built image shows in the bar and stops at Abort.
-  ImageCheckHooks VerifyShown();
   // The checks before a build read and parse the folder's files, which can take long:
   // they run beside the window (the main button reads Abort meanwhile), and Abort,
   // closing the window or a signal stops them. False when stopped.
@@ -227,6 +236,7 @@ class TFormPellion : public Gtk::Window {
   std::string boot_like_image_;    // chosen with Boot like... for this folder; "" for none
   std::vector<std::string> job_params_;
   bool activated_ = false;
+  bool counted_ = false;  // SourceNotes hold a completed count of the source
   bool close_requested_ = false;  // the window was closed while a scan or build ran
   bool checking_ = false;  // the checks before a build run beside the window
   BuildOutcome outcome_ = BuildOutcome::Generated;  // of the last build

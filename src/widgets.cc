@@ -5,8 +5,10 @@
 #include <glib.h>
 
 #include "charsets.h"
+#include "discfit.h"
 #include "resources.h"
 #include "screenscale.h"
+#include "sizeformat.h"
 
 namespace {
 // Width of the four status panels; the last one takes what is left.
@@ -186,4 +188,28 @@ bool TLink::on_expose_event(GdkEventExpose* event) {
                              size.get_width(), size.get_height());
   }
   return false;
+}
+
+TDiscMeter::TDiscMeter() {
+  // The line is cut rather than the window widened: the tooltip and the description
+  // hold it whole.
+  set_ellipsize(Pango::ELLIPSIZE_END);
+  set_fraction(0.0);  // makes the value a screen reader reads (see the main window's bar)
+  AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(gobj()));
+  atk_object_set_role(accessible, ATK_ROLE_LEVEL_BAR);
+  SetAccessibleName(*this, "Image size");
+}
+
+void TDiscMeter::ShowEstimate(int64_t bytes) { Show(bytes, "Estimated image size", "about " + BinarySize(bytes)); }
+
+void TDiscMeter::ShowImage(int64_t bytes) { Show(bytes, "Image size", FormatCount(bytes) + " bytes"); }
+
+void TDiscMeter::Show(int64_t bytes, const std::string& what, const std::string& size) {
+  const DiscFit fit = FitOnMedia(bytes);
+  set_fraction(fit.fraction);
+  set_text(fit.line);
+  const std::string told = what + ": " + size + ", " + fit.fits;
+  set_tooltip_text(told + "\n" + fit.tooltip);
+  SetAccessibleDescription(*this, told);
+  show();
 }

@@ -4,6 +4,7 @@
 
 #include <gtkmm.h>
 
+#include <cstdint>
 #include <string>
 
 // A button with a 22 x 22 picture left of its caption (larger on a finer screen).
@@ -58,6 +59,20 @@ class TCharsetCombo : public Gtk::ComboBoxText {
  private:
   sigc::signal<void> user_changed_;
   sigc::connection changed_;
+};
+
+// How much of a disc an image takes: a bar filled to its share of the smallest medium
+// it fits, with its size and that medium on it, every medium in its tooltip, and the
+// same words for a screen reader, which meets it as a level bar.
+class TDiscMeter : public Gtk::ProgressBar {
+ public:
+  TDiscMeter();
+  // An image of bytes: as the count estimates it, or as the build made it.
+  void ShowEstimate(int64_t bytes);
+  void ShowImage(int64_t bytes);
+
+ private:
+  void Show(int64_t bytes, const std::string& what, const std::string& size);
 };
 
 // A picture or a label that opens a web address when clicked, with a hand cursor.

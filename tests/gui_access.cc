@@ -86,7 +86,7 @@ TEST_F(AccessTest, MnemonicsActivateTheirControlsAndNeverClash) {
   for (GtkLabel* label : labels)
     if (gtk_label_get_mnemonic_keyval(label) != GDK_VoidSymbol) keys.insert(gtk_label_get_mnemonic_keyval(label));
   EXPECT_EQ(keys, (std::multiset<guint>{GDK_f, GDK_o, GDK_i, GDK_h, GDK_e, GDK_c, GDK_j, GDK_a, GDK_r, GDK_l, GDK_g,
-                                        GDK_t, GDK_u, GDK_k}));
+                                        GDK_t, GDK_u, GDK_k, GDK_v, GDK_s}));
 
   Gtk::Window& w = *form_;
   struct Step {
@@ -112,6 +112,8 @@ TEST_F(AccessTest, MnemonicsActivateTheirControlsAndNeverClash) {
       {"Alt+H: Hide mkisofs", GDK_h, none, [&] { return !form_->CheckBoxHideMkisofs.get_active(); }},
       {"Alt+C: Close when done", GDK_c, none, [&] { return form_->CheckBoxCloseWhenDone.get_active(); }},
       {"Alt+J: Use Joliet", GDK_j, none, [&] { return !form_->CheckBoxUseJoliet.get_active(); }},
+      {"Alt+V: Verify", GDK_v, none, [&] { return !form_->CheckBoxVerify.get_active(); }},
+      {"Alt+S: Checksum", GDK_s, none, [&] { return !form_->CheckBoxChecksum.get_active(); }},
       {"Alt+E: Enable jobs", GDK_e, none, [&] { return !form_->CheckBoxEnableJobs.get_active(); }},
   };
   for (const auto& s : steps) {

@@ -325,26 +325,6 @@ TEST_F(BuildTest, AbortEndsASilentToolAndRemovesItsHalfImage) {
 
 // The search for a program passes over a file that may not be run; the build must run
 // what it found, not the first file of that name along the path.
-// Abort while the image is read back stops the reading: the build ends aborted and
-// leaves nothing, as an Abort while the tool runs does.
-TEST_F(BuildTest, AbortWhileTheImageIsReadBackLeavesNothing) {
-  ASSERT_EQ(truncate((dir_ / "src/a.txt").c_str(), 1LL << 30), 0);
-  Choose(dir_ / "src", "disc");
-  bool clicked = false;
-  sigc::connection watch = Glib::signal_timeout().connect(
-      [&] {
-        if (form_->ProgressBar.get_text().rfind("Verifying", 0) != 0) return true;
-        clicked = UserClick(form_->BitBtnGenerateISOorBatch);
-        return false;
-      },
-      1);
-  ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
-  watch.disconnect();
-  EXPECT_TRUE(clicked) << "the image was read back before the test could act";
-  EXPECT_EQ(Status(0), "ISO Aborted");
-  EXPECT_EQ(OutFolder(), "");
-}
-
 TEST_F(BuildTest, AMkisofsThatMayNotBeRunIsPassedOverForTheRealOne) {
   StandIn("exit 0\n", 0644);
   Choose(dir_ / "src", "disc");
@@ -655,4 +635,87 @@ TEST_F(BuildTest, AnEndSignalOutsideABuildClosesTheWindow) {
   kill(getpid(), SIGHUP);
   EXPECT_TRUE(RunUntil([&] { return !form_->get_visible(); }));
   EXPECT_EQ(form_->ExitCode(), 128 + SIGHUP);
+}
+
+// With the defaults the image's sum is saved beside it, where sha256sum accepts it, and
+// shown as text that can be selected; with Verify and Checksum off there is neither.
+TEST_F(BuildTest, TheImagesSumIsSavedBesideItAndShown) {
+  ASSERT_TRUE(form_->CheckBoxVerify.get_active());
+  ASSERT_TRUE(form_->CheckBoxChecksum.get_active());
+  Choose(dir_ / "src", "disc");
+  Build();
+  ASSERT_EQ(Status(0), "ISO Generated");
+  int status = -1;
+  EXPECT_EQ(Capture("cd '" + (dir_ / "out") + "' && sha256sum -c disc.iso.sha256 2>&1", &status), "disc.iso: OK\n");
+  EXPECT_EQ(status, 0);
+  const std::string sum = ReadFile(dir_ / "out/disc.iso.sha256").substr(0, 64);
+  EXPECT_EQ(form_->LabelChecksum.get_text(), sum);
+  EXPECT_TRUE(form_->LabelChecksum.get_selectable());
+  EXPECT_TRUE(form_->LabelChecksum.is_drawable());
+  EXPECT_DOUBLE_EQ(form_->ProgressBar.get_fraction(), 1.0);
+
+  unlink((dir_ / "out/disc.iso.sha256").c_str());
+  form_->CheckBoxVerify.set_active(false);
+  form_->CheckBoxChecksum.set_active(false);
+  Build();
+  ASSERT_EQ(Status(0), "ISO Generated");
+  EXPECT_EQ(OutFolder(), "disc.iso\n");
+  EXPECT_EQ(form_->LabelChecksum.get_text(), "");
+  EXPECT_EQ(CloseAndReadSettings(), "[Settings]\nEnableJobs=0\nCloseWhenDone=0\nCharsetIndex=54\nHidemkisofs=1\n"
+                                    "UseJoliet=1\nVerify=0\nChecksum=0\n");
+}
+
+// A file in the sum's place that is no checksum file gets the question an output
+// that is no image gets: Cancel leaves it byte for byte and builds nothing.
+TEST_F(BuildTest, AFileInTheSumsPlaceIsAskedAbout) {
+  WriteFile(dir_ / "out/disc.iso.sha256", "my notes\n");
+  Choose(dir_ / "src", "disc");
+  for (const int answer : {Gtk::RESPONSE_CANCEL, Gtk::RESPONSE_YES}) {
+    SCOPED_TRACE(answer == Gtk::RESPONSE_YES ? "Yes" : "Cancel");
+    DialogScript box;
+    box.Message("\u201Cdisc.iso.sha256\u201D exists and is not a checksum file. Replace it?", answer).Arm();
+    Build();
+    EXPECT_TRUE(box.Finished() && box.Errors().empty()) << box.Report();
+    if (answer == Gtk::RESPONSE_CANCEL) {
+      EXPECT_EQ(ReadFile(dir_ / "out/disc.iso.sha256"), "my notes\n");
+      EXPECT_EQ(OutFolder(), "disc.iso.sha256\n");
+    } else {
+      EXPECT_EQ(Status(0), "ISO Generated");
+      EXPECT_EQ(ReadFile(dir_ / "out/disc.iso.sha256"), form_->LabelChecksum.get_text() + "  disc.iso\n");
+    }
+  }
+}
+
+// The image is read after the tool, read back and for its sum or for its sum alone,
+// with its progress in the bar; Abort then ends the build as during the tool: no
+// image, no sum, nothing hidden left.
+TEST_F(BuildTest, AbortWhileTheImageIsReadLeavesNothing) {
+  WriteFile(dir_ / "src/big.bin", "");
+  ASSERT_EQ(truncate((dir_ / "src/big.bin").c_str(), 2LL << 30), 0);
+  Choose(dir_ / "src", "disc");
+  struct Case {
+    bool verify;
+    const char* bar;
+  };
+  for (const Case& c : {Case{true, "Verifying \u2026 "}, Case{false, "Computing the checksum\u2026 "}}) {
+    SCOPED_TRACE(c.bar);
+    form_->CheckBoxVerify.set_active(c.verify);
+    // Looked at from the event loop that the window turns while it reads.
+    bool reading_shown = false;
+    sigc::connection watch = Glib::signal_timeout().connect(
+        [&] {
+          if (form_->ProgressBar.get_text().raw().rfind(c.bar, 0) != 0) return true;
+          reading_shown = true;
+          UserClick(form_->BitBtnGenerateISOorBatch);
+          return false;
+        },
+        1);
+    Build();
+    watch.disconnect();
+    EXPECT_TRUE(reading_shown);
+    EXPECT_EQ(Status(0), "ISO Aborted");
+    EXPECT_EQ(form_->ExitCode(), 2);
+    EXPECT_EQ(form_->LabelChecksum.get_text(), "");
+    EXPECT_EQ(OutFolder(), "");
+  }
 }

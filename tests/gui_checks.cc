@@ -217,7 +217,7 @@ TEST_F(ChecksTest, RoomOnlyOnceTheOldImageIsGone) {
   ClickAnswering(form_->BitBtnGenerateISOorBatch, replace, 60000);
   EXPECT_EQ(Status(0), "ISO Generated");
   EXPECT_NE(Capture("isoinfo -R -f -i '" + Iso() + "'").find("/one-megabyte.bin"), std::string::npos);
-  EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "disc.iso\n");
+  EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "disc.iso\ndisc.iso.sha256\n");
 }
 
 // Chosen as a new file, the output has become a pipe by the time of the click: Generate
@@ -262,10 +262,14 @@ TEST_F(ChecksTest, AFolderThatTakesNoNewFileAsksToReplaceInPlace) {
   EXPECT_EQ(ReadFile(Iso()), old_image);
 
   form_->EditISOLabel.set_text("New");
+  // The folder takes no checksum file either: the image is built, and the box says why
+  // its sum is missing.
   DialogScript replace;
-  replace.Step("replace in place", Answer(question, buttons, Gtk::RESPONSE_ACCEPT));
+  replace.Step("replace in place", Answer(question, buttons, Gtk::RESPONSE_ACCEPT))
+      .Message("The image was made, but its checksum was not saved. Can't create a file beside \u201c" + Iso() +
+               ".sha256\u201d: Permission denied.");
   ClickAnswering(form_->BitBtnGenerateISOorBatch, replace, 60000);
-  EXPECT_EQ(Status(0), "ISO Generated");
+  EXPECT_EQ(Status(0), "ISO Generated with warnings");
   EXPECT_NE(Capture("isoinfo -d -i '" + Iso() + "'").find("Volume id: New\n"), std::string::npos);
   EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "disc.iso\n");
   chmod((dir_ / "out").c_str(), 0755);

@@ -449,7 +449,7 @@ TEST_F(CommandLineTest, TheJobWindowIsCompactWhateverEnableJobsSays) {
   ASSERT_NE(window, 0UL);
   int width = 0, height = 0;
   WindowSize(window, &width, &height);
-  EXPECT_EQ(height, 239);
+  EXPECT_EQ(height, 263);
   // Once the job's mkisofs runs, closing the window aborts the job. The question for the
   // tool's version is a short-lived child of its own, so only the waiting one counts.
   const auto tool_runs = [&] {

@@ -85,9 +85,31 @@ TEST_F(UnattendedTest, WithoutADisplayAJobBuildsItsImageAndWritesTheSettings) {
       Capture("xorriso -read_fs norock -indev '" + (dir_ / "out/job.iso") + "' -find / 2>/dev/null");
   EXPECT_NE(joliet.find("/café.txt'"), std::string::npos) << joliet;
   EXPECT_NE(joliet.find("/sub/a.txt'"), std::string::npos) << joliet;
+  // Verify and Checksum are on where the file names neither: the sum lies beside the image.
+  int check = -1;
+  EXPECT_EQ(Capture("cd '" + (dir_ / "out") + "' && sha256sum -c job.iso.sha256 2>&1", &check), "job.iso: OK\n");
+  EXPECT_EQ(check, 0);
   // The job's Use Joliet, and everything else as it was read.
   EXPECT_EQ(ReadFile(dir_ / "PellionSettings.ini"),
-            "[Settings]\nEnableJobs=0\nCloseWhenDone=0\nUseJoliet=1\nCharsetIndex=3\nHidemkisofs=1\n");
+            "[Settings]\nEnableJobs=0\nCloseWhenDone=0\nUseJoliet=1\nCharsetIndex=3\nHidemkisofs=1\nVerify=1\n"
+            "Checksum=1\n");
+}
+
+// A job follows Checksum as the settings file holds it; with it on, a file in the sum's
+// place that is no checksum file is refused as an output that is no image is.
+TEST_F(UnattendedTest, AJobFollowsChecksumAndLeavesAFileInTheSumsPlace) {
+  WriteFile(dir_ / "PellionSettings.ini", "[Settings]\nVerify=0\nChecksum=0\n");
+  ASSERT_TRUE(ExitedWith(Run(Job("plain.iso"), true), 0)) << Log();
+  EXPECT_FALSE(Exists(dir_ / "out/plain.iso.sha256"));
+
+  WriteFile(dir_ / "PellionSettings.ini", "[Settings]\n");
+  WriteFile(dir_ / "out/job.iso.sha256", "my notes\n");
+  const int status = Run(Job("job.iso"), true);
+  EXPECT_TRUE(ExitedWith(status, 1)) << status << Log();
+  EXPECT_EQ(Log(), "Pellion: \u201Cjob.iso\u201D failed: \u201Cjob.iso.sha256\u201D exists and is not a checksum "
+                   "file; the job leaves it as it is. Name another output, or turn Checksum off.\n");
+  EXPECT_EQ(ReadFile(dir_ / "out/job.iso.sha256"), "my notes\n");
+  EXPECT_FALSE(Exists(dir_ / "out/job.iso"));
 }
 
 TEST_F(UnattendedTest, AFailingJobSaysWhyAndExitsOne) {
@@ -251,7 +273,7 @@ TEST_F(UnattendedTest, WhatAKilledJobLeftIsNamedByTheNextAndLeft) {
                          "A job leaves it; remove it, or build once from the window, which asks.\n"),
               std::string::npos)
         << Log();
-    EXPECT_EQ(Capture("cd '" + (dir_ / "out") + "' && ls -A"), left + "big.iso\n");
+    EXPECT_EQ(Capture("cd '" + (dir_ / "out") + "' && ls -A"), left + "big.iso\nbig.iso.sha256\n");
   }
 }
 
@@ -489,7 +511,12 @@ TEST_F(UnattendedTest, AnImageInAFolderThatTakesNoNewFileIsReplacedInPlace) {
     ASSERT_EQ(rename((dir_ / "out/old.iso").c_str(), image.c_str()), 0);
     ASSERT_EQ(chown(image.c_str(), 65534, 65534), 0);
     const int status = Run({dir_ / "src", image, "New", " 1", "2", "3", "UTF-8"}, headless, true, bin + "/Pellion");
-    EXPECT_TRUE(ExitedWith(status, 0)) << status << Log();
+    // Nor can the folder take the image's checksum file: built, with a warning that says so.
+    EXPECT_TRUE(ExitedWith(status, 3)) << status << Log();
+    EXPECT_NE(Log().find("The image was made, but its checksum was not saved. Can't create a file beside \u201c" +
+                         image + ".sha256\u201d: Permission denied."),
+              std::string::npos)
+        << Log();
     EXPECT_NE(Log().find("Pellion: No new file can be made in the folder of \u201Cold.iso\u201D (Permission denied): "
                          "the job replaces it in place, and a failed build loses the old image.\n"),
               std::string::npos)

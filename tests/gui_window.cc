@@ -37,14 +37,15 @@ TEST_F(WindowTest, WithoutSettingsFileOpensInJobsLayoutAndWritesSixLinesAtExit) 
   EXPECT_TRUE(form_->GroupBoxJobList.get_visible());
   EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "Generate Batch");
   EXPECT_FALSE(form_->BitBtnGenerateISOorBatch.is_sensitive());
-  EXPECT_TRUE(WaitForSize(581, 400)) << ClientWidth() << "x" << ClientHeight();
+  EXPECT_TRUE(WaitForSize(581, 424)) << ClientWidth() << "x" << ClientHeight();
   EXPECT_EQ(CloseAndReadSettings(),
-            "[Settings]\nHidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\nCharsetIndex=54\n");
+            "[Settings]\nHidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\nCharsetIndex=54\nVerify=1\n"
+            "Checksum=1\n");
 }
 
 TEST_F(WindowTest, EnableJobsSwitchesBetweenFixedCompactAndTallJobsLayout) {
   Open("[Settings]\nEnableJobs=0\n");
-  ASSERT_TRUE(WaitForSize(581, 239)) << ClientWidth() << "x" << ClientHeight();
+  ASSERT_TRUE(WaitForSize(581, 263)) << ClientWidth() << "x" << ClientHeight();
   EXPECT_FALSE(form_->GroupBoxJobList.get_visible());
   EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "Generate ISO");
 
@@ -54,14 +55,14 @@ TEST_F(WindowTest, EnableJobsSwitchesBetweenFixedCompactAndTallJobsLayout) {
     int width, height;
   };
   const Step steps[] = {
-      {"compact: the height can't change, the width can", [&] { form_->resize(700, 320); }, 700, 239},
-      {"compact: not narrower than 500", [&] { form_->resize(300, 239); }, 500, 239},
-      {"jobs on: 400 high", [&] { form_->CheckBoxEnableJobs.set_active(true); }, 500, 400},
+      {"compact: the height can't change, the width can", [&] { form_->resize(700, 320); }, 700, 263},
+      {"compact: not narrower than 500", [&] { form_->resize(300, 263); }, 500, 263},
+      {"jobs on: 424 high", [&] { form_->CheckBoxEnableJobs.set_active(true); }, 500, 424},
       {"jobs: taller is allowed", [&] { form_->resize(640, 520); }, 640, 520},
-      {"jobs: not lower than 400", [&] { form_->resize(640, 300); }, 640, 400},
+      {"jobs: not lower than 424", [&] { form_->resize(640, 300); }, 640, 424},
       {"taller again", [&] { form_->resize(640, 560); }, 640, 560},
-      {"jobs off: compact again", [&] { form_->CheckBoxEnableJobs.set_active(false); }, 640, 239},
-      {"jobs on after enlarging: back to exactly 400", [&] { form_->CheckBoxEnableJobs.set_active(true); }, 640, 400},
+      {"jobs off: compact again", [&] { form_->CheckBoxEnableJobs.set_active(false); }, 640, 263},
+      {"jobs on after enlarging: back to exactly 424", [&] { form_->CheckBoxEnableJobs.set_active(true); }, 640, 424},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.what);
@@ -122,26 +123,30 @@ TEST_F(WindowTest, SettingsFileEdgeCases) {
       {"'true' reads as off, an empty value as the default",
        "[Settings]\nEnableJobs=true\nCloseWhenDone=\nHidemkisofs=10\nUseJoliet=yes\n", true, false, true, false, 54,
        nothing,
-       "[Settings]\nEnableJobs=0\nCloseWhenDone=1\nHidemkisofs=1\nUseJoliet=0\nCharsetIndex=54\n"},
+       "[Settings]\nEnableJobs=0\nCloseWhenDone=1\nHidemkisofs=1\nUseJoliet=0\nCharsetIndex=54\nVerify=1\nChecksum=1\n"},
       {"CharsetIndex 99 is ignored: UTF-8 stays and is saved", "[Settings]\nCharsetIndex=99\n", true, true, true,
        true, 54, nothing,
-       "[Settings]\nCharsetIndex=54\nHidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\n"},
+       "[Settings]\nCharsetIndex=54\nHidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\nVerify=1\n"
+       "Checksum=1\n"},
       {"CharsetIndex -1 selects nothing and is saved back", "[Settings]\nCharsetIndex=-1\n", true, true, true, true,
        -1, nothing,
-       "[Settings]\nCharsetIndex=-1\nHidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\n"},
+       "[Settings]\nCharsetIndex=-1\nHidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\nVerify=1\n"
+       "Checksum=1\n"},
       {"CharsetIndex abc gives the locale's charset", "[Settings]\nCharsetIndex=abc\n", true, true, true, true, 54,
-       nothing, "[Settings]\nCharsetIndex=54\nHidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\n"},
+       nothing, "[Settings]\nCharsetIndex=54\nHidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\nVerify=1\n"
+       "Checksum=1\n"},
       {"a named index is kept", "[Settings]\nCharsetIndex=0\n", true, true, true, true, 0, nothing,
-       "[Settings]\nCharsetIndex=0\nHidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\n"},
+       "[Settings]\nCharsetIndex=0\nHidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\nVerify=1\n"
+       "Checksum=1\n"},
       {"a lower-case key is found and replaced on its own line",
        "[settings]\nhidemkisofs=0\n", false, true, true, true, 54,
        [](TFormPellion& f) { f.CheckBoxHideMkisofs.set_active(true); },
-       "[settings]\nhidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\nCharsetIndex=54\n"},
+       "[settings]\nhidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\nCharsetIndex=54\nVerify=1\nChecksum=1\n"},
       {"other sections and comments stay; Use Joliet off keeps the charset",
        "; made by hand\n[Other]\nkey = value\n\n\n[Settings]\n; mine\nCharsetIndex=7\nUseJoliet=1\n[Last]\nz=9\n",
        true, true, true, true, 7, [](TFormPellion& f) { f.CheckBoxUseJoliet.set_active(false); },
        "; made by hand\n\n[Other]\nkey=value\n\n[Settings]\n; mine\nCharsetIndex=7\nUseJoliet=0\nHidemkisofs=1\n"
-       "EnableJobs=1\nCloseWhenDone=1\n\n[Last]\nz=9\n"},
+       "EnableJobs=1\nCloseWhenDone=1\nVerify=1\nChecksum=1\n\n[Last]\nz=9\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -164,7 +169,8 @@ TEST_F(WindowTest, HandEditedFileWhileRunningKeepsItsOtherContent) {
   Open("[Settings]\nEnableJobs=0\n");
   WriteFile(SettingsPath(), "[Settings]\nEnableJobs=1\nCharsetIndex=3\n[Mine]\nx=1\n");
   EXPECT_EQ(CloseAndReadSettings(),
-            "[Settings]\nEnableJobs=0\nCharsetIndex=54\nHidemkisofs=1\nCloseWhenDone=1\nUseJoliet=1\n\n[Mine]\nx=1\n");
+            "[Settings]\nEnableJobs=0\nCharsetIndex=54\nHidemkisofs=1\nCloseWhenDone=1\nUseJoliet=1\nVerify=1\n"
+            "Checksum=1\n\n[Mine]\nx=1\n");
 }
 
 TEST_F(WindowTest, SettingsFileThatCannotBeReadOrWrittenReachesTheErrorBox) {
@@ -275,12 +281,13 @@ TEST(StartUp, SettingsLiveNextToTheLinkTarget) {
   ASSERT_NE(window, 0UL) << ReadFile(dir / "log");
   int width = 0, height = 0;
   WindowSize(window, &width, &height);
-  EXPECT_EQ(height, 239);  // the compact layout: EnableJobs=0 was read from the target's folder
+  EXPECT_EQ(height, 263);  // the compact layout: EnableJobs=0 was read from the target's folder
   RequestClose(window);
   const int status = WaitForExit(pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ReadFile(dir / "log");
   EXPECT_EQ(ReadFile(dir / "real/PellionSettings.ini"),
-            "[Settings]\nEnableJobs=0\nCharsetIndex=5\nHidemkisofs=1\nCloseWhenDone=1\nUseJoliet=1\n");
+            "[Settings]\nEnableJobs=0\nCharsetIndex=5\nHidemkisofs=1\nCloseWhenDone=1\nUseJoliet=1\nVerify=1\n"
+            "Checksum=1\n");
   EXPECT_FALSE(Exists(dir / "link/PellionSettings.ini"));
 }
 
@@ -324,7 +331,7 @@ TEST(StartUp, FirstStartSavesTheCharsetOfTheLocale) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ReadFile(dir / "log");
     EXPECT_EQ(ReadFile(dir / "PellionSettings.ini"),
               std::string("[Settings]\nHidemkisofs=1\nEnableJobs=1\nCloseWhenDone=1\nUseJoliet=1\nCharsetIndex=") +
-                  c.index + "\n");
+                  c.index + "\nVerify=1\nChecksum=1\n");
   }
 }
 
@@ -347,6 +354,7 @@ TEST_F(WindowTest, SettingsGoToTheConfigFolderWhenTheProgramsFolderIsReadOnly) {
     form_.reset();
   }
   chmod(dir.c_str(), 0755);
-  EXPECT_EQ(ReadFile(config), "[Settings]\nHidemkisofs=1\nEnableJobs=0\nCloseWhenDone=1\nUseJoliet=1\nCharsetIndex=54\n");
+  EXPECT_EQ(ReadFile(config), "[Settings]\nHidemkisofs=1\nEnableJobs=0\nCloseWhenDone=1\nUseJoliet=1\nCharsetIndex=54\n"
+                               "Verify=1\nChecksum=1\n");
   EXPECT_FALSE(Exists(dir + "PellionSettings.ini"));
 }

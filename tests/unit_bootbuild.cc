@@ -230,7 +230,9 @@ TEST(BootBuildStick, IsolinuxAndUefiBootFromAStick) {
   EXPECT_TRUE(Holds(area, "0xef")) << area;
   ExpectEntries(kCases[0], dir / "out/stick.iso");
   EXPECT_EQ(Sums(dir / "src"), before);
-  EXPECT_EQ(Capture("ls -A '" + (dir / "out") + "'"), "stick.iso\n");
+  // The sum is of the image as isohybrid left it.
+  EXPECT_EQ(Capture("cd '" + (dir / "out") + "' && sha256sum -c stick.iso.sha256 2>&1"), "stick.iso: OK\n");
+  EXPECT_EQ(Capture("ls -A '" + (dir / "out") + "'"), "stick.iso\nstick.iso.sha256\n");
 }
 
 TEST(BootBuildStick, GrubFromAStickWhereTheToolCanAndWhyNotWhereItCant) {

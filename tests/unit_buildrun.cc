@@ -137,7 +137,7 @@ TEST_F(BuildRunTest, AnOutputThatIsNotAnImageIsReplacedOnlyByTheWindow) {
                                        "is. Name an output that is new or an image.");
       EXPECT_EQ(ReadFile(thesis), "my thesis");
     }
-    EXPECT_EQ(Listing(), "thesis\n");  // nothing beside it
+    EXPECT_EQ(Listing(), c.built ? "thesis\nthesis.sha256\n" : "thesis\n");  // nothing else beside it
   }
 }
 
@@ -162,7 +162,7 @@ TEST_F(BuildRunTest, LinksLeadToTheFolderAndTheImageBehindThem) {
     ASSERT_EQ(lstat((dir_ / "out/link.iso").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(VolumeId(dir_ / "images/target.iso"), "L");
-    EXPECT_EQ(Capture("ls -A '" + (dir_ / "images") + "'"), "target.iso\n");
+    EXPECT_EQ(Capture("ls -A '" + (dir_ / "images") + "'"), "target.iso\ntarget.iso.sha256\n");
   }
 }
 
@@ -392,4 +392,133 @@ TEST_F(BuildRunTest, LongNamesThatXorrisofsNumberedAreNamedAfterTheBuild) {
     EXPECT_EQ(JobReport(report, choice.output),
               "Pellion: \u201c" + BaseName(choice.output) + "\u201d: " + report.sentence + "\n");
   }
+}
+
+// The report gives the size of the image as it lies at the output: behind a link, the
+// image's; after a failed build, none, though an older image stays at the output.
+TEST_F(BuildRunTest, TheReportGivesTheSizeOfTheImageMade) {
+  WriteFile(dir_ / "src/sub/b.bin", std::string(3 << 20, 'b'));
+  MakeDirs(dir_ / "images");
+  ASSERT_EQ(symlink((dir_ / "images/target.iso").c_str(), (dir_ / "out/link.iso").c_str()), 0);
+  for (const Face face : {Face::Window, Face::Job}) {
+    SCOPED_TRACE(FaceName(face));
+    unlink((dir_ / "images/target.iso").c_str());
+    const Built built = BuildAs(face, CurrentIsoTool(), Choice(dir_ / "out/link.iso"));
+    ASSERT_EQ(built.report.outcome, BuildOutcome::Generated) << built.report.whole_log;
+    struct stat image;
+    ASSERT_EQ(stat((dir_ / "images/target.iso").c_str(), &image), 0);
+    EXPECT_GT(image.st_size, 3 << 20);
+    EXPECT_EQ(built.report.image_size, image.st_size);
+  }
+
+  BuildOptions unknown_charset = Choice(dir_ / "out/link.iso");
+  unknown_charset.charset = "NoSuchCharset";
+  const Built failed = BuildAs(Face::Window, CurrentIsoTool(), unknown_charset);
+  ASSERT_TRUE(failed.ran);
+  ASSERT_EQ(failed.report.outcome, BuildOutcome::Failed) << failed.report.whole_log;
+  EXPECT_EQ(failed.report.image_size, 0);
+  EXPECT_EQ(VolumeId(dir_ / "images/target.iso"), "L");  // the older image stays
+}
+
+// With the defaults both faces leave a checksum file that sha256sum accepts, of the
+// image the report names; with Verify and Checksum off, none and no sum.
+TEST_F(BuildRunTest, AChecksumFileBesideTheImageUnlessTurnedOff) {
+  for (const Face face : {Face::Window, Face::Job}) {
+    SCOPED_TRACE(FaceName(face));
+    const Built built = BuildAs(face, CurrentIsoTool(), Choice(dir_ / "out/job.iso"));
+    ASSERT_EQ(built.report.outcome, BuildOutcome::Generated) << built.report.sentence;
+    EXPECT_EQ(ReadFile(dir_ / "out/job.iso.sha256"), built.report.sha256 + "  job.iso\n");
+    int status = -1;
+    EXPECT_EQ(Capture("cd '" + (dir_ / "out") + "' && sha256sum -c job.iso.sha256 2>&1", &status), "job.iso: OK\n");
+    EXPECT_EQ(status, 0);
+
+    unlink((dir_ / "out/job.iso.sha256").c_str());
+    BuildOptions neither = Choice(dir_ / "out/job.iso");
+    neither.verify = false;
+    neither.checksum = false;
+    const Built plain = BuildAs(face, CurrentIsoTool(), neither);
+    ASSERT_EQ(plain.report.outcome, BuildOutcome::Generated) << plain.report.sentence;
+    EXPECT_EQ(plain.report.sha256, "");
+    EXPECT_EQ(Listing(), "job.iso\n");
+  }
+}
+
+// A file in the checksum's place that is no checksum file: a job leaves it and builds
+// nothing; the window asks first (FailedChecks) and, answered Yes, replaces it. An old
+// checksum file is replaced without a word, and with Checksum off nothing is asked.
+TEST_F(BuildRunTest, AFileInTheChecksumsPlaceIsReplacedOnlyWhenAsked) {
+  const std::string notes = dir_ / "out/job.iso.sha256";
+  const std::string old_sum = std::string(64, '0') + "  job.iso\n";
+  struct Case {
+    const char* what;
+    std::string there;
+    bool checksum;
+    bool asked;
+  };
+  for (const Case& c : {Case{"notes", "my notes\n", true, true}, Case{"an old sum", old_sum, true, false},
+                        Case{"notes, Checksum off", "my notes\n", false, false}}) {
+    SCOPED_TRACE(c.what);
+    unlink((dir_ / "out/job.iso").c_str());
+    WriteFile(notes, c.there);
+    BuildOptions choice = Choice(dir_ / "out/job.iso");
+    choice.checksum = c.checksum;
+    const std::vector<BuildCheck> checks =
+        FailedChecks(GatherBuildFacts(choice, CurrentIsoTool().kind, nullptr));
+    ASSERT_EQ(checks.size(), c.asked ? 1u : 0u);
+
+    const Built job = BuildAs(Face::Job, CurrentIsoTool(), choice);
+    if (c.asked) {
+      EXPECT_EQ(checks[0].text, "\u201Cjob.iso.sha256\u201D exists and is not a checksum file. Replace it?");
+      EXPECT_FALSE(job.ran);
+      EXPECT_EQ(job.report.outcome, BuildOutcome::Failed);
+      EXPECT_EQ(job.report.sentence, "\u201Cjob.iso.sha256\u201D exists and is not a checksum file; the job leaves "
+                                     "it as it is. Name another output, or turn Checksum off.");
+      EXPECT_EQ(ReadFile(notes), c.there);
+      EXPECT_EQ(Listing(), "job.iso.sha256\n");
+    } else {
+      EXPECT_EQ(job.report.outcome, BuildOutcome::Generated) << job.report.sentence;
+      EXPECT_EQ(ReadFile(notes), c.checksum ? job.report.sha256 + "  job.iso\n" : c.there);
+    }
+    const Built window = BuildAs(Face::Window, CurrentIsoTool(), choice);
+    ASSERT_EQ(window.report.outcome, BuildOutcome::Generated) << window.report.sentence;
+    if (c.checksum) {
+      EXPECT_EQ(ReadFile(notes), window.report.sha256 + "  job.iso\n");
+    }
+  }
+}
+
+// The image is whole without its checksum file: a place that can't take the file
+// (here a folder of that name) gives a warning with the system's reason.
+TEST_F(BuildRunTest, AChecksumThatCantBeSavedIsAWarning) {
+  MakeDirs(dir_ / "out/job.iso.sha256");
+  const Built built = BuildAs(Face::Window, CurrentIsoTool(), Choice(dir_ / "out/job.iso"));
+  EXPECT_EQ(built.report.outcome, BuildOutcome::GeneratedWithWarnings);
+  EXPECT_EQ(built.report.sentence, "The image was made, but its checksum was not saved. Can't write \u201c" +
+                                       (dir_ / "out/job.iso.sha256") + "\u201d: Is a directory.");
+  EXPECT_EQ(VolumeId(dir_ / "out/job.iso"), "L");
+  EXPECT_EQ(Listing(), "job.iso\njob.iso.sha256\n");  // no hidden file left
+}
+
+// Abort while the image is read for its sum ends the build as Abort during mkisofs
+// does: the old image and its checksum stay as they were, nothing hidden is left.
+TEST_F(BuildRunTest, AbortWhileHashingKeepsTheOldImage) {
+  ASSERT_EQ(BuildAs(Face::Job, CurrentIsoTool(), Choice(dir_ / "out/job.iso")).report.outcome,
+            BuildOutcome::Generated);
+  const std::string old_image = ReadFile(dir_ / "out/job.iso");
+  const std::string old_sum = ReadFile(dir_ / "out/job.iso.sha256");
+  WriteFile(dir_ / "src/sub/b.txt", "new");
+  BuildRun build(CurrentIsoTool(), Choice(dir_ / "out/job.iso"));
+  build.JudgeUnattended("UTF-8", WalkHooks());
+  ASSERT_TRUE(build.Start(false));
+  MkisofsRun run;
+  build.Equip(&run);
+  run.Run(build.Command(), [] { return false; }, [](const std::string&) {});
+  ImageReadHooks hooks;
+  hooks.stopped = [] { return true; };
+  const BuildReport report = build.Finish(&run, hooks);
+  EXPECT_EQ(report.outcome, BuildOutcome::Aborted);
+  EXPECT_EQ(report.sha256, "");
+  EXPECT_TRUE(ReadFile(dir_ / "out/job.iso") == old_image);
+  EXPECT_EQ(ReadFile(dir_ / "out/job.iso.sha256"), old_sum);
+  EXPECT_EQ(Listing(), "job.iso\njob.iso.sha256\n");
 }

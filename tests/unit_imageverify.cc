@@ -7,7 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <glibmm/checksum.h>
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "buildrun.h"
@@ -19,12 +20,10 @@ namespace {
 
 struct Verified {
   BuildReport report;
-  std::vector<int> progress;
-  std::string fed_sum;  // SHA-256 of the bytes handed on for the checksum
-  int64_t fed_bytes = 0;
+  std::vector<int> progress;  // of every read of the image after the tool
 };
 
-// A build of folder into output, verified, its progress and bytes noted: by a job, or
+// A build of folder into output, verified and summed, its progress noted: by a job, or
 // by the window when answers are given (the user's answers to its questions).
 // stop_at: the percentage of the comparison at which Abort comes (-1: none).
 Verified Build(const std::string& folder, const std::string& output, int stop_at = -1,
@@ -51,16 +50,10 @@ Verified Build(const std::string& folder, const std::string& output, int stop_at
   MkisofsRun run;
   build.Equip(&run);
   run.Run(build.Command(), [] { return false; }, [](const std::string&) {});
-  Glib::Checksum sum(Glib::Checksum::CHECKSUM_SHA256);
-  ImageCheckHooks hooks;
+  ImageReadHooks hooks;
   hooks.progress = [&](int percent) { verified.progress.push_back(percent); };
   hooks.stopped = [&] { return stop_at >= 0 && !verified.progress.empty() && verified.progress.back() >= stop_at; };
-  hooks.image_bytes = [&](const char* bytes, size_t size) {
-    sum.update(reinterpret_cast<const guchar*>(bytes), static_cast<gssize>(size));
-    verified.fed_bytes += static_cast<int64_t>(size);
-  };
   verified.report = build.Finish(&run, hooks);
-  verified.fed_sum = sum.get_string();
   return verified;
 }
 
@@ -114,11 +107,12 @@ TEST_F(ImageVerifyTest, ANormalBuildComparesEveryFile) {
   struct stat st;
   ASSERT_EQ(stat(Output().c_str(), &st), 0);
   EXPECT_EQ(report.image_size, st.st_size);
-  EXPECT_EQ(verified.fed_bytes, st.st_size);
-  EXPECT_EQ(verified.fed_sum, Sha256Of(Output()));
+  // The sum comes from the same read: one run of percentages, never a second.
+  EXPECT_EQ(report.sha256, Sha256Of(Output()));
   ASSERT_FALSE(verified.progress.empty());
   EXPECT_EQ(verified.progress.back(), 100);
   EXPECT_TRUE(std::is_sorted(verified.progress.begin(), verified.progress.end()));
+  EXPECT_EQ(std::count(verified.progress.begin(), verified.progress.end(), 100), 1);
   EXPECT_NE(report.whole_log.find("Verified: 11 files compared with the folder."), std::string::npos);
 }
 
@@ -129,6 +123,7 @@ TEST_F(ImageVerifyTest, AnImageThatDiffersFailsAndTheOldImageStays) {
   WriteFile(dir_ / "src/docs/marked.txt", "MARKED-DATA-0123456789\n");
   ASSERT_EQ(Build(dir_ / "src", Output()).report.outcome, BuildOutcome::Generated);
   const std::string old_image = ReadFile(Output());
+  const std::string old_sum = ReadFile(Output() + ".sha256");
   const std::string out_of = "out=''; prev=''; for a in \"$@\"; do [ \"$prev\" = -o ] && out=$a; prev=$a; done\n";
   struct Case {
     const char* fault;
@@ -152,7 +147,8 @@ TEST_F(ImageVerifyTest, AnImageThatDiffersFailsAndTheOldImageStays) {
     const std::string job = JobReport(report, Output());
     EXPECT_NE(job.find(c.named), std::string::npos) << job;
     EXPECT_EQ(ReadFile(Output()), old_image);
-    EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "disc.iso\n");
+    EXPECT_EQ(ReadFile(Output() + ".sha256"), old_sum);
+    EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "disc.iso\ndisc.iso.sha256\n");
   }
 }
 

@@ -297,9 +297,25 @@ TEST_F(SettingsFileTest, AByteOrderMarkIsSkippedAndNoSecondSectionAppended) {
   EXPECT_FALSE(values.use_joliet);
   EXPECT_FALSE(values.hide_mkisofs);
   EXPECT_EQ(values.charset_index, 3);
+  // A file of the five keys only: the checks after the build are on, and their keys follow.
+  EXPECT_TRUE(values.verify);
+  EXPECT_TRUE(values.checksum);
   values.use_joliet = true;
   WriteSettingsValues(path_, values);
-  EXPECT_EQ(ReadFile(path_), "[Settings]\nEnableJobs=0\nCloseWhenDone=0\nUseJoliet=1\nCharsetIndex=3\nHidemkisofs=0\n");
+  EXPECT_EQ(ReadFile(path_), "[Settings]\nEnableJobs=0\nCloseWhenDone=0\nUseJoliet=1\nCharsetIndex=3\nHidemkisofs=0\n"
+                             "Verify=1\nChecksum=1\n");
+}
+
+TEST_F(SettingsFileTest, VerifyAndChecksumAreReadAndWrittenApart) {
+  for (const auto& [verify, checksum] : {std::pair{false, true}, std::pair{true, false}}) {
+    SettingsValues values = ReadSettingsValues(path_, 7);
+    values.verify = verify;
+    values.checksum = checksum;
+    WriteSettingsValues(path_, values);
+    const SettingsValues read = ReadSettingsValues(path_, 7);
+    EXPECT_EQ(read.verify, verify);
+    EXPECT_EQ(read.checksum, checksum);
+  }
 }
 
 TEST_F(SettingsFileTest, FolderInPlaceOfFileGivesFileError) {

@@ -111,6 +111,15 @@ int main(int argc, char** argv) {
   form.EditISOLabel.set_text("Documentation");
   Shot("compact", form);
 
+  // The meter for folders that fit a CD, a DVD and a BD-R DL, of sparse files.
+  const std::pair<const char*, int64_t> meters[] = {
+      {"meter-cd", 600000000LL}, {"meter-dvd", 3000000000LL}, {"meter-bd", 30000000000LL}};
+  for (const auto& [name, bytes] : meters) {
+    MakeSparseFolder(work / name, bytes);
+    Choose(form, work / name, work / "images", std::string(name) + ".iso");
+    Shot(name, form);
+  }
+
   // A folder with a boot setup: the boot group beside the counts.
   MakeBootFixture(work / "rescue");
   WriteFile(work / "rescue/README", "A rescue disc\n");

@@ -256,6 +256,18 @@ void FitChecksToTool(IsoToolKind kind, BuildFacts* facts) {
   facts->long_names_keep_extension = kind == IsoToolKind::Xorrisofs;
 }
 
+// Asked as for an output that is no image: the file would be lost to the build.
+BuildCheck ChecksumFileCheck(const BuildFacts& facts) {
+  const std::string name = Quoted(facts.other_checksum_file);
+  BuildCheck check{CheckId::ChecksumFileTaken, CheckKind::AskYesCancel,
+                   name + " exists and is not a checksum file. Replace it?",
+                   "The image's SHA-256 is saved under this name; Yes replaces the file with it.", ""};
+  check.job_text = name + " exists and is not a checksum file; the job leaves it as it is. Name another output, "
+                   "or turn Checksum off.";
+  check.add_text = check.job_text;
+  return check;
+}
+
 std::vector<BuildCheck> FailedChecks(const BuildFacts& facts) {
   std::vector<BuildCheck> failed;
   const FolderNotes& n = facts.notes;
@@ -281,6 +293,7 @@ std::vector<BuildCheck> FailedChecks(const BuildFacts& facts) {
   for (BuildCheck& check : PurposeChecks(facts)) failed.push_back(std::move(check));
   for (BuildCheck& check : NameChecks(facts)) failed.push_back(std::move(check));
   if (facts.bootable && !n.boot.problems.empty()) failed.push_back(BootProblemsCheck(facts));
+  if (!facts.other_checksum_file.empty()) failed.push_back(ChecksumFileCheck(facts));
   // Nothing is asked about a build that will be refused anyway.
   std::stable_partition(failed.begin(), failed.end(), [](const BuildCheck& c) { return c.kind == CheckKind::Refuse; });
   return failed;

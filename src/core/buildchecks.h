@@ -62,6 +62,9 @@ struct BuildFacts {
   bool long_names_keep_extension = false;
   // The folder's boot setup (notes.boot) is to be built into the image.
   bool bootable = false;
+  // The name of the checksum file that the build would write over, when what is
+  // there does not read as a checksum file (HoldsOtherThanChecksum); "" otherwise.
+  std::string other_checksum_file;
   // Looked at while the checks read and parse files: true ends them early, and what
   // they found then means nothing. Unset: they run to their end.
   std::function<bool()> stopped;
@@ -88,6 +91,7 @@ enum class CheckId {
   JolietClash,
   BeyondBmpNames,
   BootProblems,
+  ChecksumFileTaken,
 };
 
 enum class CheckKind {

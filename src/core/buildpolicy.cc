@@ -39,6 +39,8 @@ const CheckPolicy kPolicies[] = {
     {CheckId::BeyondBmpNames, JobAction::Warn, false, false, false},
     // A job builds a setup it finds bootable, and can't be asked to build it without.
     {CheckId::BootProblems, JobAction::Refuse, kAddRefused, false, false},
+    // A job leaves a file it can't be asked about, as it leaves an output that is no image.
+    {CheckId::ChecksumFileTaken, JobAction::Refuse, kAddRefused, false, false},
 };
 
 std::string WholeMessage(const BuildCheck& check) {

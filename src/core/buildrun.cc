@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "buildrun.h"
 
+#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "bootlike.h"
 #include "buildpolicy.h"
@@ -59,6 +61,32 @@ std::string BootNotes(const BootPlan& plan, const std::string& image) {
   return text;
 }
 
+// The image's SHA-256 into the report; a stop aborts the build, a failed read fails it.
+void HashHiddenImage(const std::string& image, const ImageReadHooks& hooks, BuildReport* report) {
+  std::string error;
+  switch (HashImage(image, hooks, &report->sha256, &error)) {
+    case ReadEnd::Done:
+      return;
+    case ReadEnd::Stopped:
+      report->outcome = BuildOutcome::Aborted;
+      report->sentence.clear();
+      return;
+    case ReadEnd::Failed:
+      report->outcome = BuildOutcome::Failed;
+      report->sentence = error;
+      return;
+  }
+}
+
+// The image is whole without its checksum file: a file that can't be written is a warning.
+void WriteChecksumFile(const std::string& image, BuildReport* report) {
+  const std::string failure = WriteChecksumBeside(image, report->sha256);
+  if (failure.empty()) return;
+  report->outcome = BuildOutcome::GeneratedWithWarnings;
+  if (!report->sentence.empty()) report->sentence += "\n";
+  report->sentence += "The image was made, but its checksum was not saved. " + failure + ".";
+}
+
 }  // namespace
 
 BuildFacts GatherBuildFacts(const BuildOptions& choice, IsoToolKind kind, const FolderNotes* counted,
@@ -77,6 +105,8 @@ BuildFacts GatherBuildFacts(const BuildOptions& choice, IsoToolKind kind, const 
   }
   facts.image_size = EstimatedImageSize(facts.notes, facts.joliet);
   TellOutputPlace(choice.output, &facts);
+  const std::string checksum_file = ChecksumFilePath(FinalTarget(choice.output));
+  if (choice.checksum && HoldsOtherThanChecksum(checksum_file)) facts.other_checksum_file = BaseName(checksum_file);
   NoteSeedNearMisses(choice.folder, &facts);
   NoteBootLike(choice, kind, &facts);
   // Built like an image, the folder is built by xorrisofs (ToolForBootLike).
@@ -183,7 +213,7 @@ bool BuildRun::Start(bool stopped) {
   return true;
 }
 
-void BuildRun::VerifyImage(const ImageCheckHooks& hooks, BuildReport* report) const {
+void BuildRun::VerifyImage(const ImageReadHooks& hooks, BuildReport* report) const {
   ImageExpectations expected;
   expected.image = output_->WritePath();
   expected.folder = choice_.folder;
@@ -199,7 +229,11 @@ void BuildRun::VerifyImage(const ImageCheckHooks& hooks, BuildReport* report) co
   expected.udf_holds_big_files = std::find(choice_.leading.begin(), choice_.leading.end(), kLimitedSizeArgument) !=
                                  choice_.leading.end();
   expected.build_start = started_;
-  TellImageCheck(CheckImage(expected, hooks), report);
+  std::unique_ptr<Sha256> sum(choice_.checksum ? new Sha256 : nullptr);
+  const ImageCheck check = CheckImage(expected, hooks, sum.get());
+  TellImageCheck(check, report);
+  // A check that ends with the image kept has read all of it.
+  if (sum && MadeImage(report->outcome)) report->sha256 = sum->HexDigest();
 }
 
 void BuildRun::Equip(MkisofsRun* run) const {
@@ -209,7 +243,7 @@ void BuildRun::Equip(MkisofsRun* run) const {
   if (StopsAtUnreadableEntries(choice_.kind)) run->LeftOutByName = choice_.left_out;
 }
 
-BuildReport BuildRun::Finish(const MkisofsRun* run, const ImageCheckHooks& hooks) {
+BuildReport BuildRun::Finish(const MkisofsRun* run, const ImageReadHooks& hooks) {
   BuildReport report = run ? JudgeRun(*run) : without_run_;
   // An image that changed while the tool read it may have given it half of each.
   if (WantsBootLike(choice_.boot) && MadeImage(report.outcome)) {
@@ -229,8 +263,17 @@ BuildReport BuildRun::Finish(const MkisofsRun* run, const ImageCheckHooks& hooks
     }
   }
   if (choice_.verify && MadeImage(report.outcome)) VerifyImage(hooks, &report);
+  // Checksum: the image read for its sum unless verifying read it already; the file
+  // beside it once the image is in its place.
+  if (choice_.checksum && MadeImage(report.outcome) && report.sha256.empty())
+    HashHiddenImage(output_->WritePath(), hooks, &report);
   output_->Finish(&report);
+  if (choice_.checksum && MadeImage(report.outcome)) WriteChecksumFile(output_->Target(), &report);
   TellJolietRenames(choice_, verdict_.long_name_folders, output_->Target(), &report);
   if (MadeImage(report.outcome)) report.boots = boot_.how;
+  // The size of the image as it lies at the output, unless its reading already told.
+  struct stat image;
+  if (MadeImage(report.outcome) && report.image_size == 0 && stat(output_->Target().c_str(), &image) == 0)
+    report.image_size = image.st_size;
   return report;
 }

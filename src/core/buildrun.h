@@ -14,6 +14,7 @@
 #include "bootcommand.h"
 #include "buildchecks.h"
 #include "folderwalk.h"
+#include "imagechecksum.h"
 #include "imageverify.h"
 #include "mkisofsrun.h"
 #include "isotool.h"
@@ -66,9 +67,10 @@ class BuildRun {
   // The report of the run (nullptr when Start said none was to be): judged, isohybrid
   // run on the image for a stick, the image moved into its place or what the build
   // wrote removed, the names xorrisofs numbered told, and how the image boots. With
-  // verify on, a made image is first read back and compared with the folder (hooks:
-  // its progress, Abort, and its bytes for a checksum); one that differs is removed.
-  BuildReport Finish(const MkisofsRun* run, const ImageCheckHooks& hooks = ImageCheckHooks());
+  // verify on, a made image is first read back and compared with the folder, and one
+  // that differs is removed; with the checksum on, the same read gives its SHA-256.
+  // hooks: the read's progress, and its stop, which aborts the build.
+  BuildReport Finish(const MkisofsRun* run, const ImageReadHooks& hooks = ImageReadHooks());
 
  private:
   IsoTool tool_;
@@ -79,7 +81,7 @@ class BuildRun {
   // folder; why it can't be built goes into the verdict.
   void PrepareBootLike();
   // The image read back and compared with the folder, into report.
-  void VerifyImage(const ImageCheckHooks& hooks, BuildReport* report) const;
+  void VerifyImage(const ImageReadHooks& hooks, BuildReport* report) const;
 
   std::unique_ptr<OutputSwap> output_;
   BootPlan boot_;

@@ -115,8 +115,8 @@ struct FolderFile {
 
 class Comparison {
  public:
-  Comparison(const ImageExpectations& expected, const ImageCheckHooks& hooks, ImageCheck* check)
-      : expected_(expected), hooks_(hooks), check_(check) {}
+  Comparison(const ImageExpectations& expected, const ImageReadHooks& hooks, Sha256* image_sum, ImageCheck* check)
+      : expected_(expected), hooks_(hooks), image_sum_(image_sum), check_(check) {}
 
   void Run() {
     check_->unreadable = ReadImageTree(expected_.image, false, &rock_);
@@ -311,7 +311,7 @@ class Comparison {
         break;
       }
       const int64_t end = at + got;
-      if (hooks_.image_bytes) hooks_.image_bytes(block.get(), static_cast<size_t>(got));
+      if (image_sum_) image_sum_->Add(block.get(), static_cast<size_t>(got));
       while (next < pieces_.size() && pieces_[next].image_offset < end) active.push_back(next++);
       for (size_t& index : active) {
         const Piece& piece = pieces_[index];
@@ -366,7 +366,8 @@ class Comparison {
   }
 
   const ImageExpectations& expected_;
-  const ImageCheckHooks& hooks_;
+  const ImageReadHooks& hooks_;
+  Sha256* image_sum_;
   ImageCheck* check_;
   ImageTree rock_;
   std::set<std::string> joliet_paths_;
@@ -378,9 +379,9 @@ class Comparison {
 
 }  // namespace
 
-ImageCheck CheckImage(const ImageExpectations& expected, const ImageCheckHooks& hooks) {
+ImageCheck CheckImage(const ImageExpectations& expected, const ImageReadHooks& hooks, Sha256* image_sum) {
   ImageCheck check;
-  Comparison(expected, hooks, &check).Run();
+  Comparison(expected, hooks, image_sum, &check).Run();
   return check;
 }
 

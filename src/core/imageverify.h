@@ -3,7 +3,7 @@
 // built from: every entry there, of the same kind, files of the same bytes, links to
 // the same target, and each file in the Joliet tree too. The image and the folder are
 // each read once, in the order of the files' places in the image, and the image's
-// bytes go on to whoever sums them.
+// bytes go on to its SHA-256.
 #pragma once
 
 #include <time.h>
@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "buildoutcome.h"
+#include "imagechecksum.h"
+#include "sha256.h"
 
 // What the comparison takes as it is, beyond the folder and the image.
 struct ImageExpectations {
@@ -37,15 +39,6 @@ struct ImageExpectations {
   timespec build_start{};
 };
 
-struct ImageCheckHooks {
-  // Looked at between blocks: true ends the comparison (stopped).
-  std::function<bool()> stopped;
-  // 0 to 100, as the image is read.
-  std::function<void(int)> progress;
-  // Each block of the image, in order, all of it: for its checksum.
-  std::function<void(const char*, size_t)> image_bytes;
-};
-
 struct ImageCheck {
   bool stopped = false;
   std::string unreadable;                // why the image or the folder could not be read; "" when it was
@@ -57,7 +50,9 @@ struct ImageCheck {
   int64_t image_size = 0;
 };
 
-ImageCheck CheckImage(const ImageExpectations& expected, const ImageCheckHooks& hooks);
+// hooks.stopped is looked at between blocks; each block of the image, all of it in
+// order, goes to image_sum when there is one, so that the image is read only once.
+ImageCheck CheckImage(const ImageExpectations& expected, const ImageReadHooks& hooks, Sha256* image_sum = nullptr);
 
 // The check's outcome in report, for an image the tool made: the counts, and
 // "ISO Failed" for a difference, with warnings for files that changed meanwhile.

@@ -35,6 +35,8 @@ SettingsValues ReadSettingsValues(const std::string& path, int default_charset) 
   // An index outside the list is ignored, as the list ignores it.
   const int index = ini.ReadInteger(kSection, "CharsetIndex", default_charset);
   values.charset_index = index >= -1 && index < charsets::kCount ? index : default_charset;
+  values.verify = ini.ReadBool(kSection, "Verify", true);
+  values.checksum = ini.ReadBool(kSection, "Checksum", true);
   return values;
 }
 
@@ -46,5 +48,7 @@ void WriteSettingsValues(const std::string& path, const SettingsValues& values) 
   ini.WriteBool(kSection, "CloseWhenDone", values.close_when_done);
   ini.WriteBool(kSection, "UseJoliet", values.use_joliet);
   ini.WriteInteger(kSection, "CharsetIndex", values.charset_index);
+  ini.WriteBool(kSection, "Verify", values.verify);
+  ini.WriteBool(kSection, "Checksum", values.checksum);
   ini.UpdateFile();
 }

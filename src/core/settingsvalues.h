@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The five choices of the main window that survive a restart, as the settings file
+// The choices of the main window that survive a restart, as the settings file
 // holds them. The window and the job without a display read and write them alike.
 #pragma once
 
@@ -11,6 +11,9 @@ struct SettingsValues {
   bool close_when_done = true;
   bool use_joliet = true;
   int charset_index = -1;  // an item of the charset list; -1 for none
+  // After the build: the image read back against the folder, its SHA-256 beside it.
+  bool verify = true;
+  bool checksum = true;
 };
 
 // "PellionSettings.ini" next to the program, as long as it can be kept there (a copy
@@ -23,7 +26,7 @@ std::string SettingsFilePath();
 // FileError when the file exists but can't be read.
 SettingsValues ReadSettingsValues(const std::string& path, int default_charset);
 
-// Writes the five values into the file and keeps everything else in it. Creates the
+// Writes the values into the file and keeps everything else in it. Creates the
 // folder that holds the file when it is missing (a configuration folder may be new).
 // Throws FileError.
 void WriteSettingsValues(const std::string& path, const SettingsValues& values);

@@ -102,7 +102,7 @@ hidden() { ! shown "$1"; }
 
 click() { xdotool mousemove --window "$W" "$1" "$2" click 1; }
 
-# Height of the main window: it tells the compact layout (239) from the jobs one (400).
+# Height of the main window: it tells the compact layout (263) from the jobs one (424).
 window_height() { xdotool getwindowgeometry "$W" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p'; }
 
 # Clicks a button that opens a dialog and waits for the dialog. The button may still
@@ -293,7 +293,7 @@ scenario_jobs() {
     echo second >"$D/data/jobB/b1.txt"
 
     start_app jobs "$(settings 1 1 0)" || return 1
-    [ "$(window_height)" = 400 ] || { fail "not the jobs layout: height $(window_height)"; return 1; }
+    [ "$(window_height)" = 424 ] || { fail "not the jobs layout: height $(window_height)"; return 1; }
     local job
     for job in A B; do
         choose_folder "$D/data/job$job/" || return 1

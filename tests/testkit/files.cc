@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +83,16 @@ void MakeDirs(const std::string& path) { g_mkdir_with_parents(path.c_str(), 0755
 bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
+}
+
+void MakeSparseFolder(const std::string& dir, int64_t bytes) {
+  MakeDirs(dir);
+  constexpr int64_t kPart = 2000000000;
+  for (int i = 0; bytes > 0; ++i, bytes -= kPart) {
+    const std::string part = dir + "/part" + std::to_string(i) + ".bin";
+    WriteFile(part, "");
+    if (truncate(part.c_str(), std::min(bytes, kPart)) != 0) ADD_FAILURE() << "truncate " << part;
+  }
 }
 
 void MakeSmallSource(const std::string& dir) {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -30,6 +31,9 @@ void MakeDirs(const std::string& path);
 // and an empty dir/out for the image.
 void MakeSmallSource(const std::string& dir);
 bool Exists(const std::string& path);
+// A folder at dir of sparse files, none above 2 GB, of bytes in all: a large folder
+// that costs no disk.
+void MakeSparseFolder(const std::string& dir, int64_t bytes);
 
 // A tmpfs of the given size ("2m") mounted on path (made if missing) for the life of
 // the object, to fill a drive on cue; mounted() is false where mounting is refused.
