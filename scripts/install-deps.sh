@@ -12,7 +12,7 @@ libgtkmm-2.4-dev
 googletest libgtest-dev
 xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick procps libgail-common
 genisoimage xorriso 7zip
-libyaml-dev libssl-dev
+libyaml-dev libisofs-dev libssl-dev
 isolinux syslinux-common syslinux-utils grub-pc-bin grub-efi-amd64-bin grub-common mtools dosfstools
 dbus notification-daemon
 at-spi2-core libatk-adaptor python3-pyatspi openbox

@@ -110,10 +110,11 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
     const bool terminal = isatty(STDERR_FILENO) == 1;
     const std::string name = BaseName(choice.output);
     int shown = -1;
+    std::string doing = "Building";
     const auto progress = [&](int percent) {
       if (!terminal || percent == shown) return;
       shown = percent;
-      std::fputs(("\r" + ProgressLine(name, percent, TerminalColumns(STDERR_FILENO))).c_str(), stderr);
+      std::fputs(("\r" + ProgressLine(name, percent, TerminalColumns(STDERR_FILENO), doing)).c_str(), stderr);
       std::fflush(stderr);
     };
     progress(0);
@@ -122,13 +123,23 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
       const int percent = ProgressPercent(chunk);
       if (percent >= 0) progress(percent);
     });
-    if (terminal) std::fputs("\n", stderr);
-    // A signal during the read of the image for its sum ends the job as during the tool;
-    // one that came before it, once the tool had finished, keeps the image.
+    // The image is read back (and for its sum) as it was built: the same line, and
+    // stopped the same way; a signal that came before, once the tool had finished,
+    // keeps the image.
     const bool signalled_before_read = g_signal_number != 0;
     ImageReadHooks reading;
     reading.stopped = [signalled_before_read] { return !signalled_before_read && g_signal_number != 0; };
+    if (choice.verify) {
+      reading.progress = [&](int percent) {
+        // A line of its own: the building line stays as it ended.
+        if (doing != "Verifying" && terminal) std::fputs("\n", stderr);
+        if (doing != "Verifying") shown = -1;
+        doing = "Verifying";
+        progress(percent);
+      };
+    }
     report = build.Finish(&run, reading);
+    if (terminal) std::fputs("\n", stderr);
   } else {
     report = build.Finish(nullptr);
   }

@@ -1183,8 +1183,8 @@ void TFormPellion::RunBuild() {
     const guint tick = g_timeout_add(100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     while (!GetProcessDone()) gtk_main_iteration_do(TRUE);
     g_source_remove(tick);
-    // The image is read after the tool (its checksum) beside the window, which shows
-    // how far the read is and takes Abort as during the build.
+    // The image is read after the tool (read back, and for its checksum) beside the
+    // window, which shows how far the read is and takes Abort as during the build.
     progress.reset();
     const Glib::ustring tool_text = ProgressBar.get_text();
     const double tool_fraction = ProgressBar.get_fraction();
@@ -1193,10 +1193,11 @@ void TFormPellion::RunBuild() {
     const bool aborted_before_read = GetStatus() == TStatus::Aborted;
     ImageReadHooks reading;
     reading.stopped = [this, aborted_before_read] { return !aborted_before_read && GetStatus() == TStatus::Aborted; };
-    reading.progress = [this](int percent) {
-      InvokeOnGuiThread([this, percent] {
+    const std::string doing = CheckBoxVerify.get_active() ? "Verifying \u2026 " : "Computing the checksum\u2026 ";
+    reading.progress = [this, doing](int percent) {
+      InvokeOnGuiThread([this, doing, percent] {
         ProgressBar.set_fraction(percent / 100.0);
-        ProgressBar.set_text("Computing the checksum\u2026 " + std::to_string(percent) + " %");
+        ProgressBar.set_text(doing + std::to_string(percent) + " %");
       });
     };
     RunBesideWindow([&] { report = build.Finish(&ProcessThread->Build, reading); });

@@ -137,7 +137,7 @@ TEST_F(AccessTest, EnterInTheLabelFieldStartsTheBuildAndAltBAbortsIt) {
   EXPECT_FALSE(form_->EditFolder.get_editable());
 
   Choose();
-  StandInTool tool("printf '%s\\n' \"$@\" > '" + dir_ / "args" + "'\n");
+  StandInTool tool("printf '%s\\n' \"$@\" > '" + dir_ / "args" + "'\n" + ImageOfTheFolder());
   form_->EditISOLabel.set_text("TYPED");
   form_->EditISOLabel.grab_focus();
   Key(form_->EditISOLabel, GDK_Return);

@@ -186,7 +186,7 @@ TEST_F(BuildTest, RealImageWithoutJoliet) {
 }
 
 TEST_F(BuildTest, ArgumentListReachesMkisofsExactly) {
-  StandIn("printf '%s\\0' \"$@\" > \"$ARGS_OUT\"\n");
+  StandIn("printf '%s\\0' \"$@\" > \"$ARGS_OUT\"\n" + ImageOfTheFolder());
   setenv("ARGS_OUT", (dir_ / "args").c_str(), 1);
   Choose(dir_ / "src", "disc");
   struct Case {
@@ -233,7 +233,8 @@ TEST_F(BuildTest, ProgressFollowsTheToolAndEndsWithTheSummary) {
       "for p in ' 12.34' ' 47.01' ' 88.90'; do printf '%s%% done, estimate finish Thu Dec 17 02:48:17 2026\\n' \"$p\"; "
       "sleep 1.5; done\n"
       "printf ' 9'; sleep 0.1; printf '5.10%% done\\n'\n"
-      "printf 'Total translation table size: 0\\n14833 extents written (28 MB)\\n'\n");
+      "printf 'Total translation table size: 0\\n14833 extents written (28 MB)\\n'\n" +
+      ImageOfTheFolder());
   Choose(dir_ / "src", "disc");
   std::vector<int> seen;
   std::vector<std::string> texts;  // the bar's texts, in order; "(pulse)" while it pulses
@@ -342,7 +343,7 @@ TEST_F(BuildTest, CloseWhenDoneEndsTheProgramAfterAFinishedOrAbortedBuild) {
   EXPECT_FALSE(form_->get_visible());
 
   ShowAndWaitMapped(*form_);
-  StandIn("echo 'Total translation table size: 0'\n");
+  StandIn("echo 'Total translation table size: 0'\n" + ImageOfTheFolder());
   Build();
   EXPECT_EQ(Status(0), "ISO Generated");
   EXPECT_FALSE(form_->get_visible());
@@ -471,7 +472,7 @@ TEST_F(BuildTest, EntriesTheToolLeavesOutAreToldAndListed) {
 
 TEST_F(BuildTest, AnAbortThatComesAfterTheToolFinishedKeepsTheImage) {
   // The tool finishes once the test is ready for it.
-  StandIn(std::string(kFindOutput) + "while [ ! -e \"$GO\" ]; do sleep 0.01; done; echo image > \"$out\"; exit 0\n");
+  StandIn(std::string(kFindOutput) + "while [ ! -e \"$GO\" ]; do sleep 0.01; done\n" + ImageOfTheFolder());
   setenv("GO", (dir_ / "go").c_str(), 1);
   Choose(dir_ / "src", "disc");
   Build([&] {
@@ -482,7 +483,8 @@ TEST_F(BuildTest, AnAbortThatComesAfterTheToolFinishedKeepsTheImage) {
   });
   EXPECT_EQ(Status(0), "ISO Generated");
   EXPECT_EQ(form_->ExitCode(), 0);
-  EXPECT_EQ(ReadFile(Iso()), "image\n");
+  // The image the tool wrote, kept.
+  EXPECT_NE(Capture("isoinfo -R -f -i '" + Iso() + "'").find("/sub/b.txt\n"), std::string::npos);
 }
 
 TEST_F(BuildTest, AFailureInBytesThatAreNotUtf8IsShownAndCloseWhenDoneHolds) {
@@ -684,27 +686,36 @@ TEST_F(BuildTest, AFileInTheSumsPlaceIsAskedAbout) {
   }
 }
 
-// The image is read for its sum after the tool, with its progress in the bar; Abort
-// then ends the build as during the tool: no image, no sum, nothing hidden left.
-TEST_F(BuildTest, AbortWhileTheSumIsReadLeavesNothing) {
+// The image is read after the tool, read back and for its sum or for its sum alone,
+// with its progress in the bar; Abort then ends the build as during the tool: no
+// image, no sum, nothing hidden left.
+TEST_F(BuildTest, AbortWhileTheImageIsReadLeavesNothing) {
   WriteFile(dir_ / "src/big.bin", "");
   ASSERT_EQ(truncate((dir_ / "src/big.bin").c_str(), 2LL << 30), 0);
   Choose(dir_ / "src", "disc");
-  // Looked at from the event loop that the window turns while it reads.
-  bool reading_shown = false;
-  sigc::connection watch = Glib::signal_timeout().connect(
-      [&] {
-        if (form_->ProgressBar.get_text().raw().rfind("Computing the checksum\u2026 ", 0) != 0) return true;
-        reading_shown = true;
-        UserClick(form_->BitBtnGenerateISOorBatch);
-        return false;
-      },
-      1);
-  Build();
-  watch.disconnect();
-  EXPECT_TRUE(reading_shown);
-  EXPECT_EQ(Status(0), "ISO Aborted");
-  EXPECT_EQ(form_->ExitCode(), 2);
-  EXPECT_EQ(form_->LabelChecksum.get_text(), "");
-  EXPECT_EQ(OutFolder(), "");
+  struct Case {
+    bool verify;
+    const char* bar;
+  };
+  for (const Case& c : {Case{true, "Verifying \u2026 "}, Case{false, "Computing the checksum\u2026 "}}) {
+    SCOPED_TRACE(c.bar);
+    form_->CheckBoxVerify.set_active(c.verify);
+    // Looked at from the event loop that the window turns while it reads.
+    bool reading_shown = false;
+    sigc::connection watch = Glib::signal_timeout().connect(
+        [&] {
+          if (form_->ProgressBar.get_text().raw().rfind(c.bar, 0) != 0) return true;
+          reading_shown = true;
+          UserClick(form_->BitBtnGenerateISOorBatch);
+          return false;
+        },
+        1);
+    Build();
+    watch.disconnect();
+    EXPECT_TRUE(reading_shown);
+    EXPECT_EQ(Status(0), "ISO Aborted");
+    EXPECT_EQ(form_->ExitCode(), 2);
+    EXPECT_EQ(form_->LabelChecksum.get_text(), "");
+    EXPECT_EQ(OutFolder(), "");
+  }
 }

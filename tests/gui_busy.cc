@@ -90,7 +90,7 @@ class BusyTest : public PellionTest {
   void SetUp() override {
     PellionTest::SetUp();
     MakeSmallSource(dir_.path());
-    tool_.Write(VersionAsTheRealTool() + NoteEachRun(dir_ / "started", "started"));
+    tool_.Write(VersionAsTheRealTool() + NoteEachRun(dir_ / "started", "started") + ImageOfTheFolder());
   }
 
   void OpenAndChoose() {

@@ -322,7 +322,7 @@ TEST_F(ChecksTest, AFileOver4GiBAskedAboutAndKeptWholeInTheUdfTree) {
 TEST_F(ChecksTest, AJobThatWouldFailEndsBeforeMkisofsRuns) {
   ASSERT_EQ(Capture("cp '" PELLION_BINARY "' '" + (dir_ / "Pellion") + "' && echo ok"), "ok\n");
   // Asked its version, it answers as the real tool, so that each kind is checked.
-  const StandInTool tool(VersionAsTheRealTool() + NoteEachRun(dir_ / "ran"), StandInTool::OffPath);
+  const StandInTool tool(VersionAsTheRealTool() + NoteEachRun(dir_ / "ran") + ImageOfTheFolder(), StandInTool::OffPath);
   MakeDirs(dir_ / "big");
   ASSERT_EQ(Capture("truncate -s 4608M '" + (dir_ / "big/big.bin") + "' && echo ok"), "ok\n");
   MakeDirs(dir_ / "wide");

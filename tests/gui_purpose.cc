@@ -381,7 +381,7 @@ TEST_F(PurposeTest, AddRefusesWhatAScriptLineCantAnswer) {
 // the clash end it before mkisofs runs; a note and a name beyond the BMP are said.
 TEST_F(PurposeTest, AJobEndsBeforeTheToolRunsOrSaysWhy) {
   ASSERT_EQ(Capture("cp '" PELLION_BINARY "' '" + (dir_ / "Pellion") + "' && echo ok"), "ok\n");
-  const StandInTool tool(kVersionUnsaid + NoteEachRun(dir_ / "ran"), StandInTool::OffPath);
+  const StandInTool tool(kVersionUnsaid + NoteEachRun(dir_ / "ran") + ImageOfTheFolder(), StandInTool::OffPath);
   Seed();
   MakeDirs(dir_ / "bom");
   WriteFile(dir_ / "bom/user-data", "\xEF\xBB\xBF#cloud-config\n");
@@ -445,7 +445,7 @@ TEST_F(PurposeTest, AJobEndsBeforeTheToolRunsOrSaysWhy) {
     for (const bool headless : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (headless ? ", no display" : ", in the window"));
       unlink((dir_ / "ran").c_str());
-      // The stand-in writes nothing: a run that passes leaves an empty output behind.
+      // A run that passes leaves an image of the folder behind.
       unlink(Iso().c_str());
       std::vector<std::string> argv = {"env", "PATH=" + tool.SearchPath()};
       if (headless) argv.insert(argv.begin() + 1, {"-u", "DISPLAY"});

@@ -208,7 +208,8 @@ TEST_F(UnattendedTest, TheProgressLineIsForATerminalOnly) {
   const std::string on_terminal = Capture("script -qec \"" + command + "\" /dev/null", &status);
   EXPECT_TRUE(ExitedWith(status, 0)) << on_terminal;
   EXPECT_EQ(on_terminal.find("\rBuilding job.iso: 0 %"), 0u) << on_terminal;
-  EXPECT_NE(on_terminal.find("\rBuilding job.iso: 100 %\r\n"), std::string::npos) << on_terminal;
+  EXPECT_NE(on_terminal.find("\rBuilding job.iso: 100 %\r\n\rVerifying job.iso: "), std::string::npos) << on_terminal;
+  EXPECT_NE(on_terminal.find("\rVerifying job.iso: 100 %\r\n"), std::string::npos) << on_terminal;
   const std::string in_a_file = Capture(command + " 2>&1", &status);
   EXPECT_TRUE(ExitedWith(status, 0)) << in_a_file;
   EXPECT_EQ(in_a_file, "");

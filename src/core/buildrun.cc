@@ -2,8 +2,11 @@
 #include "buildrun.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "bootlike.h"
 #include "buildpolicy.h"
@@ -205,7 +208,32 @@ bool BuildRun::Start(bool stopped) {
   }
   tool_notes_ += BootNotes(boot_, choice_.output);
   command_ = MkisofsCommand(written);
+  // The fine clock: a file written just before may carry a fine time stamp.
+  clock_gettime(CLOCK_REALTIME, &started_);
   return true;
+}
+
+void BuildRun::VerifyImage(const ImageReadHooks& hooks, BuildReport* report) const {
+  ImageExpectations expected;
+  expected.image = output_->WritePath();
+  expected.folder = choice_.folder;
+  expected.left_out = choice_.left_out;
+  expected.left_out.insert(expected.left_out.end(), boot_.left_out.begin(), boot_.left_out.end());
+  expected.tool_left_out = report->left_out;
+  // The tool writes its boot information table into the image's copy of the boot file.
+  if (std::find(command_.begin(), command_.end(), "-boot-info-table") != command_.end()) {
+    const auto boot_file = std::find(command_.begin(), command_.end(), "-b");
+    if (boot_file != command_.end() && boot_file + 1 != command_.end()) expected.patched_boot_file = *(boot_file + 1);
+  }
+  expected.joliet = choice_.joliet;
+  expected.udf_holds_big_files = std::find(choice_.leading.begin(), choice_.leading.end(), kLimitedSizeArgument) !=
+                                 choice_.leading.end();
+  expected.build_start = started_;
+  std::unique_ptr<Sha256> sum(choice_.checksum ? new Sha256 : nullptr);
+  const ImageCheck check = CheckImage(expected, hooks, sum.get());
+  TellImageCheck(check, report);
+  // A check that ends with the image kept has read all of it.
+  if (sum && MadeImage(report->outcome)) report->sha256 = sum->HexDigest();
 }
 
 void BuildRun::Equip(MkisofsRun* run) const {
@@ -234,6 +262,7 @@ BuildReport BuildRun::Finish(const MkisofsRun* run, const ImageReadHooks& hooks)
       report.sentence = failure;
     }
   }
+  if (choice_.verify && MadeImage(report.outcome)) VerifyImage(hooks, &report);
   // Checksum: the image read for its sum unless verifying read it already; the file
   // beside it once the image is in its place.
   if (choice_.checksum && MadeImage(report.outcome) && report.sha256.empty())

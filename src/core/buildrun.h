@@ -15,6 +15,7 @@
 #include "buildchecks.h"
 #include "folderwalk.h"
 #include "imagechecksum.h"
+#include "imageverify.h"
 #include "mkisofsrun.h"
 #include "isotool.h"
 #include "mkisofscommand.h"
@@ -65,8 +66,10 @@ class BuildRun {
 
   // The report of the run (nullptr when Start said none was to be): judged, isohybrid
   // run on the image for a stick, the image moved into its place or what the build
-  // wrote removed, the names xorrisofs numbered told, and how the image boots. The
-  // image's checksum is read with hooks, whose stop aborts the build.
+  // wrote removed, the names xorrisofs numbered told, and how the image boots. With
+  // verify on, a made image is first read back and compared with the folder, and one
+  // that differs is removed; with the checksum on, the same read gives its SHA-256.
+  // hooks: the read's progress, and its stop, which aborts the build.
   BuildReport Finish(const MkisofsRun* run, const ImageReadHooks& hooks = ImageReadHooks());
 
  private:
@@ -77,10 +80,13 @@ class BuildRun {
   // Boot like...: the image's setup read (unless the front end did), fitted to the
   // folder; why it can't be built goes into the verdict.
   void PrepareBootLike();
+  // The image read back and compared with the folder, into report.
+  void VerifyImage(const ImageReadHooks& hooks, BuildReport* report) const;
 
   std::unique_ptr<OutputSwap> output_;
   BootPlan boot_;
   BootFileCopy boot_file_copy_;  // made by Start for a tool that writes into the boot file
   std::vector<std::string> command_;
+  timespec started_{};  // when the tool was started: files modified later changed during the build
   BuildReport without_run_;  // why mkisofs did not run
 };

@@ -80,8 +80,8 @@ int TerminalColumns(int fd) {
   return size.ws_col;
 }
 
-std::string ProgressLine(const std::string& name, int percent, int columns) {
-  const std::string before = "Building ", after = ": " + std::to_string(percent) + " %";
+std::string ProgressLine(const std::string& name, int percent, int columns, const std::string& doing) {
+  const std::string before = doing + " ", after = ": " + std::to_string(percent) + " %";
   const std::vector<Piece> pieces = Pieces(name);
   const int room = columns - 1 - static_cast<int>(before.size() + after.size());
   if (columns <= 0 || Width(pieces, 0, pieces.size()) <= room) return before + TerminalSafe(name) + after;

@@ -16,7 +16,8 @@ std::string ForStandardError(const std::string& text);
 // The columns of the terminal on fd; 0 when fd is no terminal or does not say.
 int TerminalColumns(int fd);
 
-// "Building NAME: 42 %", at most columns - 1 characters wide (the last column would
-// wrap on some terminals), the name shortened in its middle with "…" when needed
-// and made TerminalSafe(); columns 0: as long as it is.
-std::string ProgressLine(const std::string& name, int percent, int columns);
+// "Building NAME: 42 %" ("Verifying NAME: 42 %" with doing "Verifying"), at most
+// columns - 1 characters wide (the last column would wrap on some terminals), the name
+// shortened in its middle with "…" when needed and made TerminalSafe(); columns 0: as
+// long as it is.
+std::string ProgressLine(const std::string& name, int percent, int columns, const std::string& doing = "Building");

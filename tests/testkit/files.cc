@@ -126,6 +126,11 @@ void StandInTool::Write(const std::string& body, mode_t mode) { WriteScript(Path
 
 std::string VersionAsTheRealTool() { return "[ \"$1\" = -version ] && exec '" + RealMkisofs() + "' -version\n"; }
 
+std::string ImageOfTheFolder() {
+  return "image=''; folder=''; prev=''; for a in \"$@\"; do [ \"$prev\" = -o ] && image=$a; prev=$a; folder=$a; done\n"
+         "/usr/bin/xorrisofs -quiet -r -J -joliet-long -o \"$image\" \"$folder\" >/dev/null 2>&1 || exit 99\n";
+}
+
 const char* const kVersionUnsaid = "[ \"$1\" = -version ] && exit 0\n";
 
 std::string NoteEachRun(const std::string& file, const std::string& line) {

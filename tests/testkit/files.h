@@ -137,6 +137,11 @@ class StandInTool {
 std::string VersionAsTheRealTool();
 // Asked its version, it says nothing and ends at once: a tool of no known kind.
 extern const char* const kVersionUnsaid;
+// Builds an image of the folder the arguments end with, into the output they name,
+// saying nothing: for a stand-in that tells what it likes but ends as a successful
+// build does, with an image that holds the folder (the build reads it back). By
+// xorrisofs, which takes any name, whatever the arguments were made for.
+std::string ImageOfTheFolder();
 // Adds line to file at every run but the question for the version.
 std::string NoteEachRun(const std::string& file, const std::string& line = "ran");
 
