@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The progress bar as a screen reader reads it during a real build: Pellion runs a
 # job in its window with the accessibility bridge loaded, a stand-in mkisofs prints
-# 5 %, 42 % and its closing line, each on cue, and progress_reader.py reads the bar
-# from another process over the accessibility bus. Pellion must say nothing, above
+# 5 %, 42 % and its closing line, each on cue, then makes a real image of the folder;
+# progress_reader.py reads the bar from another process over the accessibility bus. Pellion must say nothing, above
 # all no GLib CRITICAL.
 # Run under a display and a private session bus:
 #   xvfb-run -a dbus-run-session -- sh progress_bar.sh PELLION
@@ -18,11 +18,13 @@ cp "$pellion" "$D/Pellion"  # its settings file goes next to it
 cat > "$D/bin/mkisofs" <<EOS
 #!/bin/sh
 cue() { while [ ! -e "$D/passed-\$1" ]; do sleep 0.02; done; }
+out=; prev=; for a; do [ "\$prev" = -o ] && out=\$a; prev=\$a; done
 cue start
 echo " 5.00% done, estimate finish Thu Dec 17 23:50:13 2026"; cue 5
 echo " 42.00% done, estimate finish Thu Dec 17 23:50:13 2026"; cue 42
 echo "Total translation table size: 2048"; cue 100
-echo image > "$D/out/job.iso"
+# A real image of the folder where Pellion asked for it: Pellion reads it back.
+xorrisofs -quiet -r -J -o "\$out" "$D/src"
 EOS
 chmod +x "$D/bin/mkisofs"
 
