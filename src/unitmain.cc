@@ -60,7 +60,7 @@ namespace {
 // Band heights of the window, top to bottom.
 const int kPanelTopHeight = 98;
 const int kSettingsHeight = 48;
-// The settings' second row (Verify, Checksum), below the spec's row and on top of its height.
+// The settings' second row (Verify, Checksum), below the first and on top of its height.
 const int kAfterBuildRowHeight = 24;
 const int kBootHeight = 48;  // without the lines of the setup's problems
 const int kJobListHeight = 156;
