@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "displaytext.h"
@@ -27,6 +29,71 @@ namespace {
 constexpr int64_t kBlock = 2048;
 constexpr size_t kReadSize = 1 << 20;
 constexpr size_t kDifferencesKept = 10;
+
+// The image's blocks summed on a thread of their own while the reader compares them:
+// the hash costs about as much as the comparison, and side by side neither waits for
+// the other. Blocks are summed in the order they were read; a buffer is read into
+// again only once its block is summed.
+class BlockSummer {
+ public:
+  explicit BlockSummer(Sha256* sum) : sum_(sum), worker_([this] { Run(); }) {
+    for (auto& buffer : buffers_) buffer.reset(new char[kReadSize]);
+  }
+  ~BlockSummer() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      closed_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+  }
+  BlockSummer(const BlockSummer&) = delete;
+  BlockSummer& operator=(const BlockSummer&) = delete;
+
+  // A buffer of kReadSize free to be read into.
+  char* Free() {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this] { return read_ - summed_ < kBuffers; });
+    return buffers_[read_ % kBuffers].get();
+  }
+  // The buffer Free gave holds size bytes of the image, the next ones.
+  void Filled(size_t size) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      sizes_[read_ % kBuffers] = size;
+      ++read_;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  static constexpr uint64_t kBuffers = 4;
+
+  void Run() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      changed_.wait(hold, [this] { return closed_ || read_ > summed_; });
+      if (read_ == summed_) return;
+      const char* block = buffers_[summed_ % kBuffers].get();
+      const size_t size = sizes_[summed_ % kBuffers];
+      hold.unlock();
+      sum_->Add(block, size);
+      hold.lock();
+      ++summed_;
+      changed_.notify_all();
+    }
+  }
+
+  Sha256* sum_;
+  std::unique_ptr<char[]> buffers_[kBuffers];
+  size_t sizes_[kBuffers] = {};
+  std::mutex lock_;  // guards read_, summed_, closed_ and sizes_
+  std::condition_variable changed_;
+  uint64_t read_ = 0;
+  uint64_t summed_ = 0;
+  bool closed_ = false;
+  std::thread worker_;  // last: it starts once the rest is ready
+};
 
 struct ImageEntry {
   enum IsoNodeType type = LIBISO_DIR;
@@ -294,8 +361,9 @@ class Comparison {
     check_->image_size = st.st_size;
     std::sort(pieces_.begin(), pieces_.end(),
               [](const Piece& a, const Piece& b) { return a.image_offset < b.image_offset; });
-    std::unique_ptr<char[]> block(new char[kReadSize]);
+    std::unique_ptr<char[]> own_block(image_sum_ ? nullptr : new char[kReadSize]);
     std::unique_ptr<char[]> data(new char[kReadSize]);
+    std::unique_ptr<BlockSummer> summer(image_sum_ ? new BlockSummer(image_sum_) : nullptr);
     size_t next = 0;
     std::vector<size_t> active;
     int shown = -1;
@@ -304,20 +372,21 @@ class Comparison {
         check_->stopped = true;
         break;
       }
-      const ssize_t got = read(fd, block.get(), kReadSize);
+      char* const block = summer ? summer->Free() : own_block.get();
+      const ssize_t got = read(fd, block, kReadSize);
       if (got <= 0) {
         check_->unreadable = "The image can't be read back: " +
                              std::string(got < 0 ? std::strerror(errno) : "it ended early");
         break;
       }
       const int64_t end = at + got;
-      if (image_sum_) image_sum_->Add(block.get(), static_cast<size_t>(got));
+      if (summer) summer->Filled(static_cast<size_t>(got));
       while (next < pieces_.size() && pieces_[next].image_offset < end) active.push_back(next++);
       for (size_t& index : active) {
         const Piece& piece = pieces_[index];
         const int64_t from = std::max(piece.image_offset, at);
         const int64_t to = std::min(piece.image_offset + piece.length, end);
-        if (to > from) CompareStretch(piece, piece.file_offset + (from - piece.image_offset), block.get() + (from - at),
+        if (to > from) CompareStretch(piece, piece.file_offset + (from - piece.image_offset), block + (from - at),
                                       static_cast<size_t>(to - from), data.get());
         if (piece.image_offset + piece.length <= end) {
           FolderFile& file = files_[piece.file];
