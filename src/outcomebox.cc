@@ -66,7 +66,8 @@ void ShowOutcomeBox(Gtk::Window& parent, Gtk::MessageType type, const std::strin
                     const std::string& tool_lines, const std::string& whole_log, const std::string& result) {
   Gtk::MessageDialog box(parent, DisplayText(sentence), false, type, Gtk::BUTTONS_OK, true);
   box.set_title(kProgramTitle);
-  box.set_secondary_text(DisplayText(tool_lines));
+  // An empty secondary text would still take its line.
+  if (!tool_lines.empty()) box.set_secondary_text(DisplayText(tool_lines));
   // A path or a name that has no place to break at would make the box as wide as the
   // line, past the screen's edge.
   for (Gtk::Widget* child : box.get_message_area()->get_children())

@@ -239,6 +239,8 @@ TEST_F(AccessTest, ScreenReaderNamesAndRoles) {
       {&form_->CheckBoxBootable, "Bootable", ATK_ROLE_CHECK_BOX},
       {&form_->CheckBoxBootFromStick, "also from a USB stick", ATK_ROLE_CHECK_BOX},
       {&form_->ButtonBootLike, "Boot like\u2026", ATK_ROLE_PUSH_BUTTON},
+      {&form_->LabelResult, "Result", ATK_ROLE_LABEL},
+      {&form_->ButtonOpenFolder, "Open Folder", ATK_ROLE_PUSH_BUTTON},
       {&form_->ImageDonate, "Donate", ATK_ROLE_LINK},
       {&form_->ImageNorvane, "Pellion's official page", ATK_ROLE_LINK},
       {&form_->LabelMadeBy, "By the Pellion team (example.org)", ATK_ROLE_LINK},

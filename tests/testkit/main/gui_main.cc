@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
   char home[] = "/tmp/pellion-home.XXXXXX";
   setenv("HOME", mkdtemp(home), 1);
   g_mkdir_with_parents((std::string(home) + "/.local/share").c_str(), 0700);
+  // The desktop's programs and their defaults as the tests make them, not the user's.
+  setenv("XDG_DATA_HOME", (std::string(home) + "/.local/share").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
   Gtk::Main kit(argc, argv);
   SetGuiThread();
   g_main_context_acquire(nullptr);  // own the default context, as the running program does
