@@ -1422,8 +1422,8 @@ void TFormPellion::ButtonOpenFolderClick() {
   g_object_unref(context);
   if (failure.empty()) return;
   if (failure.back() != '.') failure += ".";
-  Gtk::MessageDialog box(*this, "The image's folder " + Quoted(DisplayText(folder)) + " could not be shown in a file manager.",
-                         false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+  const std::string what = "The image's folder " + Quoted(DisplayText(folder)) + " could not be shown in a file manager.";
+  Gtk::MessageDialog box(*this, what, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
   box.set_title(kProgramTitle);
   box.set_secondary_text(DisplayText(failure));
   box.run();
