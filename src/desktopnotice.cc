@@ -8,7 +8,6 @@
 
 #include "displaytext.h"
 #include "paths.h"
-#include "sizeformat.h"
 #include "usage.h"
 
 namespace {
@@ -124,18 +123,18 @@ std::string NoticeSummary(BuildOutcome outcome) {
   return std::string();
 }
 
-std::string NoticeBody(const std::string& image_path, int64_t image_size, const std::string& reason) {
+std::string NoticeBody(const std::string& image_path, const std::string& facts, const std::string& reason) {
   std::string body = DisplayText(BaseName(image_path));
-  if (image_size >= 0) body += " (" + ReadableSize(image_size) + ")";
+  if (!facts.empty()) body += "\n" + std::string(DisplayText(facts));
   if (!reason.empty()) body += "\n" + std::string(DisplayText(reason));
   return body;
 }
 
-void NotifyBuildEnd(BuildOutcome outcome, const std::string& image_path, int64_t image_size,
+void NotifyBuildEnd(BuildOutcome outcome, const std::string& image_path, const std::string& facts,
                     const std::string& reason, std::function<void(bool shown)> shown) {
   auto* notice = new Notice;
   notice->summary = NoticeSummary(outcome);
-  notice->body = NoticeBody(image_path, image_size, reason);
+  notice->body = NoticeBody(image_path, facts, reason);
   notice->critical = outcome != BuildOutcome::Generated;
   notice->shown = std::move(shown);
   ++g_on_their_way;

@@ -2,7 +2,6 @@
 // Telling the desktop that a build has ended, for a user who is looking elsewhere.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -21,12 +20,13 @@ struct EndOfBuildSignals {
 EndOfBuildSignals SignalsForEndOfBuild(bool command_line_job, BuildOutcome outcome, bool window_active,
                                        bool window_closes);
 
-// Sends a notification with the outcome, the image's name, its size when image_size
-// is 0 or more, and reason when there is one. Returns at once: the exchange with the
+// Sends a notification with the outcome, the image's name, facts about the image made
+// (its size, the medium, what was verified, its sum: ResultText::Facts(); "" when none
+// was made), and reason when there is one. Returns at once: the exchange with the
 // desktop's notification service runs in the default main context, each call bounded
 // by a short time-out, and shown (when given) learns there whether the service took
 // it. Without a service nothing is shown and nothing is said.
-void NotifyBuildEnd(BuildOutcome outcome, const std::string& image_path, int64_t image_size,
+void NotifyBuildEnd(BuildOutcome outcome, const std::string& image_path, const std::string& facts,
                     const std::string& reason, std::function<void(bool shown)> shown = nullptr);
 
 // How many notifications are on their way: sent, not yet answered or given up.
@@ -39,4 +39,4 @@ void FinishNotices();
 // The notification's title and body as plain text; the body is escaped when the
 // service reads markup.
 std::string NoticeSummary(BuildOutcome outcome);
-std::string NoticeBody(const std::string& image_path, int64_t image_size, const std::string& reason);
+std::string NoticeBody(const std::string& image_path, const std::string& facts, const std::string& reason);

@@ -63,14 +63,26 @@ std::string SaveLog(Gtk::Window& parent, const std::string& log) {
 }  // namespace
 
 void ShowOutcomeBox(Gtk::Window& parent, Gtk::MessageType type, const std::string& sentence,
-                    const std::string& tool_lines, const std::string& whole_log) {
+                    const std::string& tool_lines, const std::string& whole_log, const std::string& result) {
   Gtk::MessageDialog box(parent, DisplayText(sentence), false, type, Gtk::BUTTONS_OK, true);
   box.set_title(kProgramTitle);
-  box.set_secondary_text(DisplayText(tool_lines));
+  // An empty secondary text would still take its line.
+  if (!tool_lines.empty()) box.set_secondary_text(DisplayText(tool_lines));
   // A path or a name that has no place to break at would make the box as wide as the
   // line, past the screen's edge.
   for (Gtk::Widget* child : box.get_message_area()->get_children())
     if (auto* label = dynamic_cast<Gtk::Label*>(child)) label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+
+  // What was made, under what went wrong with it; selectable, as its sum is copied.
+  Gtk::Label made(DisplayText(result));
+  if (!result.empty()) {
+    made.set_alignment(0.0, 0.0);
+    made.set_line_wrap(true);
+    made.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    made.set_selectable(true);
+    box.get_message_area()->pack_start(made, Gtk::PACK_SHRINK);
+    made.show();
+  }
 
   // The first and last lines tell why at a glance; the whole say of the tool is one
   // click away, for the user who needs it or who is asked for it.

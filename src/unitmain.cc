@@ -29,6 +29,7 @@
 #include "charsets.h"
 #include "checkdialog.h"
 #include "droppeditems.h"
+#include "filemanager.h"
 #include "imagesize.h"
 #include "isotool.h"
 #include "jobmode.h"
@@ -43,6 +44,7 @@
 #include "outcomebox.h"
 #include "progressshow.h"
 #include "purposechecks.h"
+#include "resulttext.h"
 #include "screenscale.h"
 #include "settingsvalues.h"
 #include "sizeformat.h"
@@ -260,6 +262,7 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
       AfterBuildRow(false, Scaled(6)),
       CheckBoxVerify("_Verify", true),
       CheckBoxChecksum("Check_sum", true),
+      ButtonOpenFolder("O_pen Folder", true),
       BootRow(false, Scaled(6)),
       CheckBoxBootable("Boo_table", true),
       CheckBoxBootFromStick("also from a _USB stick", true),
@@ -418,21 +421,23 @@ void TFormPellion::InitGroupBoxSettings() {
   CheckBoxVerify.set_tooltip_text("Read the image back after the build and compare it with the folder");
   CheckBoxChecksum.set_active(true);
   CheckBoxChecksum.set_tooltip_text("Save the image's SHA-256 beside it, as the image's name with .sha256");
-  // Selectable, so that the sum can be copied; small, so that all of it fits the row.
-  LabelChecksum.set_selectable(true);
-  LabelChecksum.set_alignment(0.0, 0.5);
-  LabelChecksum.set_ellipsize(Pango::ELLIPSIZE_END);
-  LabelChecksum.set_tooltip_text("SHA-256 of the image just built");
-  SetAccessibleName(LabelChecksum, "SHA-256");
-  Pango::AttrList small;
-  Pango::Attribute scale = Pango::Attribute::create_attr_scale(PANGO_SCALE_SMALL);
-  small.insert(scale);
-  Pango::Attribute mono = Pango::Attribute::create_attr_family("Monospace");
-  small.insert(mono);
-  LabelChecksum.set_attributes(small);
+  // Selectable, so that the sum can be copied whole; small, so that its two lines fit
+  // the row's height. Where the row is too narrow for the sum, its middle gives way:
+  // a sum is compared by its first and last digits. The tooltip holds it whole.
+  LabelResult.set_selectable(true);
+  LabelResult.set_alignment(0.0, 0.5);
+  LabelResult.set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
+  SetAccessibleName(LabelResult, "Result");
+  ButtonOpenFolder.set_tooltip_text("Show the image's folder in the file manager");
+  SetAccessibleName(ButtonOpenFolder, "Open Folder");
+  SetAccessibleDescription(ButtonOpenFolder, "Shows the image's folder in the file manager");
+  ButtonOpenFolder.set_no_show_all(true);  // until an image is made
+  auto* open_box = Gtk::manage(new Gtk::Alignment(1.0, 0.5, 0.0, 0.0));
+  open_box->add(ButtonOpenFolder);
   AfterBuildRow.pack_start(CheckBoxVerify, Gtk::PACK_SHRINK);
   AfterBuildRow.pack_start(CheckBoxChecksum, Gtk::PACK_SHRINK);
-  AfterBuildRow.pack_start(LabelChecksum, Gtk::PACK_EXPAND_WIDGET, Scaled(6));
+  AfterBuildRow.pack_start(LabelResult, Gtk::PACK_EXPAND_WIDGET, Scaled(6));
+  AfterBuildRow.pack_start(*open_box, Gtk::PACK_SHRINK);
   SettingsRows.pack_start(SettingsRow, Gtk::PACK_SHRINK);
   SettingsRows.pack_start(AfterBuildRow, Gtk::PACK_SHRINK);
   GroupBoxSettings.add(SettingsRows);
@@ -531,6 +536,7 @@ void TFormPellion::ConnectSignals() {
   ComboBoxCharsets.signal_user_changed().connect(sigc::mem_fun(*this, &TFormPellion::ComboBoxCharsetsChange));
   CheckBoxBootable.signal_toggled().connect(sigc::mem_fun(*this, &TFormPellion::CheckBoxBootableChange));
   ButtonBootLike.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::ButtonBootLikeClick));
+  ButtonOpenFolder.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::ButtonOpenFolderClick));
   BitBtnCharsetInfo.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnCharsetInfoClick));
   BitBtnAddJob.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnAddJobClick));
   BitBtnRemoveJob.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnRemoveJobClick));
@@ -931,6 +937,8 @@ void TFormPellion::SelectionReset() {
   counted_ = false;
   ShowBootSetup();
   ShowEstimatedSize();
+  // As the meter, the result row tells of what the fields hold.
+  ClearResult();
 }
 
 void TFormPellion::ClearProgress() {
@@ -1153,7 +1161,7 @@ void TFormPellion::RunBuild() {
   unset_default();
   StatusBar.SetText(0, "Generating ISO...");
   ProgressBar.set_fraction(0.0);
-  LabelChecksum.set_text("");
+  ClearResult();
   if (CommandLineMode) {
     // A job has nobody to ask: what the window would ask about, it refuses or says.
     // Its walk and checks stop at Abort or a signal.
@@ -1217,7 +1225,7 @@ void TFormPellion::RunBuild() {
   if (MadeImage(report.outcome) && report.image_size > 0) DiscMeter.ShowImage(report.image_size);
   // The last percentage would read as a build that is only paused.
   if (report.outcome == BuildOutcome::Aborted) ClearProgress();
-  LabelChecksum.set_text(MadeImage(report.outcome) ? report.sha256 : std::string());
+  ShowResult(report);
   BitBtnGenerateISOorBatch.SetCaption("_Generate ISO");
   set_default(BitBtnGenerateISOorBatch);
   SetStatus(TStatus::Idle);
@@ -1236,7 +1244,8 @@ void TFormPellion::RunBuild() {
   } else if (report.outcome == BuildOutcome::Failed) {
     ShowOutcomeBox(*this, Gtk::MESSAGE_ERROR, report.sentence, report.tool_lines, report.whole_log);
   } else if (report.outcome == BuildOutcome::GeneratedWithWarnings) {
-    ShowOutcomeBox(*this, Gtk::MESSAGE_WARNING, report.sentence, report.tool_lines, report.whole_log);
+    ShowOutcomeBox(*this, Gtk::MESSAGE_WARNING, report.sentence, report.tool_lines, report.whole_log,
+                   DescribeResult(report, output_path_, folder_path_).Lines());
   }
 
   if (CheckBoxCloseWhenDone.get_active() || unattended) hide();
@@ -1365,12 +1374,59 @@ void TFormPellion::SignalEndOfBuild(const BuildReport& report) {
   const EndOfBuildSignals signals =
       SignalsForEndOfBuild(CommandLineMode, outcome, property_is_active().get_value(), closes);
   if (signals.notify) {
-    const bool built = outcome == BuildOutcome::Generated || outcome == BuildOutcome::GeneratedWithWarnings;
-    struct stat st;
-    const bool sized = built && stat(output_path_.c_str(), &st) == 0;
-    NotifyBuildEnd(outcome, output_path_, sized ? static_cast<int64_t>(st.st_size) : -1, report.sentence);
+    const std::string facts =
+        MadeImage(outcome) ? DescribeResult(report, output_path_, folder_path_).Facts() : std::string();
+    NotifyBuildEnd(outcome, output_path_, facts, report.sentence);
   }
   if (signals.urgency_hint) set_urgency_hint(true);
+}
+
+void TFormPellion::ShowResult(const BuildReport& report) {
+  if (!MadeImage(report.outcome)) return ClearResult();
+  const ResultText result = DescribeResult(report, output_path_, folder_path_);
+  result_image_ = output_path_;
+  const Glib::ustring proof = DisplayText(result.Proof());
+  LabelResult.set_text(proof);
+  // Small, and the sum in a type whose digits line up with another copy of it.
+  Pango::AttrList look;
+  Pango::Attribute small = Pango::Attribute::create_attr_scale(PANGO_SCALE_SMALL);
+  look.insert(small);
+  const size_t sum = proof.raw().find(report.sha256);
+  if (!report.sha256.empty() && sum != std::string::npos) {
+    Pango::Attribute mono = Pango::Attribute::create_attr_family("Monospace");
+    mono.set_start_index(static_cast<unsigned>(sum));
+    mono.set_end_index(static_cast<unsigned>(sum + report.sha256.size()));
+    look.insert(mono);
+  }
+  LabelResult.set_attributes(look);
+  const Glib::ustring whole = DisplayText(result.Lines());
+  LabelResult.set_tooltip_text(whole);
+  SetAccessibleDescription(LabelResult, whole);
+  ButtonOpenFolder.show();
+}
+
+void TFormPellion::ClearResult() {
+  LabelResult.set_text("");
+  LabelResult.set_has_tooltip(false);
+  SetAccessibleDescription(LabelResult, "");
+  ButtonOpenFolder.hide();
+}
+
+void TFormPellion::ButtonOpenFolderClick() {
+  const std::string folder = DirName(result_image_);
+  // The file manager opens on the screen of the window, and in front of it.
+  GdkAppLaunchContext* context = gdk_app_launch_context_new();
+  gdk_app_launch_context_set_screen(context, get_screen()->gobj());
+  gdk_app_launch_context_set_timestamp(context, gtk_get_current_event_time());
+  std::string failure = OpenInFileManager(folder, G_APP_LAUNCH_CONTEXT(context));
+  g_object_unref(context);
+  if (failure.empty()) return;
+  if (failure.back() != '.') failure += ".";
+  const std::string what = "The image's folder " + Quoted(DisplayText(folder)) + " could not be shown in a file manager.";
+  Gtk::MessageDialog box(*this, what, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+  box.set_title(kProgramTitle);
+  box.set_secondary_text(DisplayText(failure));
+  box.run();
 }
 
 // ---- command-line job ----

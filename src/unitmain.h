@@ -76,6 +76,8 @@ class TFormPellion : public Gtk::Window {
   // The boot rule: what the boot group shows and offers for the folder's setup.
   void CheckBoxBootableChange();
   void ButtonBootLikeClick();
+  // Shows the folder of the image that LabelResult tells of in the desktop's file manager.
+  void ButtonOpenFolderClick();
   void BitBtnSelectFolderClick();
   void BitBtnSelectOutputClick();
   void BitBtnGenerateISOorBatchClick();
@@ -126,12 +128,14 @@ class TFormPellion : public Gtk::Window {
   Gtk::CheckButton CheckBoxUseJoliet;
   TCharsetCombo ComboBoxCharsets;
   TGlyphButton BitBtnCharsetInfo;
-  // A second row: what is done with the image once it is built, and the sum it got.
+  // A second row: what is done with the image once it is built, and the result: what
+  // was verified and the sum it got, and its folder a click away.
   Gtk::VBox SettingsRows;
   Gtk::HBox AfterBuildRow;
   Gtk::CheckButton CheckBoxVerify;
   Gtk::CheckButton CheckBoxChecksum;
-  Gtk::Label LabelChecksum;  // the last image's SHA-256, selectable; empty until one is made
+  Gtk::Label LabelResult;  // of the last build that made an image, selectable; empty until one is made
+  Gtk::Button ButtonOpenFolder;  // shown while LabelResult tells of an image
   // Boot group: shown when the counted folder holds a boot setup; its line is the
   // group's caption. The choice follows the folder and is never saved.
   Gtk::Frame GroupBoxBoot;
@@ -225,6 +229,9 @@ class TFormPellion : public Gtk::Window {
   // At the end of a build, before Close when done hides the window: tells a user who
   // is not looking (a notification, and the urgency hint on a window that stays).
   void SignalEndOfBuild(const BuildReport& report);
+  // The result row for the build's report: what it made, or nothing.
+  void ShowResult(const BuildReport& report);
+  void ClearResult();
   void SetStatus(TStatus status);
   void SetProcessDone(bool done);
 
@@ -234,6 +241,7 @@ class TFormPellion : public Gtk::Window {
   std::string remembered_output_;  // proposed by the output dialog next time
   std::string remembered_script_;  // proposed by the script dialog next time
   std::string boot_like_image_;    // chosen with Boot like... for this folder; "" for none
+  std::string result_image_;       // the image LabelResult tells of
   std::vector<std::string> job_params_;
   bool activated_ = false;
   bool counted_ = false;  // SourceNotes hold a completed count of the source

@@ -78,15 +78,15 @@ class AccessTest : public PellionTest {
 
 TEST_F(AccessTest, MnemonicsActivateTheirControlsAndNeverClash) {
   Open("[Settings]\nEnableJobs=1\nCloseWhenDone=0\n");
-  // One letter for one control in the whole window (both bands of the jobs layout, and
-  // the boot group that a folder with a boot setup shows).
+  // One letter for one control in the whole window (both bands of the jobs layout, the
+  // boot group that a folder with a boot setup shows, and Open Folder after a build).
   std::vector<GtkLabel*> labels;
   CollectLabels(GTK_WIDGET(form_->gobj()), &labels);
   std::multiset<guint> keys;
   for (GtkLabel* label : labels)
     if (gtk_label_get_mnemonic_keyval(label) != GDK_VoidSymbol) keys.insert(gtk_label_get_mnemonic_keyval(label));
   EXPECT_EQ(keys, (std::multiset<guint>{GDK_f, GDK_o, GDK_i, GDK_h, GDK_e, GDK_c, GDK_j, GDK_a, GDK_r, GDK_l, GDK_g,
-                                        GDK_t, GDK_u, GDK_k, GDK_v, GDK_s}));
+                                        GDK_t, GDK_u, GDK_k, GDK_v, GDK_s, GDK_p}));
 
   Gtk::Window& w = *form_;
   struct Step {
@@ -239,6 +239,8 @@ TEST_F(AccessTest, ScreenReaderNamesAndRoles) {
       {&form_->CheckBoxBootable, "Bootable", ATK_ROLE_CHECK_BOX},
       {&form_->CheckBoxBootFromStick, "also from a USB stick", ATK_ROLE_CHECK_BOX},
       {&form_->ButtonBootLike, "Boot like\u2026", ATK_ROLE_PUSH_BUTTON},
+      {&form_->LabelResult, "Result", ATK_ROLE_LABEL},
+      {&form_->ButtonOpenFolder, "Open Folder", ATK_ROLE_PUSH_BUTTON},
       {&form_->ImageDonate, "Donate", ATK_ROLE_LINK},
       {&form_->ImageNorvane, "Pellion's official page", ATK_ROLE_LINK},
       {&form_->LabelMadeBy, "By the Pellion team (example.org)", ATK_ROLE_LINK},

@@ -637,11 +637,15 @@ TEST_F(BuildTest, AnEndSignalOutsideABuildClosesTheWindow) {
   EXPECT_EQ(form_->ExitCode(), 128 + SIGHUP);
 }
 
-// With the defaults the image's sum is saved beside it, where sha256sum accepts it, and
-// shown as text that can be selected; with Verify and Checksum off there is neither.
-TEST_F(BuildTest, TheImagesSumIsSavedBesideItAndShown) {
+// With the defaults the image's sum is saved beside it, where sha256sum accepts it. The
+// row under the settings tells what was verified and the sum, as text that can be
+// selected; its tooltip and its description for a screen reader tell all that was made,
+// and Open Folder is offered. With Verify and Checksum off there is neither sum nor
+// read-back, and the row says so; a build that makes nothing leaves the row empty.
+TEST_F(BuildTest, TheImagesSumIsSavedBesideItAndTheResultShown) {
   ASSERT_TRUE(form_->CheckBoxVerify.get_active());
   ASSERT_TRUE(form_->CheckBoxChecksum.get_active());
+  EXPECT_FALSE(form_->ButtonOpenFolder.is_visible());
   Choose(dir_ / "src", "disc");
   Build();
   ASSERT_EQ(Status(0), "ISO Generated");
@@ -649,10 +653,22 @@ TEST_F(BuildTest, TheImagesSumIsSavedBesideItAndShown) {
   EXPECT_EQ(Capture("cd '" + (dir_ / "out") + "' && sha256sum -c disc.iso.sha256 2>&1", &status), "disc.iso: OK\n");
   EXPECT_EQ(status, 0);
   const std::string sum = ReadFile(dir_ / "out/disc.iso.sha256").substr(0, 64);
-  EXPECT_EQ(form_->LabelChecksum.get_text(), sum);
-  EXPECT_TRUE(form_->LabelChecksum.get_selectable());
-  EXPECT_TRUE(form_->LabelChecksum.is_drawable());
+  const std::string proof = "2 files compared with the folder.\nSHA-256: " + sum;
+  EXPECT_EQ(form_->LabelResult.get_text(), proof);
+  EXPECT_TRUE(form_->LabelResult.get_selectable());
+  EXPECT_TRUE(form_->LabelResult.is_drawable());
+  EXPECT_TRUE(form_->ButtonOpenFolder.is_drawable());
+  EXPECT_TRUE(form_->ButtonOpenFolder.is_sensitive());
   EXPECT_DOUBLE_EQ(form_->ProgressBar.get_fraction(), 1.0);
+  struct stat image;
+  ASSERT_EQ(stat(Iso().c_str(), &image), 0);
+  const std::string whole = form_->LabelResult.get_tooltip_text();
+  const std::string made = "Made \u201c" + Iso() + "\u201d from \u201c" + (dir_ / "src") + "\u201d.\n";
+  EXPECT_EQ(whole.substr(0, made.size()), made) << whole;
+  EXPECT_NE(whole.find(" (" + std::to_string(image.st_size) + " bytes): 1 % of a CD 700 MB.\n" + proof),
+            std::string::npos)
+      << whole;
+  EXPECT_EQ(atk_object_get_description(gtk_widget_get_accessible(GTK_WIDGET(form_->LabelResult.gobj()))), whole);
 
   unlink((dir_ / "out/disc.iso.sha256").c_str());
   form_->CheckBoxVerify.set_active(false);
@@ -660,9 +676,80 @@ TEST_F(BuildTest, TheImagesSumIsSavedBesideItAndShown) {
   Build();
   ASSERT_EQ(Status(0), "ISO Generated");
   EXPECT_EQ(OutFolder(), "disc.iso\n");
-  EXPECT_EQ(form_->LabelChecksum.get_text(), "");
+  EXPECT_EQ(form_->LabelResult.get_text(), "Not compared with the folder: Verify was off.");
+  EXPECT_TRUE(form_->ButtonOpenFolder.is_drawable());
+
+  StandIn("echo 'mkisofs: no room' >&2\nexit 2\n");
+  DialogScript box;
+  box.Message("mkisofs failed with exit status 2.").Arm();
+  Build();
+  EXPECT_TRUE(box.Finished() && box.Errors().empty()) << box.Report();
+  EXPECT_EQ(Status(0), "ISO Failed");
+  EXPECT_EQ(form_->LabelResult.get_text(), "");
+  EXPECT_FALSE(form_->LabelResult.get_has_tooltip());
+  EXPECT_FALSE(form_->ButtonOpenFolder.is_visible());
   EXPECT_EQ(CloseAndReadSettings(), "[Settings]\nEnableJobs=0\nCloseWhenDone=0\nCharsetIndex=54\nHidemkisofs=1\n"
                                     "UseJoliet=1\nVerify=0\nChecksum=0\n");
+}
+
+// A build that ends with a warning and keeps its image tells in its box, under the
+// warning, what was made; Open Folder is offered as after a plain success.
+TEST_F(BuildTest, TheWarningBoxTellsWhatWasMadeToo) {
+  StandIn("'" + RealMkisofs() + "' \"$@\" || exit $?\necho 'a line more' >> '" + (dir_ / "src/a.txt") + "'\n");
+  Choose(dir_ / "src", "disc");
+  std::string told;
+  DialogScript box;
+  box.Step("the warning", [&](Gtk::Dialog& d, std::string&) {
+    std::vector<Gtk::Widget*> todo = {&d};
+    while (!todo.empty()) {
+      Gtk::Widget* w = todo.back();
+      todo.pop_back();
+      if (auto* label = dynamic_cast<Gtk::Label*>(w); label && label->get_visible()) told += label->get_text() + "\n";
+      if (auto* c = dynamic_cast<Gtk::Container*>(w))
+        for (Gtk::Widget* child : c->get_children()) todo.push_back(child);
+    }
+    return int(Gtk::RESPONSE_OK);
+  });
+  box.Arm();
+  Build();
+  EXPECT_TRUE(box.Finished() && box.Errors().empty()) << box.Report();
+  EXPECT_EQ(Status(0), "ISO Generated with warnings");
+  EXPECT_NE(told.find("Changed in the folder during the build"), std::string::npos) << told;
+  EXPECT_NE(told.find("Made \u201c" + Iso() + "\u201d from \u201c" + (dir_ / "src") + "\u201d.\n"),
+            std::string::npos)
+      << told;
+  const std::string sum = ReadFile(dir_ / "out/disc.iso.sha256").substr(0, 64);
+  EXPECT_NE(told.find("2 files compared with the folder.\nSHA-256: " + sum), std::string::npos) << told;
+  EXPECT_EQ(form_->LabelResult.get_text(), "2 files compared with the folder.\nSHA-256: " + sum);
+  EXPECT_TRUE(form_->ButtonOpenFolder.is_drawable());
+}
+
+// Open Folder shows the image's folder in the desktop's file manager (a stand-in made
+// the default for folders), whatever its name holds; with no file manager a box gives
+// the system's reason, and the folder stays offered.
+TEST_F(BuildTest, OpenFolderShowsTheImagesFolderInTheFileManager) {
+  StandInFileManager files;
+  for (const std::string name : {"my images", "-x --help", "caf\u00e9 \u2603"}) {
+    SCOPED_TRACE(name);
+    MakeDirs(dir_ / ("out/" + name));
+    Choose(dir_ / "src", name + "/disc.iso");
+    Build();
+    ASSERT_EQ(Status(0), "ISO Generated");
+    files.Forget();
+    ASSERT_TRUE(UserClick(form_->ButtonOpenFolder));
+    ASSERT_TRUE(RunUntil([&] { return !files.Received().empty(); }, 10000));
+    // GIO hands a program that takes a URI a local folder's path.
+    EXPECT_EQ(files.Received(), "1\n" + dir_ / ("out/" + name) + "\n");
+  }
+
+  files.SetInstalled(false);
+  DialogScript box;
+  box.Step("the failure", Answer("The image's folder \u201c" + dir_ / "out/caf\u00e9 \u2603" +
+                                     "\u201d could not be shown in a file manager.\n"
+                                     "No application is registered as handling this file.",
+                                 {"gtk-ok*"}, Gtk::RESPONSE_OK));
+  ClickAnswering(form_->ButtonOpenFolder, box);
+  EXPECT_TRUE(form_->ButtonOpenFolder.is_drawable());
 }
 
 // A file in the sum's place that is no checksum file gets the question an output
@@ -681,7 +768,8 @@ TEST_F(BuildTest, AFileInTheSumsPlaceIsAskedAbout) {
       EXPECT_EQ(OutFolder(), "disc.iso.sha256\n");
     } else {
       EXPECT_EQ(Status(0), "ISO Generated");
-      EXPECT_EQ(ReadFile(dir_ / "out/disc.iso.sha256"), form_->LabelChecksum.get_text() + "  disc.iso\n");
+      const std::string result = form_->LabelResult.get_text();
+      EXPECT_EQ(ReadFile(dir_ / "out/disc.iso.sha256"), result.substr(result.size() - 64) + "  disc.iso\n");
     }
   }
 }
@@ -715,7 +803,8 @@ TEST_F(BuildTest, AbortWhileTheImageIsReadLeavesNothing) {
     EXPECT_TRUE(reading_shown);
     EXPECT_EQ(Status(0), "ISO Aborted");
     EXPECT_EQ(form_->ExitCode(), 2);
-    EXPECT_EQ(form_->LabelChecksum.get_text(), "");
+    EXPECT_EQ(form_->LabelResult.get_text(), "");
+    EXPECT_FALSE(form_->ButtonOpenFolder.is_visible());
     EXPECT_EQ(OutFolder(), "");
   }
 }

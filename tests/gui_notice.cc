@@ -141,3 +141,35 @@ TEST_F(NoticeTest, AJobInTheWindowThatFailsTellsTheDesktopWhy) {
       << sent;
   EXPECT_EQ(sent.find("quiet.iso"), std::string::npos) << sent;
 }
+
+// Close when done ends the program once the image is built: the desktop's notification
+// then tells what the window would have, the image's size, the medium it fits, what
+// was verified and its sum.
+TEST_F(NoticeTest, CloseWhenDoneTellsTheDesktopWhatWasMade) {
+  const std::string monitor = dir_ / "monitor";
+  Start("/usr/bin/dbus-monitor",
+        {"dbus-monitor", "--session", "type=method_call,interface=org.freedesktop.Notifications"}, monitor);
+  ASSERT_TRUE(Says(monitor, "NameLost")) << ReadFile(monitor);  // monitoring now
+  Start("/usr/bin/env", {"env", "NO_AT_BRIDGE=1", "/usr/lib/notification-daemon/notification-daemon"},
+        dir_ / "daemon");
+  ASSERT_EQ(Capture("gdbus wait --session --timeout 30 org.freedesktop.Notifications && echo up"), "up\n");
+  Open("[Settings]\nEnableJobs=0\nCloseWhenDone=1\n");
+  Choose(dir_ / "src", dir_ / "out/disc.iso");
+
+  ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));  // returns when the build has ended
+  EXPECT_EQ(Status(0), "ISO Generated");
+  EXPECT_FALSE(form_->get_visible());
+  const std::string sum = ReadFile(dir_ / "out/disc.iso.sha256").substr(0, 64);
+  ASSERT_EQ(sum.size(), 64u);
+  ASSERT_TRUE(Says(monitor, sum)) << ReadFile(monitor);
+  struct stat image;
+  ASSERT_EQ(stat((dir_ / "out/disc.iso").c_str(), &image), 0);
+  const std::string sent = ReadFile(monitor);
+  EXPECT_NE(sent.find("string \"Image built\""), std::string::npos) << sent;
+  EXPECT_NE(sent.find("string \"disc.iso\n"), std::string::npos) << sent;
+  EXPECT_NE(sent.find(" (" + std::to_string(image.st_size) + " bytes): 1 % of a CD 700 MB.\n"
+                      "1 file compared with the folder.\n"
+                      "SHA-256: " + sum + "\""),
+            std::string::npos)
+      << sent;
+}

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -246,6 +247,35 @@ TEST_F(ScreenTest, TheBootGroupGrowsTheLayoutsAndCutsNothing) {
             << Lines(CutControls(*form_, narrow_list));
       }
     }
+  }
+}
+
+// After a build the row under the settings tells what was made, on two lines, with
+// Open Folder: the settings' band holds it in its designed height, and the row fits
+// the narrowest window (the sum gives up its middle there). Told by what the band and
+// the row need: without a window manager, the window here is not laid out anew once
+// it has built.
+TEST_F(ScreenTest, TheResultRowFitsTheSettingsBand) {
+  const Design& d = *design_;
+  TempDir dir;
+  MakeSmallSource(dir.path());
+  for (const int width : {d.width, d.min_width}) {
+    SCOPED_TRACE(std::to_string(width) + " wide");
+    if (form_) CloseAndReadSettings();  // one main window at a time
+    Open("[Settings]\nEnableJobs=0\nCharsetIndex=0\n");
+    Width(width);
+    Choose(dir / "src", dir / "out/disc.iso");
+    const Gtk::Allocation band = form_->GroupBoxSettings.get_allocation();
+    const Gtk::Allocation row = form_->AfterBuildRow.get_allocation();
+    ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));  // returns when the build has ended
+    ASSERT_EQ(Status(0), "ISO Generated");
+    ASSERT_TRUE(form_->ButtonOpenFolder.get_visible());
+    ASSERT_NE(form_->LabelResult.get_text().raw().find("\nSHA-256: "), std::string::npos);
+    EXPECT_TRUE(WaitForSize(width, d.compact_height)) << ClientWidth() << "x" << ClientHeight();
+    const GtkRequisition band_needs = Need(GTK_WIDGET(form_->GroupBoxSettings.gobj()));
+    const GtkRequisition row_needs = Need(GTK_WIDGET(form_->AfterBuildRow.gobj()));
+    EXPECT_LE(band_needs.height, band.get_height());
+    EXPECT_LE(row_needs.width, row.get_width());
   }
 }
 

@@ -40,16 +40,20 @@ TEST(DesktopNotice, WhenTheEndOfABuildCallsForAttention) {
   }
 }
 
-TEST(DesktopNotice, SaysTheOutcomeTheImageItsSizeAndWhy) {
+TEST(DesktopNotice, SaysTheOutcomeTheImageWhatItIsAndWhy) {
   EXPECT_EQ(NoticeSummary(BuildOutcome::Generated), "Image built");
   EXPECT_EQ(NoticeSummary(BuildOutcome::GeneratedWithWarnings), "Image built with entries left out");
   EXPECT_EQ(NoticeSummary(BuildOutcome::Failed), "Image not built");
   EXPECT_EQ(NoticeSummary(BuildOutcome::Aborted), "Image build aborted");
-  EXPECT_EQ(NoticeBody("/home/u/disc.iso", 4831838208, ""), "disc.iso (4.8 GB)");
-  EXPECT_EQ(NoticeBody("/home/u/disc.iso", -1, ""), "disc.iso");
-  EXPECT_EQ(NoticeBody("/home/u/caf\xE9.iso", 10, ""), "caf\\xE9.iso (10 bytes)");  // a Latin-1 name
-  EXPECT_EQ(NoticeBody("/home/u/photos.iso", -1, "mkisofs failed with exit status 2."),
+  const std::string facts = "10 bytes: 1 % of a CD 700 MB.\n1 file compared with the folder.";
+  EXPECT_EQ(NoticeBody("/home/u/disc.iso", facts, ""), "disc.iso\n" + facts);
+  EXPECT_EQ(NoticeBody("/home/u/disc.iso", "", ""), "disc.iso");
+  EXPECT_EQ(NoticeBody("/home/u/caf\xE9.iso", "Made \u201c/home/u/caf\xE9.iso\u201d.", ""),  // a Latin-1 name
+            "caf\\xE9.iso\nMade \u201c/home/u/caf\\xE9.iso\u201d.");
+  EXPECT_EQ(NoticeBody("/home/u/photos.iso", "", "mkisofs failed with exit status 2."),
             "photos.iso\nmkisofs failed with exit status 2.");
+  EXPECT_EQ(NoticeBody("/home/u/photos.iso", facts, "A file changed during the build."),
+            "photos.iso\n" + facts + "\nA file changed during the build.");
 }
 
 namespace {
@@ -65,8 +69,8 @@ TEST(DesktopNotice, NoServiceNoNoticeNoComplaint) {
   const Case cases[] = {
       {"no session bus at all",
        "env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY XDG_RUNTIME_DIR=" + dir.path() + " " +
-           Probe("built /x/disc.iso 100")},
-      {"a session bus without a notification service", "dbus-run-session -- " + Probe("failed /x/disc.iso -1")},
+           Probe("built /x/disc.iso 100-bytes")},
+      {"a session bus without a notification service", "dbus-run-session -- " + Probe("failed /x/disc.iso ''")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -94,7 +98,7 @@ TEST(DesktopNotice, ARealNotificationDaemonGetsIt) {
       "daemon=$!\n"
       "gdbus wait --session --timeout 30 org.freedesktop.Notifications || exit 3\n"
       "i=0; until grep -q NameLost monitor.log; do i=$((i+1)); [ $i -gt 600 ] && exit 4; sleep 0.05; done\n" +
-      Probe("built '/home/u/my disc.iso' 4831838208") +
+      Probe("built '/home/u/my disc.iso' '4.5 GiB (4831838208 bytes): 56 % of a DVD\u00b1R DL.'") +
       " > probe.out\n"
       "i=0; until grep -q 'my disc.iso' monitor.log; do i=$((i+1)); [ $i -gt 600 ] && break; sleep 0.05; done\n"
       "kill $monitor $daemon\n";
@@ -107,5 +111,7 @@ TEST(DesktopNotice, ARealNotificationDaemonGetsIt) {
   EXPECT_NE(monitor.find("member=Notify"), std::string::npos) << monitor;
   EXPECT_NE(monitor.find("string \"Pellion\""), std::string::npos) << monitor;
   EXPECT_NE(monitor.find("string \"Image built\""), std::string::npos) << monitor;
-  EXPECT_NE(monitor.find("string \"my disc.iso (4.8 GB)\""), std::string::npos) << monitor;
+  EXPECT_NE(monitor.find("string \"my disc.iso\n4.5 GiB (4831838208 bytes): 56 % of a DVD\u00b1R DL.\""),
+            std::string::npos)
+      << monitor;
 }

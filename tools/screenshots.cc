@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
   form.BitBtnGenerateISOorBatch.clicked();
   form.SourceNotes = FolderNotes();
 
-  setenv("PATH", (work / "bin:" + std::getenv("PATH")).c_str(), 1);
+  const std::string search_path = std::getenv("PATH");
+  setenv("PATH", (work / "bin:" + search_path).c_str(), 1);
   bool building_shot = false;
   Glib::signal_timeout().connect(
       [&] {
@@ -210,7 +211,15 @@ int main(int argc, char** argv) {
                  "mkisofs failed with exit status " + std::to_string(WEXITSTATUS(status)) + ".",
                  ToolMessages(log, log, log.size()), log);
 
+  // A plain build with the real tool: the row under the settings tells what it made.
+  setenv("PATH", search_path.c_str(), 1);
+  Choose(form, "/usr/share/icons", work / "images", "Icons.iso");
+  form.EditISOLabel.set_text("Icons");
+  form.BitBtnGenerateISOorBatch.clicked();
+  Shot("built", form);
+
   form.CheckBoxEnableJobs.set_active(true);
+  Shot("built-jobs", form);
   const char* const folders[] = {"/usr/share/doc", "/usr/share/icons", "/usr/share/themes"};
   const char* const labels[] = {"Documentation", "Icons", "Themes"};
   for (int i = 0; i < 3; ++i) {

@@ -20,9 +20,11 @@ struct BuildReport {
   // How the image boots ("boots by BIOS and UEFI, from a disc and a USB stick"); ""
   // for an image that was not asked to boot.
   std::string boots;
-  // What the finished image is: its size in bytes, the files compared with the folder
-  // (0 when it was not verified), and its SHA-256 in hex ("" when none was made).
+  // What the finished image is: its size in bytes, whether it was read back and
+  // compared with the folder and how many files were, and its SHA-256 in hex ("" when
+  // none was made).
   int64_t image_size = 0;
+  bool verified = false;
   int64_t files_verified = 0;
   std::string sha256;
 };

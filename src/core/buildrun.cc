@@ -233,6 +233,7 @@ void BuildRun::VerifyImage(const ImageReadHooks& hooks, BuildReport* report) con
   const ImageCheck check = CheckImage(expected, hooks, sum.get());
   TellImageCheck(check, report);
   // A check that ends with the image kept has read all of it.
+  report->verified = MadeImage(report->outcome);
   if (sum && MadeImage(report->outcome)) report->sha256 = sum->HexDigest();
 }
 

@@ -122,6 +122,35 @@ StandInTool::StandInTool(const std::string& body, Place place, const std::string
   Write(body);
 }
 
+StandInFileManager::StandInFileManager()
+    : desktop_file_(std::string(g_get_user_data_dir()) + "/applications/pellion-test-files.desktop"),
+      mimeapps_(std::string(g_get_user_config_dir()) + "/mimeapps.list") {
+  WriteScript(dir_ / "files", "printf '%s\\n' \"$#\" \"$@\" > '" + (dir_ / "received.part") + "'\n" +
+                                  "mv '" + (dir_ / "received.part") + "' '" + (dir_ / "received") + "'\n");
+  MakeDirs(std::string(g_get_user_data_dir()) + "/applications");
+  MakeDirs(g_get_user_config_dir());
+  WriteFile(desktop_file_, "[Desktop Entry]\nType=Application\nName=Stand-in file manager\nExec=" + (dir_ / "files") +
+                               " %u\nMimeType=inode/directory;\nNoDisplay=true\n");
+  WriteFile(mimeapps_, "[Default Applications]\ninode/directory=pellion-test-files.desktop\n");
+}
+
+StandInFileManager::~StandInFileManager() {
+  unlink(desktop_file_.c_str());
+  unlink(mimeapps_.c_str());
+}
+
+std::string StandInFileManager::Received() const {
+  return Exists(dir_ / "received") ? ReadFile(dir_ / "received") : std::string();
+}
+
+void StandInFileManager::Forget() { unlink((dir_ / "received").c_str()); }
+
+void StandInFileManager::SetInstalled(bool installed) {
+  const std::string program = dir_ / "files", away = dir_ / "files.away";
+  if (installed ? rename(away.c_str(), program.c_str()) : rename(program.c_str(), away.c_str()))
+    ADD_FAILURE() << "cannot move the stand-in file manager";
+}
+
 void StandInTool::Write(const std::string& body, mode_t mode) { WriteScript(Path(), body, mode); }
 
 std::string VersionAsTheRealTool() { return "[ \"$1\" = -version ] && exec '" + RealMkisofs() + "' -version\n"; }

@@ -145,6 +145,31 @@ std::string ImageOfTheFolder();
 // Adds line to file at every run but the question for the version.
 std::string NoteEachRun(const std::string& file, const std::string& line = "ran");
 
+// A stand-in for the desktop's file manager: a program that writes the count of its
+// arguments and each of them, a line each, made the default for folders
+// (inode/directory) in the user's data and configuration folders as GLib knows them,
+// which must not be the user's own: a test program of the window has a HOME of its own,
+// one without a display sets XDG_DATA_HOME and XDG_CONFIG_HOME first.
+class StandInFileManager {
+ public:
+  StandInFileManager();
+  ~StandInFileManager();
+  StandInFileManager(const StandInFileManager&) = delete;
+  StandInFileManager& operator=(const StandInFileManager&) = delete;
+
+  // What the last start was given ("1\nfile:///out\n"); "" when nothing was started
+  // since the last Forget().
+  std::string Received() const;
+  void Forget();
+  // The program gone (false) or back (true): the desktop has no file manager then.
+  void SetInstalled(bool installed);
+
+ private:
+  TempDir dir_;
+  std::string desktop_file_;
+  std::string mimeapps_;
+};
+
 // The image tool the tests build with. PELLION_TEST_MKISOFS=xorrisofs puts xorrisofs
 // first on the search path under the name mkisofs, as RHEL has it, for the whole test
 // program; otherwise mkisofs is the system's (Debian's genisoimage).

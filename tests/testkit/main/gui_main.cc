@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
   char home[] = "/tmp/pellion-home.XXXXXX";
   setenv("HOME", mkdtemp(home), 1);
   g_mkdir_with_parents((std::string(home) + "/.local/share").c_str(), 0700);
+  // The desktop's programs and their defaults in that HOME, as the tests make them,
+  // not the user's; and a program started with a HOME of its own finds its own there.
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("XDG_CONFIG_HOME");
   Gtk::Main kit(argc, argv);
   SetGuiThread();
   g_main_context_acquire(nullptr);  // own the default context, as the running program does
