@@ -20,3 +20,10 @@ std::string Quoted(const std::string& text);
 // those of total that were not shown, as every list of paths in a message ends.
 std::string ListAndMore(const std::vector<std::string>& items, size_t shown, size_t total,
                         const std::string& separator);
+
+// A translated message with its numbered places (%1, %2, ...) filled in, so that the
+// translator decides the word order; as bytes, like every other message.
+template <typename... Args>
+std::string Composed(const char* format, const Args&... args) {
+  return Glib::ustring::compose(format, args...).raw();
+}

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <ctime>
 
+#include <glibmm/ustring.h>
+
+#include <glibmm/i18n.h>
+
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
@@ -113,14 +117,18 @@ std::string TProgressText::Compose(double now) const {
 }
 
 std::string TProgressText::TimeLeft(double seconds) {
-  if (seconds < 60) return "less than a minute left";
+  if (seconds < 60) return _("less than a minute left");
   // A tool that says it finishes in years is no guide; the figure must still fit a long.
   constexpr double kLongest = 100 * 3600.0;
-  if (!(seconds < kLongest)) return "more than 100 h left";
+  if (!(seconds < kLongest)) return _("more than 100 h left");
   const long minutes = std::lround(seconds / 60.0);
-  if (minutes < 60) return "about " + std::to_string(minutes) + " min left";
+  // TRANSLATORS: %1 is a number of minutes; shown on the progress bar, keep it short.
+  if (minutes < 60) return Glib::ustring::compose(_("about %1 min left"), minutes).raw();
   const long hours = minutes / 60, rest = minutes % 60;
-  return "about " + std::to_string(hours) + " h" + (rest ? " " + std::to_string(rest) + " min" : "") + " left";
+  // TRANSLATORS: %1 is a number of hours; shown on the progress bar, keep it short.
+  if (!rest) return Glib::ustring::compose(_("about %1 h left"), hours).raw();
+  // TRANSLATORS: %1 is a number of hours, %2 of minutes; shown on the progress bar, keep it short.
+  return Glib::ustring::compose(_("about %1 h %2 min left"), hours, rest).raw();
 }
 
 bool TProgressText::EstimateFinish(const std::string& line, double* when) {
