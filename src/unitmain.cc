@@ -1151,7 +1151,7 @@ void TFormPellion::RunBuild() {
   // Asked here and not at start: the start must not wait for it.
   const IsoTool tool = CurrentIsoTool();
   if (!CommandLineMode && !tool.Found()) {
-    ShowErrorBox(kNoIsoToolMessage);
+    ShowErrorBox(_(kNoIsoToolMessage));
     return;
   }
   BuildAnswers answers;
