@@ -97,8 +97,12 @@ BuildCheck UnreadableCheck(const BuildFacts& facts) {
   if (n.unreadable_files > 0 && n.unopened_folders > 0) what = Composed(_("%1 and %2"), files, folders);
   else what = n.unreadable_files > 0 ? files : folders;
   return {CheckId::Unreadable, CheckKind::AskBuildAnyway,
-          // TRANSLATORS: %1 is "2 files", "1 folder" or "2 files and 1 folder".
-          Composed(_("%1 can't be read and will be left out of the image:"), what),
+          // TRANSLATORS: %1 is "2 files", "1 folder" or "2 files and 1 folder"; the form
+          // is chosen by how many files and folders there are together.
+          Composed(ngettext("%1 can't be read and will be left out of the image:",
+                            "%1 can't be read and will be left out of the image:",
+                            PluralOf(n.unreadable_files + n.unopened_folders)),
+                   what),
           PathList(UnreadablePaths(n), n.unreadable_files + n.unopened_folders), ""};
 }
 
