@@ -257,9 +257,13 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
       LabelISOLabel(_("_ISO Label :"), true),
       GroupBoxSettings(_("Settings")),
       SettingsRow(false, Scaled(6)),
+      // TRANSLATORS: one of four check boxes in a row of the settings; keep it short.
       CheckBoxHideMkisofs(_("_Hide mkisofs"), true),
+      // TRANSLATORS: one of four check boxes in a row of the settings; keep it short.
       CheckBoxEnableJobs(_("_Enable jobs"), true),
+      // TRANSLATORS: one of four check boxes in a row of the settings; keep it short.
       CheckBoxCloseWhenDone(_("_Close when done"), true),
+      // TRANSLATORS: one of four check boxes in a row of the settings; keep it short.
       CheckBoxUseJoliet(_("Use _Joliet"), true),
       BitBtnCharsetInfo("", "glyph-info.png"),
       AfterBuildRow(false, Scaled(6)),
