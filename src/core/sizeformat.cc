@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sizeformat.h"
 
+#include <glib.h>
 #include <glibmm/ustring.h>
 #include <libintl.h>
 
@@ -13,8 +14,9 @@ std::string FormatCount(int64_t n) { return std::to_string(n); }
 
 std::string FormatSize(int64_t bytes) {
   if (bytes < 1000000000000000LL) return std::to_string(bytes);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14E", static_cast<double>(bytes));  // d.ddddddddddddddE+NN
+  // The point whatever the locale: the figure goes into the job list and the script.
+  char buf[G_ASCII_DTOSTR_BUF_SIZE];
+  g_ascii_formatd(buf, sizeof buf, "%.14E", static_cast<double>(bytes));  // d.ddddddddddddddE+NN
   std::string s(buf);
   const auto e = s.find('E');
   std::string mantissa = s.substr(0, e);
