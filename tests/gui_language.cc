@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The window in German, with the catalogues of this build: captions and outcome in
+// German, Abort known by its German caption, and the script it writes the same bytes
+// as in C. And a Latin-1 locale, where the window must still get UTF-8.
+#include <glib.h>
+
+#include <functional>
+
+#include "gtk_test_kit.h"
+#include "language.h"
+#include "pellion_fixture.h"
+
+#include <glibmm/i18n.h>
+
+using namespace testkit;
+
+namespace {
+
+// Every label's text under widget, and the captions of its buttons.
+void CollectTexts(Gtk::Widget& widget, std::vector<std::string>* texts) {
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) texts->push_back(label->get_text());
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget))
+    for (Gtk::Widget* child : container->get_children()) CollectTexts(*child, texts);
+}
+
+}  // namespace
+
+class LanguageTest : public PellionTest {
+ protected:
+  void SetUp() override {
+    PellionTest::SetUp();
+    MakeDirs(dir_ / "src/sub");
+    MakeDirs(dir_ / "out");
+    WriteFile(dir_ / "src/a.txt", "hello");
+    WriteFile(dir_ / "src/sub/Gr\u00f6\u00dfe.txt", "world");
+  }
+  void TearDown() override {
+    PellionTest::TearDown();
+    SpeakLanguage("C");
+  }
+
+  void OpenIn(const std::string& locale, bool jobs) {
+    SpeakLanguage(locale);
+    Open(std::string("[Settings]\nEnableJobs=") + (jobs ? "1" : "0") + "\nCloseWhenDone=0\nCharsetIndex=54\n");
+  }
+
+  // The script that Generate Batch writes of one job, in locale.
+  std::string ScriptWrittenIn(const std::string& locale) {
+    OpenIn(locale, true);
+    Choose(dir_ / "src", dir_ / "out/disc.iso");
+    form_->EditISOLabel.set_text("Gr\u00f6\u00dfe");
+    EXPECT_TRUE(UserClick(form_->BitBtnAddJob));
+    DialogScript s;
+    s.SaveAs(dir_ / "out", locale + ".sh")
+        .Message(_("Do you wish to Execute now this batch job?\nBy pressing Yes Pellion will close"), Gtk::RESPONSE_NO)
+        .Arm(60000);
+    EXPECT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
+    EXPECT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
+    form_.reset();
+    info_.reset();
+    return ReadFile(dir_ / ("out/" + locale + ".sh"));
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(LanguageTest, TheWindowBuildsInGermanAndSaysSoInGerman) {
+  OpenIn("de_DE.UTF-8", false);
+  EXPECT_EQ(form_->BitBtnSelectFolder.Caption(), "Ordner w\u00e4hlen");
+  EXPECT_EQ(Status(0), "Status: keiner");
+  Choose(dir_ / "src", dir_ / "out/disc.iso");
+  EXPECT_EQ(Status(0), "Ordner geladen!");
+  EXPECT_EQ(Status(1), "Unterordner: 1");
+  EXPECT_EQ(Status(2), "Dateien: 2");
+  EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "ISO erstellen");
+  ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
+  EXPECT_EQ(Status(0), "ISO erstellt");
+  EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "ISO erstellen");
+  EXPECT_TRUE(Exists(dir_ / "out/disc.iso"));
+}
+
+// The handlers know a running build by the caption of its button: in German it reads
+// "Abbrechen", and a click there must abort, not start another build.
+TEST_F(LanguageTest, AbortInGermanEndsTheBuild) {
+  StandInTool tool(VersionAsTheRealTool() + "echo ' 10.00% done, estimate finish Thu Dec 17 12:00:00 2026'\nexec sleep 30\n");
+  OpenIn("de_DE.UTF-8", false);
+  Choose(dir_ / "src", dir_ / "out/disc.iso");
+  bool aborted = false;
+  sigc::connection c = Glib::signal_timeout().connect(
+      [&] {
+        if (form_->BitBtnGenerateISOorBatch.Caption() != "Abbrechen" || Status(0) != "ISO wird erstellt\u2026")
+          return true;
+        EXPECT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
+        EXPECT_EQ(Status(0), "ISO wird abgebrochen\u2026");
+        aborted = true;
+        return false;
+      },
+      1);
+  ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
+  c.disconnect();
+  EXPECT_TRUE(aborted) << "the build ended before the test could abort it";
+  EXPECT_EQ(Status(0), "ISO abgebrochen");
+  EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "ISO erstellen");
+}
+
+// The counts go into the script cut from behind the German captions of the status bar.
+TEST_F(LanguageTest, TheScriptWrittenInGermanIsTheScriptOfC) {
+  const std::string c = ScriptWrittenIn("C");
+  const std::string de = ScriptWrittenIn("de_DE.UTF-8");
+  EXPECT_NE(c.find(" 10 \"UTF-8\""), std::string::npos) << c;
+  EXPECT_EQ(de, c);
+}
+
+// GTK 2 takes UTF-8 only: a Latin-1 locale must not hand it Latin-1 bytes.
+TEST_F(LanguageTest, ALatin1LocaleGivesTheWindowUtf8) {
+  OpenIn("de_DE.ISO-8859-1", false);
+  Choose(dir_ / "src", dir_ / "out/disc.iso");
+  EXPECT_EQ(Status(3), "Gr\u00f6\u00dfe (B): 10");
+  std::vector<std::string> texts;
+  CollectTexts(*form_, &texts);
+  ASSERT_FALSE(texts.empty());
+  for (const std::string& text : texts)
+    EXPECT_TRUE(g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) << text;
+}
