@@ -11,8 +11,9 @@ foreach(f ${sources})
   endif()
 endforeach()
 set(fresh ${OUTPUT}.new)
-# Every run writes the header again, so each one names the package.
-set(header --package-name=Pellion --package-version=${VERSION} --msgid-bugs-address=pellion@example.org
+# Every run writes the header again, so each one names the package. References name
+# the file without its line: a change elsewhere in a file leaves the template as it is.
+set(header --add-location=file --package-name=Pellion --package-version=${VERSION} --msgid-bugs-address=pellion@example.org
            "--copyright-holder=Pellion developers")
 execute_process(
   COMMAND ${XGETTEXT} --force-po --from-code=UTF-8 --language=C++ --add-comments=TRANSLATORS:
