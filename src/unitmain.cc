@@ -1441,19 +1441,20 @@ std::string Cut(const Glib::ustring& text, size_t count) {
   return text.size() <= count ? std::string() : std::string(text.substr(count));
 }
 
-// The count behind a panel's caption, the caption's last character (a space) kept
-// as in the C locale, whose captions are cut at 12, 8 and 11 characters: the script
-// holds the same values in every language.
-std::string CutCaption(const Glib::ustring& text, const char* caption) {
-  return Cut(text, Glib::ustring(_(caption)).size() - 1);
+// The count behind a panel's caption, cut where the C locale's caption is cut after
+// c_cut characters (12, 8 and 11: the first keeps the blank before its count), so
+// that the script holds the same values in every language.
+std::string CutCaption(const Glib::ustring& text, const char* caption, size_t c_cut) {
+  const size_t left_of_caption = Glib::ustring(caption).size() - c_cut;
+  return Cut(text, Glib::ustring(_(caption)).size() - left_of_caption);
 }
 }  // namespace
 
 void TFormPellion::BitBtnAddJobClick() {
   JobRecord job;
-  job.folders = CutCaption(StatusBar.Text(1), kSubfoldersPrefix);
-  job.files = CutCaption(StatusBar.Text(2), kFilesPrefix);
-  job.size = CutCaption(StatusBar.Text(3), kSizePrefix);
+  job.folders = CutCaption(StatusBar.Text(1), kSubfoldersPrefix, 12);
+  job.files = CutCaption(StatusBar.Text(2), kFilesPrefix, 8);
+  job.size = CutCaption(StatusBar.Text(3), kSizePrefix, 11);
   job.input = folder_path_;
   job.output = output_path_;
   job.label = EditISOLabel.get_text();

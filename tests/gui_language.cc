@@ -107,7 +107,7 @@ TEST_F(LanguageTest, AbortInGermanEndsTheBuild) {
 TEST_F(LanguageTest, TheScriptWrittenInGermanIsTheScriptOfC) {
   const std::string c = ScriptWrittenIn("C");
   const std::string de = ScriptWrittenIn("de_DE.UTF-8");
-  EXPECT_NE(c.find(" 10 \"UTF-8\""), std::string::npos) << c;
+  EXPECT_NE(c.find("\"Gr\u00f6\u00dfe\" 1 2 10 \"UTF-8\""), std::string::npos) << c;
   EXPECT_EQ(de, c);
 }
 
