@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Pellion in the user's language, with the catalogues of this build: plural forms
-// chosen by the count (German's two, and a made-up catalogue's three), numbers for
-// people in the locale's way, texts as UTF-8 in a Latin-1 locale, and a job without
-// a display that speaks German on standard error while what machines read (the exit
-// status, the image, the sizes that go into a script) stays as it is in C.
+// chosen by the count (German's, French's and Spanish's two, and a made-up
+// catalogue's three), numbers for people in the locale's way, texts as UTF-8 in a
+// Latin-1 locale, and a job without a display that speaks its language on standard
+// error while what machines read (the exit status, the image, the sizes that go into
+// a script) stays as it is in C.
 #include <gtest/gtest.h>
 
 #include <glib.h>
@@ -38,26 +39,39 @@ std::string UnreadableQuestion(int64_t files) {
   return checks.empty() ? std::string() : checks.front().text;
 }
 
+// A count in each language, with the forms its catalogue gives: French takes 0 as
+// one, German and Spanish as many.
 struct PluralRow {
+  const char* locale;
   int64_t n;
-  const char* bytes_c;
-  const char* bytes_de;
-  const char* question_de;
+  const char* bytes;
+  const char* question;  // "" where there is none
 };
 
 TEST_F(TranslationTest, CountsTakeThePluralFormOfTheirLanguage) {
   const PluralRow rows[] = {
-      {0, "0 bytes", "0 Bytes", ""},
-      {1, "1 byte", "1 Byte", "1 Datei kann nicht gelesen werden und wird im Abbild ausgelassen:"},
-      {2, "2 bytes", "2 Bytes", "2 Dateien können nicht gelesen werden und werden im Abbild ausgelassen:"},
-      {5, "5 bytes", "5 Bytes", "5 Dateien können nicht gelesen werden und werden im Abbild ausgelassen:"},
+      {"C", 0, "0 bytes", ""},
+      {"C", 1, "1 byte", "1 file can't be read and will be left out of the image:"},
+      {"C", 2, "2 bytes", "2 files can't be read and will be left out of the image:"},
+      {"C", 5, "5 bytes", "5 files can't be read and will be left out of the image:"},
+      {"de_DE.UTF-8", 0, "0 Bytes", ""},
+      {"de_DE.UTF-8", 1, "1 Byte", "1 Datei kann nicht gelesen werden und wird im Abbild ausgelassen:"},
+      {"de_DE.UTF-8", 2, "2 Bytes", "2 Dateien können nicht gelesen werden und werden im Abbild ausgelassen:"},
+      {"de_DE.UTF-8", 5, "5 Bytes", "5 Dateien können nicht gelesen werden und werden im Abbild ausgelassen:"},
+      {"fr_FR.UTF-8", 0, "0 octet", ""},
+      {"fr_FR.UTF-8", 1, "1 octet", "1 fichier ne peut pas être lu et sera laissé hors de l’image\u00a0:"},
+      {"fr_FR.UTF-8", 2, "2 octets", "2 fichiers ne peuvent pas être lus et seront laissés hors de l’image\u00a0:"},
+      {"fr_FR.UTF-8", 5, "5 octets", "5 fichiers ne peuvent pas être lus et seront laissés hors de l’image\u00a0:"},
+      {"es_ES.UTF-8", 0, "0 bytes", ""},
+      {"es_ES.UTF-8", 1, "1 byte", "No se puede leer 1 archivo y quedará fuera de la imagen:"},
+      {"es_ES.UTF-8", 2, "2 bytes", "No se pueden leer 2 archivos y quedarán fuera de la imagen:"},
+      {"es_ES.UTF-8", 5, "5 bytes", "No se pueden leer 5 archivos y quedarán fuera de la imagen:"},
   };
   for (const PluralRow& row : rows) {
-    SpeakLanguage("C");
-    EXPECT_EQ(ByteCount(row.n), row.bytes_c);
-    SpeakLanguage("de_DE.UTF-8");
-    EXPECT_EQ(ByteCount(row.n), row.bytes_de);
-    EXPECT_EQ(UnreadableQuestion(row.n), row.question_de) << row.n;
+    SCOPED_TRACE(std::string(row.locale) + " " + std::to_string(row.n));
+    SpeakLanguage(row.locale);
+    EXPECT_EQ(ByteCount(row.n), row.bytes);
+    EXPECT_EQ(UnreadableQuestion(row.n), row.question);
   }
 }
 
@@ -73,22 +87,35 @@ TEST_F(TranslationTest, ALanguageWithThreeFormsGetsEachOfThem) {
   EXPECT_EQ(ListAndMore({"a"}, 1, 6, ", "), "a, and 5 many-more");
 }
 
-// People read the sizes with their locale's decimal mark and digit groups; the counts
-// that go into a script (FormatCount, FormatSize) are the same in every locale.
-TEST_F(TranslationTest, NumbersForPeopleFollowTheLocaleAndNumbersForScriptsDoNot) {
-  SpeakLanguage("de_DE.UTF-8");
-  EXPECT_EQ(ReadableSize(4600000000LL), "4,6 GB");
-  EXPECT_EQ(BinarySize(5LL << 30), "5,0 GiB");
-  EXPECT_EQ(ByteCount(1234567), "1.234.567 Bytes");
-  EXPECT_EQ(Quoted("a.iso"), "\u201ea.iso\u201c");
-  EXPECT_EQ(FormatCount(1234567), "1234567");
-  EXPECT_EQ(FormatSize(1234567), "1234567");
-  EXPECT_EQ(FormatSize(2500000000000000LL), "2.5E15");
+// People read the sizes with their locale's decimal mark and digit groups, and names
+// between their language's quotes; the counts that go into a script (FormatCount,
+// FormatSize) are the same in every locale.
+struct NumbersRow {
+  const char* locale;
+  const char* readable;  // 4.6e9 bytes
+  const char* binary;    // 5 GiB
+  const char* bytes;     // 1234567
+  const char* quoted;
+};
 
-  SpeakLanguage("C");
-  EXPECT_EQ(ReadableSize(4600000000LL), "4.6 GB");
-  EXPECT_EQ(ByteCount(1234567), "1234567 bytes");
-  EXPECT_EQ(Quoted("a.iso"), "\u201ca.iso\u201d");
+TEST_F(TranslationTest, NumbersForPeopleFollowTheLocaleAndNumbersForScriptsDoNot) {
+  const NumbersRow rows[] = {
+      {"C", "4.6 GB", "5.0 GiB", "1234567 bytes", "\u201ca.iso\u201d"},
+      {"de_DE.UTF-8", "4,6 GB", "5,0 GiB", "1.234.567 Bytes", "\u201ea.iso\u201c"},
+      {"fr_FR.UTF-8", "4,6\u00a0Go", "5,0\u00a0Gio", "1\u202f234\u202f567 octets", "\u00ab\u00a0a.iso\u00a0\u00bb"},
+      {"es_ES.UTF-8", "4,6 GB", "5,0 GiB", "1.234.567 bytes", "\u00aba.iso\u00bb"},
+  };
+  for (const NumbersRow& row : rows) {
+    SCOPED_TRACE(row.locale);
+    SpeakLanguage(row.locale);
+    EXPECT_EQ(ReadableSize(4600000000LL), row.readable);
+    EXPECT_EQ(BinarySize(5LL << 30), row.binary);
+    EXPECT_EQ(ByteCount(1234567), row.bytes);
+    EXPECT_EQ(Quoted("a.iso"), row.quoted);
+    EXPECT_EQ(FormatCount(1234567), "1234567");
+    EXPECT_EQ(FormatSize(1234567), "1234567");
+    EXPECT_EQ(FormatSize(2500000000000000LL), "2.5E15");
+  }
 }
 
 // GTK 2 takes UTF-8 only. In a Latin-1 locale the catalogue must still hand out UTF-8,
@@ -126,18 +153,25 @@ class JobLanguageTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(JobLanguageTest, ARefusedJobSaysWhyInGermanAndEndsAsInC) {
-  int status_c = -1, status_de = -1;
-  const std::string inside = dir_ / "src/disc.iso";
-  const std::string c = Job("C", inside, &status_c);
-  const std::string de = Job("de_DE.UTF-8", inside, &status_de);
-  EXPECT_EQ(c, "Pellion: \u201cdisc.iso\u201d failed: Output ISO file must not be included in the selected folder: "
-               "each build would put the last image into the new one. Name an output outside it.\n");
-  EXPECT_EQ(de, "Pellion: \u201edisc.iso\u201c fehlgeschlagen: Die ISO-Zieldatei darf nicht im gewählten Ordner "
-                "liegen: Jedes Erstellen würde das letzte Abbild in das neue packen. Wählen Sie ein Ziel "
-                "außerhalb.\n");
-  EXPECT_EQ(status_c, 1 << 8);
-  EXPECT_EQ(status_de, status_c);
+TEST_F(JobLanguageTest, ARefusedJobSaysWhyInItsLanguageAndEndsAsInC) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"C", "Pellion: \u201cdisc.iso\u201d failed: Output ISO file must not be included in the selected folder: "
+            "each build would put the last image into the new one. Name an output outside it.\n"},
+      {"de_DE.UTF-8", "Pellion: \u201edisc.iso\u201c fehlgeschlagen: Die ISO-Zieldatei darf nicht im gewählten Ordner "
+                      "liegen: Jedes Erstellen würde das letzte Abbild in das neue packen. Wählen Sie ein Ziel "
+                      "außerhalb.\n"},
+      {"fr_FR.UTF-8", "Pellion: \u00ab\u00a0disc.iso\u00a0\u00bb a échoué\u00a0: Le fichier ISO de sortie ne doit pas se "
+                      "trouver dans le dossier choisi\u00a0: chaque création mettrait la dernière image dans la "
+                      "nouvelle. Choisissez une sortie en dehors.\n"},
+      {"es_ES.UTF-8", "Pellion: \u00abdisc.iso\u00bb falló: El archivo ISO de destino no debe estar dentro de la carpeta "
+                      "elegida: cada creación metería la última imagen en la nueva. Elija un destino fuera de ella.\n"},
+  };
+  for (const auto& [locale, said] : rows) {
+    SCOPED_TRACE(locale);
+    int status = -1;
+    EXPECT_EQ(Job(locale, dir_ / "src/disc.iso", &status), said);
+    EXPECT_EQ(status, 1 << 8);
+  }
 }
 
 // xorrisofs builds the same bytes each time with SOURCE_DATE_EPOCH: the image built in
