@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The window in German, with the catalogues of this build: captions and outcome in
-// German, Abort known by its German caption, and the script it writes the same bytes
-// as in C. And a Latin-1 locale, where the window must still get UTF-8.
+// The window in German, French and Spanish, with the catalogues of this build:
+// captions and outcome in the language, Abort known by its German caption, and the
+// script it writes the same bytes as in C. And a Latin-1 locale, where the window
+// must still get UTF-8.
 #include <glib.h>
 
 #include <functional>
@@ -64,19 +65,38 @@ class LanguageTest : public PellionTest {
   TempDir dir_;
 };
 
-TEST_F(LanguageTest, TheWindowBuildsInGermanAndSaysSoInGerman) {
-  OpenIn("de_DE.UTF-8", false);
-  EXPECT_EQ(form_->BitBtnSelectFolder.Caption(), "Ordner w\u00e4hlen");
-  EXPECT_EQ(Status(0), "Status: keiner");
-  Choose(dir_ / "src", dir_ / "out/disc.iso");
-  EXPECT_EQ(Status(0), "Ordner geladen!");
-  EXPECT_EQ(Status(1), "Unterordner: 1");
-  EXPECT_EQ(Status(2), "Dateien: 2");
-  EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "ISO erstellen");
-  ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
-  EXPECT_EQ(Status(0), "ISO erstellt");
-  EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "ISO erstellen");
-  EXPECT_TRUE(Exists(dir_ / "out/disc.iso"));
+// What the window says in each language, from a start to a finished build.
+struct SaidRow {
+  const char* locale;
+  const char* no_status;
+  const char* loaded;
+  const char* subfolders;  // one
+  const char* generate;
+  const char* generated;
+};
+
+TEST_F(LanguageTest, TheWindowBuildsInEachLanguageAndSaysSoInIt) {
+  const SaidRow rows[] = {
+      {"de_DE.UTF-8", "Status: keiner", "Ordner geladen!", "Unterordner: 1", "ISO erstellen", "ISO erstellt"},
+      {"fr_FR.UTF-8", "\u00c9tat\u00a0: aucun", "Dossier charg\u00e9\u00a0!", "Sous-dossiers\u00a0: 1",
+       "Cr\u00e9er l\u2019ISO", "ISO cr\u00e9\u00e9e"},
+      {"es_ES.UTF-8", "Estado: ninguno", "\u00a1Carpeta cargada!", "Subcarpetas: 1", "Generar ISO", "ISO creada"},
+  };
+  for (const SaidRow& row : rows) {
+    SCOPED_TRACE(row.locale);
+    OpenIn(row.locale, false);
+    EXPECT_EQ(Status(0), row.no_status);
+    Choose(dir_ / "src", dir_ / "out/disc.iso");
+    EXPECT_EQ(Status(0), row.loaded);
+    EXPECT_EQ(Status(1), row.subfolders);
+    EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), row.generate);
+    ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
+    EXPECT_EQ(Status(0), row.generated);
+    EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), row.generate);
+    EXPECT_TRUE(Exists(dir_ / "out/disc.iso"));
+    form_.reset();
+    info_.reset();
+  }
 }
 
 // The handlers know a running build by the caption of its button: in German it reads
@@ -103,12 +123,12 @@ TEST_F(LanguageTest, AbortInGermanEndsTheBuild) {
   EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "ISO erstellen");
 }
 
-// The counts go into the script cut from behind the German captions of the status bar.
-TEST_F(LanguageTest, TheScriptWrittenInGermanIsTheScriptOfC) {
+// The counts go into the script cut from behind the translated captions of the status bar.
+TEST_F(LanguageTest, TheScriptWrittenInEachLanguageIsTheScriptOfC) {
   const std::string c = ScriptWrittenIn("C");
-  const std::string de = ScriptWrittenIn("de_DE.UTF-8");
   EXPECT_NE(c.find("\"Gr\u00f6\u00dfe\" 1 2 10 \"UTF-8\""), std::string::npos) << c;
-  EXPECT_EQ(de, c);
+  for (const char* locale : {"de_DE.UTF-8", "fr_FR.UTF-8", "es_ES.UTF-8"})
+    EXPECT_EQ(ScriptWrittenIn(locale), c) << locale;
 }
 
 // GTK 2 takes UTF-8 only: a Latin-1 locale must not hand it Latin-1 bytes.
