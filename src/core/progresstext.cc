@@ -101,7 +101,8 @@ const std::string& TProgressText::Text(double now) {
 }
 
 std::string TProgressText::Compose(double now) const {
-  std::string text = std::to_string(percent_) + " %";
+  // TRANSLATORS: %1 is a percentage; "%%" is the percent sign.
+  std::string text = Glib::ustring::compose(_("%1 %%"), percent_).raw();
   if (progress_lines_ < 2 || percent_ >= 100) return text;
   // The rate so far, timed to the fraction of a second; the tool's own estimate counts
   // whole seconds, so it serves only when the lines came too close together to time.
