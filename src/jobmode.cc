@@ -11,6 +11,7 @@
 
 #include "batchscript.h"
 #include "charsets.h"
+#include "displaytext.h"
 #include "buildrun.h"
 #include "mkisofsrun.h"
 #include "isotool.h"
@@ -20,7 +21,6 @@
 #include "paths.h"
 
 #include <glibmm/i18n.h>
-#include <glibmm/ustring.h>
 
 namespace {
 
@@ -36,9 +36,8 @@ SettingsValues ReadSettings(const std::string& path) {
   try {
     return ReadSettingsValues(path, charsets::LocaleIndex());
   } catch (const std::exception& e) {
-    std::cerr << ForStandardError(
-        "Pellion: " + Glib::ustring::compose(_("%1; the job runs with the settings it could read"), e.what()).raw() +
-        "\n");
+    std::cerr << ForStandardError("Pellion: " + Composed(_("%1; the job runs with the settings it could read"), e.what()) +
+                                  "\n");
     // As the window starts when it has read nothing.
     SettingsValues designed;
     designed.enable_jobs = false;
@@ -54,7 +53,7 @@ void WriteSettings(const std::string& path, SettingsValues settings, bool use_jo
   try {
     WriteSettingsValues(path, settings);
   } catch (const std::exception& e) {
-    std::cerr << ForStandardError("Pellion: " + Glib::ustring::compose(_("%1; the settings were not saved"), e.what()).raw() +
+    std::cerr << ForStandardError("Pellion: " + Composed(_("%1; the settings were not saved"), e.what()) +
                                   "\n");
   }
 }

@@ -97,7 +97,7 @@ void ShowOutcomeBox(Gtk::Window& parent, Gtk::MessageType type, const std::strin
       const std::string path = SaveLog(box, whole_log);
       if (path.empty()) return;
       // TRANSLATORS: %1 is the path of the saved log.
-      saved_where.set_text(Glib::ustring::compose(_("The log was saved as \u201C%1\u201D."), DisplayText(path)));
+      saved_where.set_text(Composed(_("The log was saved as \u201C%1\u201D."), DisplayText(path)));
       saved_where.show();
       // Enter now closes the box, rather than asking where to save once more.
       if (GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(box.gobj()), Gtk::RESPONSE_OK))

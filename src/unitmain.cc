@@ -284,7 +284,7 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
       LabelThx(ThxText, PELLION_THANKS_URL, PELLION_THANKS_URL),
       ImageNorvane(LogoPicture, PELLION_HOMEPAGE_URL,
                    // TRANSLATORS: %1 is the host name of Pellion's home page.
-                   Glib::ustring::compose(_("Visit Pellion's official page at %1"), HostOf(PELLION_HOMEPAGE_URL))) {
+                   Composed(_("Visit Pellion's official page at %1"), HostOf(PELLION_HOMEPAGE_URL))) {
   FormPellion = this;
   // The seven job parameters decide the mode before anything else is set up.
   CommandLineMode = JobParameters(args, &job_params_);
@@ -504,8 +504,7 @@ void TFormPellion::InitPanelDown() {
   // main button, whose caption must stay whole down to the window's narrowest.
   MadeByText.set_markup("<span font_desc=\"Sans Bold 7\">" +
                         // TRANSLATORS: %1 is a host name. Shown in a small font below the logo.
-                        Glib::Markup::escape_text(Glib::ustring::compose(_("By the Pellion team (%1)"),
-                                                                         HostOf(PELLION_MADEBY_URL))) +
+                        Glib::Markup::escape_text(Composed(_("By the Pellion team (%1)"), HostOf(PELLION_MADEBY_URL))) +
                         "</span>");
   ThxText.set_markup("<span font_desc=\"Sans 7\">" +
                      Glib::Markup::escape_text(_("Thanks to Eric Youngdale for mkisofs")) + "</span>");
@@ -591,8 +590,7 @@ void TFormPellion::FormCreate() {
     LoadSettings(SettingsFilePath());
   } catch (const std::exception& e) {
     // TRANSLATORS: %1 says why the settings file could not be read.
-    ShowErrorBox(CommandLineMode ? Glib::ustring::compose(_("%1; the job runs with the settings it could read"),
-                                                          e.what()).raw()
+    ShowErrorBox(CommandLineMode ? Composed(_("%1; the job runs with the settings it could read"), e.what())
                                  : std::string(e.what()));
   }
   // Sets the height limits and the main button even when the box kept its state.
@@ -606,7 +604,7 @@ void TFormPellion::FormDestroy() {
     SaveSettings(SettingsFilePath());
   } catch (const std::exception& e) {
     // TRANSLATORS: %1 says why the settings file could not be written.
-    ShowErrorBox(CommandLineMode ? Glib::ustring::compose(_("%1; the settings were not saved"), e.what()).raw()
+    ShowErrorBox(CommandLineMode ? Composed(_("%1; the settings were not saved"), e.what())
                                  : std::string(e.what()));
   }
 }
@@ -867,11 +865,11 @@ void TFormPellion::CheckBoxBootableChange() {
                                          : refusal.empty() ? _("Also boots when the image is written to a USB stick")
                                                            : refusal.c_str());
   ButtonBootLike.set_tooltip_text(
-      jobs                       ? Glib::ustring(_(kJobsBootHint))
-      : boot_like_image_.empty() ? Glib::ustring(_("Boots as the image this folder was taken from: choose that image"))
+      jobs                       ? std::string(_(kJobsBootHint))
+      : boot_like_image_.empty() ? std::string(_("Boots as the image this folder was taken from: choose that image"))
                                  // TRANSLATORS: %1 is the file name of a disc image.
-                                 : Glib::ustring::compose(_("Boots like %1; choose again to change that"),
-                                                          DisplayText(boot_like_image_)));
+                                 : Composed(_("Boots like %1; choose again to change that"),
+                                            DisplayText(boot_like_image_)));
 }
 
 void TFormPellion::ButtonBootLikeClick() {
@@ -1053,8 +1051,7 @@ void TFormPellion::BitBtnSelectFolderClick() {
     chosen = RealPath(dialog.get_filename());
     if (!chosen.empty() && IsDirectory(chosen)) break;
     // TRANSLATORS: %1 is a folder's path.
-    ShowMessage(dialog, Glib::ustring::compose(_("The folder \"%1\" does not exist"),
-                                               DisplayText(dialog.get_filename())));
+    ShowMessage(dialog, Composed(_("The folder \"%1\" does not exist"), DisplayText(dialog.get_filename())));
   }
   dialog.hide();
   RunScan(chosen, _("Calc folder size ..."));
@@ -1116,8 +1113,8 @@ void TFormPellion::BitBtnSelectOutputClick() {
   if (OutputHoldsOtherFile(output)) {
     const std::string name = BaseName(output);
     // TRANSLATORS: %1 is a file name.
-    Gtk::MessageDialog question(*this, Glib::ustring::compose(_("\u201C%1\u201D exists and is not a disc image. Replace it?"),
-                                                              DisplayText(name)),
+    Gtk::MessageDialog question(*this,
+                                Composed(_("\u201C%1\u201D exists and is not a disc image. Replace it?"), DisplayText(name)),
                                 false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
     question.set_title(kProgramTitle);
     question.set_default_response(Gtk::RESPONSE_NO);
@@ -1220,7 +1217,7 @@ void TFormPellion::RunBuild() {
     reading.progress = [this, doing](int percent) {
       InvokeOnGuiThread([this, doing, percent] {
         ProgressBar.set_fraction(percent / 100.0);
-        ProgressBar.set_text(Glib::ustring::compose(doing, percent));
+        ProgressBar.set_text(Composed(doing.c_str(), percent));
       });
     };
     RunBesideWindow([&] { report = build.Finish(&ProcessThread->Build, reading); });

@@ -6,6 +6,7 @@
 
 #include "charsets.h"
 #include "discfit.h"
+#include "displaytext.h"
 #include "resources.h"
 #include "screenscale.h"
 #include "sizeformat.h"
@@ -206,7 +207,7 @@ TDiscMeter::TDiscMeter() {
 
 void TDiscMeter::ShowEstimate(int64_t bytes) {
   // TRANSLATORS: %1 is a size such as "4.2 GiB".
-  Show(bytes, _("Estimated image size"), Glib::ustring::compose(_("about %1"), BinarySize(bytes)));
+  Show(bytes, _("Estimated image size"), Composed(_("about %1"), BinarySize(bytes)));
 }
 
 void TDiscMeter::ShowImage(int64_t bytes) { Show(bytes, _("Image size"), ByteCount(bytes)); }
@@ -217,7 +218,7 @@ void TDiscMeter::Show(int64_t bytes, const std::string& what, const std::string&
   set_text(fit.line);
   // TRANSLATORS: %1 says what the size is ("Image size"), %2 the size, %3 on which discs
   // the image fits.
-  const std::string told = Glib::ustring::compose(_("%1: %2, %3"), what, size, fit.fits);
+  const std::string told = Composed(_("%1: %2, %3"), what, size, fit.fits);
   set_tooltip_text(told + "\n" + fit.tooltip);
   SetAccessibleDescription(*this, told);
   show();

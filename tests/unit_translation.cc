@@ -118,6 +118,15 @@ TEST_F(TranslationTest, NumbersForPeopleFollowTheLocaleAndNumbersForScriptsDoNot
   }
 }
 
+// The translator's word order, and names as the system gives them: a path that is not
+// UTF-8 goes into a message as it is (shown later by DisplayText), not an exception.
+TEST_F(TranslationTest, PlacesAreFilledInTheTranslatorsOrderWithAnyBytes) {
+  EXPECT_EQ(Composed("%2 vor %1, 100 %%", "a", 7), "7 vor a, 100 %");
+  SpeakLanguage("de_DE.UTF-8");
+  EXPECT_EQ(Quoted("disc\\xff.iso"), "\\u201edisc\\xff.iso\\u201c");
+  EXPECT_EQ(ListAndMore({"a\\xff"}, 1, 3, ", "), "a\\xff, und 2 weitere");
+}
+
 // GTK 2 takes UTF-8 only. In a Latin-1 locale the catalogue must still hand out UTF-8,
 // or a label gets "Gr\xF6\xDF" + "e": invalid text.
 TEST_F(TranslationTest, ALatin1LocaleStillGetsUtf8Texts) {

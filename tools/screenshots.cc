@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bootfixture.h"
+#include "displaytext.h"
 #include "gtk_test_kit.h"
 #include "ThreadProcess.h"
 #include "guicall.h"
@@ -213,7 +214,7 @@ int main(int argc, char** argv) {
             })
       .Arm(20000);
   ShowOutcomeBox(form, Gtk::MESSAGE_ERROR,
-                 Glib::ustring::compose(_("mkisofs failed with exit status %1"), WEXITSTATUS(status)) + ".",
+                 Composed(_("mkisofs failed with exit status %1"), WEXITSTATUS(status)) + ".",
                  ToolMessages(log, log, log.size()), log);
 
   form.CheckBoxEnableJobs.set_active(true);

@@ -4,8 +4,6 @@
 #include "displaytext.h"
 #include "paths.h"
 
-#include <glibmm/ustring.h>
-
 #include <glibmm/i18n.h>
 
 bool MadeImage(BuildOutcome outcome) {
@@ -26,7 +24,7 @@ std::string StatusText(const BuildReport& report) {
   const std::string outcome = OutcomeText(report.outcome);
   // TRANSLATORS: %1 is "ISO Generated", %2 how the image boots.
   return MadeImage(report.outcome) && !report.boots.empty()
-             ? Glib::ustring::compose(_("%1: %2"), outcome, report.boots).raw()
+             ? Composed(_("%1: %2"), outcome, report.boots)
              : outcome;
 }
 
@@ -60,17 +58,17 @@ std::string JobReport(const BuildReport& report, const std::string& image_path) 
     case BuildOutcome::Generated:
       // TRANSLATORS: %1 is the image's name in quotes, %2 how it boots.
       return report.boots.empty() ? std::string()
-                                  : said + Glib::ustring::compose(_("%1 %2."), image, report.boots).raw() + "\n";
+                                  : said + Composed(_("%1 %2."), image, report.boots) + "\n";
     // TRANSLATORS: %1 is the image's name in quotes.
-    case BuildOutcome::Aborted: return said + Glib::ustring::compose(_("%1 aborted."), image).raw() + "\n";
+    case BuildOutcome::Aborted: return said + Composed(_("%1 aborted."), image) + "\n";
     case BuildOutcome::Failed:
       // TRANSLATORS: %1 is the image's name in quotes, %2 the reason.
-      return said + Glib::ustring::compose(_("%1 failed: %2"), image, report.sentence).raw() + "\n" + report.tool_lines;
+      return said + Composed(_("%1 failed: %2"), image, report.sentence) + "\n" + report.tool_lines;
     case BuildOutcome::GeneratedWithWarnings: {
       // Nobody reads a box here: the whole list goes out.
       const std::string list = ListAndMore(report.left_out, report.left_out.size(), report.left_out_count, "\n");
       // TRANSLATORS: %1 is the image's name in quotes, %2 what was left out of it.
-      return said + Glib::ustring::compose(_("%1: %2"), image, report.sentence).raw() + "\n" +
+      return said + Composed(_("%1: %2"), image, report.sentence) + "\n" +
              (list.empty() ? "" : list + "\n");
     }
   }

@@ -3,9 +3,8 @@
 
 #include <algorithm>
 
+#include "displaytext.h"
 #include "sizeformat.h"
-
-#include <glibmm/ustring.h>
 
 #include <glibmm/i18n.h>
 
@@ -35,22 +34,20 @@ DiscFit FitOnMedia(int64_t bytes) {
   if (const Medium* medium = SmallestFit(bytes)) {
     fit.fraction = static_cast<double>(bytes) / static_cast<double>(medium->Bytes());
     // TRANSLATORS: %1 is a percentage, %2 a kind of disc ("DVD±R").
-    fit.fits = Glib::ustring::compose(_("%1 %% of a %2"), PercentOf(bytes, *medium), _(medium->name)).raw();
+    fit.fits = Composed(_("%1 %% of a %2"), PercentOf(bytes, *medium), _(medium->name));
   } else {
     fit.fraction = 1;
     // TRANSLATORS: %1 is the largest kind of disc ("BD-R DL").
-    fit.fits = Glib::ustring::compose(_("larger than a %1"), _(Media().back().name)).raw();
+    fit.fits = Composed(_("larger than a %1"), _(Media().back().name));
   }
   // TRANSLATORS: %1 is a size, %2 how much of a disc it fills. Shown on a narrow bar.
-  fit.line = Glib::ustring::compose(_("%1: %2"), size, fit.fits).raw();
+  fit.line = Composed(_("%1: %2"), size, fit.fits);
   for (const Medium& medium : Media()) {
     if (!fit.tooltip.empty()) fit.tooltip += "\n";
     // TRANSLATORS: %1 is a kind of disc, %2 its size, %3 how much of it the image fills.
-    fit.tooltip += Glib::ustring::compose(_("%1 (%2): %3"), _(medium.name), BinarySize(medium.Bytes()),
-                                          bytes <= medium.Bytes()
-                                              ? Glib::ustring::compose(_("%1 %%"), PercentOf(bytes, medium))
-                                              : Glib::ustring(_("too small")))
-                       .raw();
+    fit.tooltip += Composed(_("%1 (%2): %3"), _(medium.name), BinarySize(medium.Bytes()),
+                            bytes <= medium.Bytes() ? Composed(_("%1 %%"), PercentOf(bytes, medium))
+                                                    : std::string(_("too small")));
   }
   return fit;
 }

@@ -31,10 +31,27 @@ Glib::ustring DisplayText(const std::string& bytes) {
   return Glib::ustring(text);
 }
 
+std::string ComposedFrom(const char* format, const std::vector<std::string>& values) {
+  std::string text;
+  for (const char* p = format; *p; ++p) {
+    if (*p == '%' && p[1] == '%') {
+      text += '%';
+      ++p;
+    } else if (*p == '%' && p[1] >= '1' && p[1] <= '9') {
+      const size_t index = static_cast<size_t>(p[1] - '1');
+      if (index < values.size()) text += values[index];
+      ++p;
+    } else {
+      text += *p;
+    }
+  }
+  return text;
+}
+
 std::string Quoted(const std::string& text) {
   // TRANSLATORS: the quotation marks around a name in a message, as your language
   // writes them: „%1“ in German, « %1 » in French.
-  return Glib::ustring::compose(C_("quoted name", "\u201c%1\u201d"), text).raw();
+  return Composed(C_("quoted name", "\u201c%1\u201d"), text);
 }
 
 std::string ListAndMore(const std::vector<std::string>& items, size_t shown, size_t total,
@@ -46,6 +63,6 @@ std::string ListAndMore(const std::vector<std::string>& items, size_t shown, siz
   // TRANSLATORS: ends a list that shows only its first items; %1 counts the others.
   if (total > listed)
     list += (list.empty() ? "" : separator) +
-            Glib::ustring::compose(ngettext("and %1 more", "and %1 more", static_cast<unsigned long>(more)), more).raw();
+            Composed(ngettext("and %1 more", "and %1 more", static_cast<unsigned long>(more)), more);
   return list;
 }

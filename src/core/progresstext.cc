@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 
-#include <glibmm/ustring.h>
+#include "displaytext.h"
 
 #include <glibmm/i18n.h>
 
@@ -102,7 +102,7 @@ const std::string& TProgressText::Text(double now) {
 
 std::string TProgressText::Compose(double now) const {
   // TRANSLATORS: %1 is a percentage; "%%" is the percent sign.
-  std::string text = Glib::ustring::compose(_("%1 %%"), percent_).raw();
+  std::string text = Composed(_("%1 %%"), percent_);
   if (progress_lines_ < 2 || percent_ >= 100) return text;
   // The rate so far, timed to the fraction of a second; the tool's own estimate counts
   // whole seconds, so it serves only when the lines came too close together to time.
@@ -124,12 +124,12 @@ std::string TProgressText::TimeLeft(double seconds) {
   if (!(seconds < kLongest)) return _("more than 100 h left");
   const long minutes = std::lround(seconds / 60.0);
   // TRANSLATORS: %1 is a number of minutes; shown on the progress bar, keep it short.
-  if (minutes < 60) return Glib::ustring::compose(_("about %1 min left"), minutes).raw();
+  if (minutes < 60) return Composed(_("about %1 min left"), minutes);
   const long hours = minutes / 60, rest = minutes % 60;
   // TRANSLATORS: %1 is a number of hours; shown on the progress bar, keep it short.
-  if (!rest) return Glib::ustring::compose(_("about %1 h left"), hours).raw();
+  if (!rest) return Composed(_("about %1 h left"), hours);
   // TRANSLATORS: %1 is a number of hours, %2 of minutes; shown on the progress bar, keep it short.
-  return Glib::ustring::compose(_("about %1 h %2 min left"), hours, rest).raw();
+  return Composed(_("about %1 h %2 min left"), hours, rest);
 }
 
 bool TProgressText::EstimateFinish(const std::string& line, double* when) {

@@ -2,11 +2,12 @@
 #include "sizeformat.h"
 
 #include <glib.h>
-#include <glibmm/ustring.h>
 #include <libintl.h>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "displaytext.h"
 
 #include <glibmm/i18n.h>
 
@@ -30,7 +31,7 @@ std::string ByteCount(int64_t bytes) {
   char digits[32];
   std::snprintf(digits, sizeof digits, "%'lld", static_cast<long long>(bytes));
   // TRANSLATORS: %1 is a number, its digits grouped as the locale groups them.
-  return Glib::ustring::compose(ngettext("%1 byte", "%1 bytes", static_cast<unsigned long>(bytes)), digits).raw();
+  return Composed(ngettext("%1 byte", "%1 bytes", static_cast<unsigned long>(bytes)), digits);
 }
 
 namespace {
@@ -45,7 +46,7 @@ std::string ScaledSize(int64_t bytes, double base, const char* const (&units)[6]
   }
   char number[32];
   std::snprintf(number, sizeof number, "%.1f", value);
-  return Glib::ustring::compose(_(units[unit]), number).raw();
+  return Composed(_(units[unit]), number);
 }
 }  // namespace
 
