@@ -123,8 +123,8 @@ TEST_F(TranslationTest, NumbersForPeopleFollowTheLocaleAndNumbersForScriptsDoNot
 TEST_F(TranslationTest, PlacesAreFilledInTheTranslatorsOrderWithAnyBytes) {
   EXPECT_EQ(Composed("%2 vor %1, 100 %%", "a", 7), "7 vor a, 100 %");
   SpeakLanguage("de_DE.UTF-8");
-  EXPECT_EQ(Quoted("disc\\xff.iso"), "\\u201edisc\\xff.iso\\u201c");
-  EXPECT_EQ(ListAndMore({"a\\xff"}, 1, 3, ", "), "a\\xff, und 2 weitere");
+  EXPECT_EQ(Quoted("disc\xff.iso"), "\u201edisc\xff.iso\u201c");
+  EXPECT_EQ(ListAndMore({"a\xff"}, 1, 3, ", "), "a\xff, und 2 weitere");
 }
 
 // GTK 2 takes UTF-8 only. In a Latin-1 locale the catalogue must still hand out UTF-8,
