@@ -1112,8 +1112,8 @@ void TFormPellion::BitBtnSelectOutputClick() {
   // An old image is rebuilt without a word; any other file would be lost to the build.
   if (OutputHoldsOtherFile(output)) {
     const std::string name = BaseName(output);
-    // TRANSLATORS: %1 is a file name.
     Gtk::MessageDialog question(*this,
+                                // TRANSLATORS: %1 is a file name.
                                 Composed(_("\u201C%1\u201D exists and is not a disc image. Replace it?"), DisplayText(name)),
                                 false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
     question.set_title(kProgramTitle);
