@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The window in German, French and Spanish, with the catalogues of this build:
-// captions and outcome in the language, Abort known by its German caption, and the
-// script it writes the same bytes as in C. And a Latin-1 locale, where the window
-// must still get UTF-8.
+// captions and outcome in the language, every caption shown whole, Abort known by
+// its German caption, and the script it writes the same bytes as in C. And a Latin-1
+// locale, where the window must still get UTF-8.
 #include <glib.h>
 
 #include <functional>
@@ -129,6 +129,44 @@ TEST_F(LanguageTest, TheScriptWrittenInEachLanguageIsTheScriptOfC) {
   EXPECT_NE(c.find("\"Gr\u00f6\u00dfe\" 1 2 10 \"UTF-8\""), std::string::npos) << c;
   for (const char* locale : {"de_DE.UTF-8", "fr_FR.UTF-8", "es_ES.UTF-8"})
     EXPECT_EQ(ScriptWrittenIn(locale), c) << locale;
+}
+
+// Every caption of the window shown whole, in both layouts: a label that asks for more
+// width than it was given is cut. The test kit's PELLION_TEST_DPI sets the resolution.
+TEST_F(LanguageTest, EveryCaptionFitsInEachLanguage) {
+  for (const char* locale : {"C", "de_DE.UTF-8", "fr_FR.UTF-8", "es_ES.UTF-8"}) {
+    for (bool jobs : {false, true}) {
+      SCOPED_TRACE(std::string(locale) + (jobs ? " jobs" : " compact"));
+      OpenIn(locale, jobs);
+      Choose(dir_ / "src", dir_ / "out/disc.iso");
+      Drain();
+      std::vector<Gtk::Label*> labels;
+      std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& widget) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) labels.push_back(label);
+        if (auto* container = dynamic_cast<Gtk::Container*>(&widget))
+          for (Gtk::Widget* child : container->get_children()) collect(*child);
+      };
+      collect(*form_);
+      for (Gtk::Label* label : labels) {
+        // A label that cuts its own text with an ellipsis holds it whole in its tooltip.
+        if (!label->is_drawable() || label->get_ellipsize() != Pango::ELLIPSIZE_NONE) continue;
+        const Gtk::Allocation own = label->get_allocation();
+        EXPECT_LE(label->size_request().width, own.get_width()) << label->get_text();
+        // A button of fixed width gives its label all it asks and cuts it at its own edge:
+        // the label must lie inside each container up to the one with its own window.
+        for (Gtk::Widget* outer = label->get_parent(); outer && !outer->get_has_window(); outer = outer->get_parent()) {
+          const Gtk::Allocation box = outer->get_allocation();
+          // Inside a button, its bevel is no room for text either.
+          const int bevel = dynamic_cast<Gtk::Button*>(outer) ? outer->get_style()->get_xthickness() : 0;
+          EXPECT_GE(own.get_x(), box.get_x() + bevel) << label->get_text() << " in " << G_OBJECT_TYPE_NAME(outer->gobj());
+          EXPECT_LE(own.get_x() + own.get_width(), box.get_x() + box.get_width() - bevel)
+              << label->get_text() << " in " << G_OBJECT_TYPE_NAME(outer->gobj());
+        }
+      }
+      form_.reset();
+      info_.reset();
+    }
+  }
 }
 
 // GTK 2 takes UTF-8 only: a Latin-1 locale must not hand it Latin-1 bytes.
