@@ -18,7 +18,7 @@ dbus notification-daemon
 at-spi2-core libatk-adaptor python3-pyatspi openbox
 xdg-utils git
 dpkg-dev file lintian appstream desktop-file-utils man-db groff-base
-locales
+gettext locales
 "
 # cloud-init checks seeds the way the guest will; the tests only ask its schema check.
 # QEMU and its UEFI firmware boot the images the tests build.
@@ -31,7 +31,18 @@ for p in $PACKAGES; do
         missing="$missing $p"
     fi
 done
-[ -z "$missing" ] && exit 0
+
+# The locales the tests speak in: German, French and Spanish, and German in Latin-1,
+# where GTK 2 must still get UTF-8. As locale -a names them: small letters, no "-".
+LOCALES="de_DE:UTF-8 fr_FR:UTF-8 es_ES:UTF-8 de_DE:ISO-8859-1"
+missing_locales=""
+if [ "${1:-}" = "--tests" ]; then
+    for l in $LOCALES; do
+        name="${l%%:*}.$(echo "${l#*:}" | tr 'A-Z' 'a-z' | tr -d '-')"
+        locale -a 2>/dev/null | grep -qx "$name" || missing_locales="$missing_locales $l"
+    done
+fi
+[ -z "$missing" ] && [ -z "$missing_locales" ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
     as_root=""
@@ -47,6 +58,11 @@ export DEBIAN_FRONTEND=noninteractive
 case "$missing" in
 *cloud-init*) $as_root mkdir -p /etc/cloud && $as_root touch /etc/cloud/cloud-init.disabled ;;
 esac
-# A bare machine has no package lists yet.
-$as_root apt-get update -q
-$as_root apt-get install -y -q --no-install-recommends $missing
+if [ -n "$missing" ]; then
+    # A bare machine has no package lists yet.
+    $as_root apt-get update -q
+    $as_root apt-get install -y -q --no-install-recommends $missing
+fi
+for l in $missing_locales; do
+    $as_root localedef -i "${l%%:*}" -f "${l#*:}" "${l%%:*}.${l#*:}"
+done

@@ -8,6 +8,8 @@
 #include "guicall.h"
 #include "unitmain.h"
 
+#include <glibmm/i18n.h>
+
 TThreadProcess::TThreadProcess(const std::vector<std::string>& parameters, bool hide_window)
     : Parameters(parameters), HideWindow(hide_window) {}
 
@@ -24,7 +26,7 @@ void TThreadProcess::Execute() {
   } catch (...) {
     // The build flow waits for ProcessDone and nothing else; it must come whatever
     // went wrong here.
-    if (Build.Failure.empty()) Build.Failure = "mkisofs could not be run";
+    if (Build.Failure.empty()) Build.Failure = _("mkisofs could not be run");
     Build.Started = false;
   }
   FormPellion->SetProcessDone(true);

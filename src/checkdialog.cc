@@ -4,6 +4,8 @@
 #include "displaytext.h"
 #include "usage.h"
 
+#include <glibmm/i18n.h>
+
 namespace {
 // A caption that holds a label: its underscores are the label's, no mnemonics.
 Glib::ustring Caption(const std::string& text) {
@@ -36,11 +38,11 @@ CheckAnswer AskCheck(Gtk::Window& parent, const BuildCheck& check) {
       break;
     case CheckKind::AskBuildAnyway:
       box.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-      box.add_button("_Build anyway", Gtk::RESPONSE_ACCEPT);
+      box.add_button(_("_Build anyway"), Gtk::RESPONSE_ACCEPT);
       break;
     case CheckKind::AskReplaceInPlace:
       box.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-      box.add_button("_Replace in place", Gtk::RESPONSE_ACCEPT);
+      box.add_button(_("_Replace in place"), Gtk::RESPONSE_ACCEPT);
       break;
     case CheckKind::AskChange:
       box.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);

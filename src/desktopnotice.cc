@@ -10,6 +10,8 @@
 #include "paths.h"
 #include "usage.h"
 
+#include <glibmm/i18n.h>
+
 namespace {
 
 const char* const kService = "org.freedesktop.Notifications";
@@ -112,13 +114,13 @@ EndOfBuildSignals SignalsForEndOfBuild(bool command_line_job, BuildOutcome outco
 std::string NoticeSummary(BuildOutcome outcome) {
   switch (outcome) {
     case BuildOutcome::Generated:
-      return "Image built";
+      return _("Image built");
     case BuildOutcome::GeneratedWithWarnings:
-      return "Image built with entries left out";
+      return _("Image built with entries left out");
     case BuildOutcome::Failed:
-      return "Image not built";
+      return _("Image not built");
     case BuildOutcome::Aborted:
-      return "Image build aborted";
+      return _("Image build aborted");
   }
   return std::string();
 }

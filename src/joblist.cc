@@ -6,8 +6,13 @@
 #include "displaytext.h"
 #include "screenscale.h"
 
+#include <glibmm/i18n.h>
+
 namespace {
-const char* const kHeaders[7] = {"Input", "Output", "Label", "Folders", "Files", "Size", "Charset"};
+// TRANSLATORS: the job list's column headers; the columns are narrow (about 10
+// characters) but can be widened by the user.
+const char* const kHeaders[7] = {N_("Input"), N_("Output"), N_("Label"), N_("Folders"), N_("Files"), N_("Size"),
+                                 N_("Charset")};
 const int kWidths[7] = {70, 70, 80, 66, 66, 66, 145};
 // The columns that take the width a wider window gives: the two paths.
 const bool kExpands[7] = {true, true, false, false, false, false, false};
@@ -27,7 +32,7 @@ TJobList::TJobList() : store_(Gtk::ListStore::create(columns_)), view_(store_) {
   add(view_);
   for (int i = 0; i < 7; ++i) {
     auto* renderer = Gtk::manage(new Gtk::CellRendererText());
-    auto* column = Gtk::manage(new Gtk::TreeViewColumn(kHeaders[i], *renderer));
+    auto* column = Gtk::manage(new Gtk::TreeViewColumn(_(kHeaders[i]), *renderer));
     column->add_attribute(renderer->property_text(), columns_.shown[i]);
     column->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
     column->set_fixed_width(Scaled(kWidths[i]));

@@ -11,6 +11,7 @@
 
 #include "batchscript.h"
 #include "charsets.h"
+#include "displaytext.h"
 #include "buildrun.h"
 #include "mkisofsrun.h"
 #include "isotool.h"
@@ -18,6 +19,8 @@
 #include "settingsvalues.h"
 #include "terminaltext.h"
 #include "paths.h"
+
+#include <glibmm/i18n.h>
 
 namespace {
 
@@ -33,7 +36,8 @@ SettingsValues ReadSettings(const std::string& path) {
   try {
     return ReadSettingsValues(path, charsets::LocaleIndex());
   } catch (const std::exception& e) {
-    std::cerr << ForStandardError("Pellion: " + std::string(e.what()) + "; the job runs with the settings it could read\n");
+    std::cerr << ForStandardError("Pellion: " + Composed(_("%1; the job runs with the settings it could read"), e.what()) +
+                                  "\n");
     // As the window starts when it has read nothing.
     SettingsValues designed;
     designed.enable_jobs = false;
@@ -49,7 +53,8 @@ void WriteSettings(const std::string& path, SettingsValues settings, bool use_jo
   try {
     WriteSettingsValues(path, settings);
   } catch (const std::exception& e) {
-    std::cerr << ForStandardError("Pellion: " + std::string(e.what()) + "; the settings were not saved\n");
+    std::cerr << ForStandardError("Pellion: " + Composed(_("%1; the settings were not saved"), e.what()) +
+                                  "\n");
   }
 }
 
@@ -110,7 +115,8 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
     const bool terminal = isatty(STDERR_FILENO) == 1;
     const std::string name = BaseName(choice.output);
     int shown = -1;
-    std::string doing = "Building";
+    // TRANSLATORS: the start of the line that shows a job's progress in a terminal.
+    std::string doing = _("Building");
     const auto progress = [&](int percent) {
       if (!terminal || percent == shown) return;
       shown = percent;
@@ -132,9 +138,10 @@ int RunJobWithoutDisplay(const std::vector<std::string>& params) {
     if (choice.verify) {
       reading.progress = [&](int percent) {
         // A line of its own: the building line stays as it ended.
-        if (doing != "Verifying" && terminal) std::fputs("\n", stderr);
-        if (doing != "Verifying") shown = -1;
-        doing = "Verifying";
+        if (doing != _("Verifying") && terminal) std::fputs("\n", stderr);
+        if (doing != _("Verifying")) shown = -1;
+        // TRANSLATORS: the start of the line that shows a job's image read back in a terminal.
+        doing = _("Verifying");
         progress(percent);
       };
     }

@@ -11,6 +11,7 @@
 #include "guicall.h"
 #include "jobmode.h"
 #include "processend.h"
+#include "translation.h"
 #include "unitcharsetinfo.h"
 #include "unitmain.h"
 #include "usage.h"
@@ -20,6 +21,8 @@ int main(int argc, char* argv[]) {
   // Without PATH, GLib's search for a program ends in the current folder, where no
   // shell looks: a "mkisofs" lying there must not be what builds.
   setenv("PATH", "/usr/local/bin:/usr/bin:/bin", 0);
+  // Before --help and before the job without a display, which both speak already.
+  StartTranslations();
   if (const auto info = CommandLineInfo(std::vector<std::string>(argv + 1, argv + argc))) {
     std::fputs(info->c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;

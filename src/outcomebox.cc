@@ -11,6 +11,8 @@
 #include "settingsfile.h"
 #include "usage.h"
 
+#include <glibmm/i18n.h>
+
 namespace {
 
 // The size of the log's view under Details, and the least height it may shrink to
@@ -38,7 +40,7 @@ void WriteLog(const std::string& path, const std::string& bytes) {
 // saved. A failure is told in a box of its own, and the outcome box stays open so the
 // user can try elsewhere.
 std::string SaveLog(Gtk::Window& parent, const std::string& log) {
-  Gtk::FileChooserDialog dialog(parent, "Save Log", Gtk::FILE_CHOOSER_ACTION_SAVE);
+  Gtk::FileChooserDialog dialog(parent, _("Save Log"), Gtk::FILE_CHOOSER_ACTION_SAVE);
   dialog.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
   dialog.add_button(Gtk::Stock::SAVE, Gtk::RESPONSE_OK);
   dialog.set_default_response(Gtk::RESPONSE_OK);
@@ -54,7 +56,7 @@ std::string SaveLog(Gtk::Window& parent, const std::string& log) {
   } catch (const FileError& error) {
     Gtk::MessageDialog box(parent, DisplayText(error.what()), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
     box.set_title(kProgramTitle);
-    box.set_secondary_text("The log was not saved.");
+    box.set_secondary_text(_("The log was not saved."));
     box.run();
     return std::string();
   }
@@ -86,12 +88,12 @@ void ShowOutcomeBox(Gtk::Window& parent, Gtk::MessageType type, const std::strin
 
   // The first and last lines tell why at a glance; the whole say of the tool is one
   // click away, for the user who needs it or who is asked for it.
-  Gtk::Expander details("_Details", true);
+  Gtk::Expander details(_("_Details"), true);
   Gtk::VBox details_box(false, 6);
   Gtk::ScrolledWindow scroller;
   Gtk::TextView view;
   Gtk::HButtonBox buttons(Gtk::BUTTONBOX_END);
-  Gtk::Button save_button("_Save Log…", true);
+  Gtk::Button save_button(_("_Save Log…"), true);
   Gtk::Label saved_where;
   if (!whole_log.empty()) {
     view.get_buffer()->set_text(DisplayText(whole_log));
@@ -106,7 +108,8 @@ void ShowOutcomeBox(Gtk::Window& parent, Gtk::MessageType type, const std::strin
     save_button.signal_clicked().connect([&box, &whole_log, &saved_where] {
       const std::string path = SaveLog(box, whole_log);
       if (path.empty()) return;
-      saved_where.set_text("The log was saved as \u201C" + DisplayText(path) + "\u201D.");
+      // TRANSLATORS: %1 is the path of the saved log.
+      saved_where.set_text(Composed(_("The log was saved as \u201C%1\u201D."), DisplayText(path)));
       saved_where.show();
       // Enter now closes the box, rather than asking where to save once more.
       if (GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(box.gobj()), Gtk::RESPONSE_OK))

@@ -7,11 +7,13 @@
 #include "screenscale.h"
 #include "widgets.h"
 
+#include <glibmm/i18n.h>
+
 TFormCharsetsInfo* FormCharsetsInfo = nullptr;
 
 TFormCharsetsInfo::TFormCharsetsInfo() {
   FormCharsetsInfo = this;
-  set_title("Charsets Info");
+  set_title(_("Charsets Info"));
   // The text's lines are broken by hand: a font a little smaller than the main
   // window's keeps each of them on one line at the window's width.
   set_name("PellionCharsets");

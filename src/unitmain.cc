@@ -52,6 +52,8 @@
 #include "unitcharsetinfo.h"
 #include "usage.h"
 
+#include <glibmm/i18n.h>
+
 TFormPellion* FormPellion = nullptr;
 int SelectedCharsetIndex = charsets::kDesignedIndex;
 bool CommandLineMode = false;
@@ -75,11 +77,14 @@ const int kDesignedWidth = 581;
 const int kDesignedHeight = 394;
 
 // Status bar texts; Add reads the counts back behind them (see Cut).
-const char* const kSubfoldersPrefix = "Subfolders : ";
-const char* const kFilesPrefix = "Files : ";
-const char* const kSizePrefix = "Size (b) : ";
+// TRANSLATORS: a count follows in the status bar; keep the space before it.
+const char* const kSubfoldersPrefix = N_("Subfolders : ");
+// TRANSLATORS: a count follows in the status bar; keep the space before it.
+const char* const kFilesPrefix = N_("Files : ");
+// TRANSLATORS: a size in bytes follows in the status bar; keep the space before it.
+const char* const kSizePrefix = N_("Size (b) : ");
 // Panel 0 while the window holds no source.
-const char* const kNoStatusText = "Status : None";
+const char* const kNoStatusText = N_("Status : None");
 
 // ---- folder scan ----
 
@@ -232,13 +237,13 @@ void ShowErrorBox(const std::string& message) {
     std::cerr << ForStandardError("Pellion: " + message + "\n");
     return;
   }
-  Gtk::MessageDialog box(DisplayText(message) +
-                             "\n\nPress OK to ignore and risk data corruption.\n"
-                             "Press Abort to kill the program.",
+  Gtk::MessageDialog box(DisplayText(message) + "\n\n" +
+                             _("Press OK to ignore and risk data corruption.\n"
+                               "Press Abort to kill the program."),
                          false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_NONE, true);
   box.set_title(kProgramTitle);
   box.add_button(Gtk::Stock::OK, Gtk::RESPONSE_OK);
-  box.add_button("_Abort", Gtk::RESPONSE_REJECT);
+  box.add_button(_("_Abort"), Gtk::RESPONSE_REJECT);
   box.set_default_response(Gtk::RESPONSE_OK);
   if (box.run() == Gtk::RESPONSE_REJECT) std::_Exit(EXIT_FAILURE);
 }
@@ -249,35 +254,40 @@ void ShowErrorBox(const std::string& message) {
 TFormPellion::TFormPellion(const std::vector<std::string>& args)
     : PanelTop(3, 2),
       // The mnemonics (Alt+letter) differ within the window, "A_bort" included.
-      BitBtnSelectFolder("Select _Folder", "glyph-folder.png"),
-      BitBtnSelectOutput("Select _Output", "glyph-output.png"),
-      LabelISOLabel("_ISO Label :", true),
-      GroupBoxSettings("Settings"),
+      BitBtnSelectFolder(_("Select _Folder"), "glyph-folder.png"),
+      BitBtnSelectOutput(_("Select _Output"), "glyph-output.png"),
+      LabelISOLabel(_("_ISO Label :"), true),
+      GroupBoxSettings(_("Settings")),
       SettingsRow(false, Scaled(6)),
-      CheckBoxHideMkisofs("_Hide mkisofs", true),
-      CheckBoxEnableJobs("_Enable jobs", true),
-      CheckBoxCloseWhenDone("_Close when done", true),
-      CheckBoxUseJoliet("Use _Joliet", true),
+      // TRANSLATORS: one of four check boxes in a row of the settings; keep it short.
+      CheckBoxHideMkisofs(_("_Hide mkisofs"), true),
+      // TRANSLATORS: one of four check boxes in a row of the settings; keep it short.
+      CheckBoxEnableJobs(_("_Enable jobs"), true),
+      // TRANSLATORS: one of four check boxes in a row of the settings; keep it short.
+      CheckBoxCloseWhenDone(_("_Close when done"), true),
+      // TRANSLATORS: one of four check boxes in a row of the settings; keep it short.
+      CheckBoxUseJoliet(_("Use _Joliet"), true),
       BitBtnCharsetInfo("", "glyph-info.png"),
       AfterBuildRow(false, Scaled(6)),
-      CheckBoxVerify("_Verify", true),
-      CheckBoxChecksum("Check_sum", true),
-      ButtonOpenFolder("O_pen Folder", true),
+      CheckBoxVerify(_("_Verify"), true),
+      CheckBoxChecksum(_("Check_sum"), true),
+      ButtonOpenFolder(_("O_pen Folder"), true),
       BootRow(false, Scaled(6)),
-      CheckBoxBootable("Boo_table", true),
-      CheckBoxBootFromStick("also from a _USB stick", true),
-      ButtonBootLike("Boot li_ke\u2026", true),
-      GroupBoxJobList("Job List"),
-      BitBtnAddJob("_Add", "glyph-add.png"),
-      BitBtnRemoveJob("_Remove", "glyph-remove.png"),
-      BitBtnClearAll("C_lear all", "glyph-clear.png"),
+      CheckBoxBootable(_("Boo_table"), true),
+      CheckBoxBootFromStick(_("also from a _USB stick"), true),
+      ButtonBootLike(_("Boot li_ke\u2026"), true),
+      GroupBoxJobList(_("Job List")),
+      BitBtnAddJob(_("_Add"), "glyph-add.png"),
+      BitBtnRemoveJob(_("_Remove"), "glyph-remove.png"),
+      BitBtnClearAll(_("C_lear all"), "glyph-clear.png"),
       PanelDown(false, Scaled(6)),
-      BitBtnGenerateISOorBatch("_Generate ISO", "glyph-generate.png", true),
-      ImageDonate(DonatePicture, PELLION_DONATE_URL, "Please Donate ! :-)"),
+      BitBtnGenerateISOorBatch(_("_Generate ISO"), "glyph-generate.png", true),
+      ImageDonate(DonatePicture, PELLION_DONATE_URL, _("Please Donate ! :-)")),
       LabelMadeBy(MadeByText, PELLION_MADEBY_URL, PELLION_MADEBY_URL),
       LabelThx(ThxText, PELLION_THANKS_URL, PELLION_THANKS_URL),
       ImageNorvane(LogoPicture, PELLION_HOMEPAGE_URL,
-                   "Visit Pellion's official page at " + HostOf(PELLION_HOMEPAGE_URL)) {
+                   // TRANSLATORS: %1 is the host name of Pellion's home page.
+                   Composed(_("Visit Pellion's official page at %1"), HostOf(PELLION_HOMEPAGE_URL))) {
   FormPellion = this;
   // The seven job parameters decide the mode before anything else is set up.
   CommandLineMode = JobParameters(args, &job_params_);
@@ -314,9 +324,9 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
   // makes only when a fraction is first set: an accessible made before that has no
   // value for a screen reader, ever.
   ProgressBar.set_fraction(0.0);
-  SetAccessibleName(ProgressBar, "Progress");
+  SetAccessibleName(ProgressBar, _("Progress"));
   StatusBar.set_size_request(-1, Scaled(kStatusBarHeight));
-  StatusBar.SetText(0, kNoStatusText);
+  StatusBar.SetText(0, _(kNoStatusText));
   ShowCounts(0, 0, 0);
 
   BandsBox.pack_start(PanelTop, Gtk::PACK_SHRINK);
@@ -358,8 +368,8 @@ void TFormPellion::InitPanelTop() {
   // Read-only, yet selectable for copying.
   EditFolder.set_editable(false);
   EditOutput.set_editable(false);
-  SetAccessibleName(EditFolder, "Source folder");
-  SetAccessibleName(EditOutput, "Output file");
+  SetAccessibleName(EditFolder, _("Source folder"));
+  SetAccessibleName(EditOutput, _("Output file"));
   EditISOLabel.set_text("ISO Label");
   EditISOLabel.set_size_request(Scaled(227), -1);
   SetAccessibleName(EditISOLabel, "ISO Label");
@@ -396,15 +406,15 @@ void TFormPellion::InitGroupBoxSettings() {
   GroupBoxSettings.set_size_request(-1, Scaled(kSettingsHeight + kAfterBuildRowHeight));
   CheckBoxHideMkisofs.set_active(true);
   CheckBoxUseJoliet.set_active(true);
-  CheckBoxEnableJobs.set_tooltip_text("Generate a batch file that can create multiple ISO jobs at once");
-  CheckBoxCloseWhenDone.set_tooltip_text("Close Pellion when job is done");
+  CheckBoxEnableJobs.set_tooltip_text(_("Generate a batch file that can create multiple ISO jobs at once"));
+  CheckBoxCloseWhenDone.set_tooltip_text(_("Close Pellion when job is done"));
   ComboBoxCharsets.SetItems(charsets::kItems, charsets::kCount);
   ComboBoxCharsets.SetItemIndex(charsets::kDesignedIndex);
-  ComboBoxCharsets.set_tooltip_text("Select charset");
+  ComboBoxCharsets.set_tooltip_text(_("Select charset"));
   ComboBoxCharsets.set_size_request(Scaled(48), -1);
-  BitBtnCharsetInfo.set_tooltip_text("Charset info");
-  SetAccessibleName(BitBtnCharsetInfo, "Charset info");
-  SetAccessibleDescription(BitBtnCharsetInfo, "Describes the charsets of the list");
+  BitBtnCharsetInfo.set_tooltip_text(_("Charset info"));
+  SetAccessibleName(BitBtnCharsetInfo, _("Charset info"));
+  SetAccessibleDescription(BitBtnCharsetInfo, _("Describes the charsets of the list"));
   BitBtnCharsetInfo.set_size_request(Scaled(32), Scaled(32));
   SettingsRow.set_border_width(0);
   SettingsRow.pack_start(CheckBoxHideMkisofs, Gtk::PACK_SHRINK);
@@ -418,19 +428,19 @@ void TFormPellion::InitGroupBoxSettings() {
   button_box->add(BitBtnCharsetInfo);
   SettingsRow.pack_start(*button_box, Gtk::PACK_SHRINK);
   CheckBoxVerify.set_active(true);
-  CheckBoxVerify.set_tooltip_text("Read the image back after the build and compare it with the folder");
+  CheckBoxVerify.set_tooltip_text(_("Read the image back after the build and compare it with the folder"));
   CheckBoxChecksum.set_active(true);
-  CheckBoxChecksum.set_tooltip_text("Save the image's SHA-256 beside it, as the image's name with .sha256");
+  CheckBoxChecksum.set_tooltip_text(_("Save the image's SHA-256 beside it, as the image's name with .sha256"));
   // Selectable, so that the sum can be copied whole; small, so that its two lines fit
   // the row's height. Where the row is too narrow for the sum, its middle gives way:
   // a sum is compared by its first and last digits. The tooltip holds it whole.
   LabelResult.set_selectable(true);
   LabelResult.set_alignment(0.0, 0.5);
   LabelResult.set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
-  SetAccessibleName(LabelResult, "Result");
-  ButtonOpenFolder.set_tooltip_text("Show the image's folder in the file manager");
-  SetAccessibleName(ButtonOpenFolder, "Open Folder");
-  SetAccessibleDescription(ButtonOpenFolder, "Shows the image's folder in the file manager");
+  SetAccessibleName(LabelResult, _("Result"));
+  ButtonOpenFolder.set_tooltip_text(_("Show the image's folder in the file manager"));
+  SetAccessibleName(ButtonOpenFolder, _("Open Folder"));
+  SetAccessibleDescription(ButtonOpenFolder, _("Shows the image's folder in the file manager"));
   ButtonOpenFolder.set_no_show_all(true);  // until an image is made
   auto* open_box = Gtk::manage(new Gtk::Alignment(1.0, 0.5, 0.0, 0.0));
   open_box->add(ButtonOpenFolder);
@@ -445,9 +455,9 @@ void TFormPellion::InitGroupBoxSettings() {
 
 void TFormPellion::InitGroupBoxBoot() {
   GroupBoxBoot.set_label_widget(LabelBoots);
-  SetAccessibleName(CheckBoxBootable, "Bootable");
-  SetAccessibleName(CheckBoxBootFromStick, "also from a USB stick");
-  SetAccessibleName(ButtonBootLike, "Boot like\u2026");
+  SetAccessibleName(CheckBoxBootable, _("Bootable"));
+  SetAccessibleName(CheckBoxBootFromStick, _("also from a USB stick"));
+  SetAccessibleName(ButtonBootLike, _("Boot like\u2026"));
   // A problem is a sentence or two: it wraps at a width the narrowest window has.
   LabelBootProblems.set_alignment(0.0, 0.5);
   LabelBootProblems.set_line_wrap(true);
@@ -469,9 +479,9 @@ void TFormPellion::InitGroupBoxJobList() {
   BitBtnAddJob.set_size_request(Scaled(110), Scaled(30));
   BitBtnRemoveJob.set_size_request(Scaled(110), Scaled(30));
   BitBtnClearAll.set_size_request(Scaled(110), Scaled(30));
-  BitBtnAddJob.set_tooltip_text("Add current job into job-list");
-  BitBtnRemoveJob.set_tooltip_text("Remove selected job from job-list");
-  BitBtnClearAll.set_tooltip_text("Clear job-list");
+  BitBtnAddJob.set_tooltip_text(_("Add current job into job-list"));
+  BitBtnRemoveJob.set_tooltip_text(_("Remove selected job from job-list"));
+  BitBtnClearAll.set_tooltip_text(_("Clear job-list"));
   BitBtnAddJob.set_sensitive(false);
   BitBtnRemoveJob.set_sensitive(false);
   BitBtnClearAll.set_sensitive(false);
@@ -497,9 +507,12 @@ void TFormPellion::InitPanelDown() {
   // Bold, about 11 pixels high, in the theme's text colour.
   // A size smaller than the window's: the credits share the band's width with the
   // main button, whose caption must stay whole down to the window's narrowest.
-  MadeByText.set_markup("<span font_desc=\"Sans Bold 7\">By the Pellion team (" +
-                        Glib::Markup::escape_text(HostOf(PELLION_MADEBY_URL)) + ")</span>");
-  ThxText.set_markup("<span font_desc=\"Sans 7\">Thanks to Eric Youngdale for mkisofs</span>");
+  MadeByText.set_markup("<span font_desc=\"Sans Bold 7\">" +
+                        // TRANSLATORS: %1 is a host name. Shown in a small font below the logo.
+                        Glib::Markup::escape_text(Composed(_("By the Pellion team (%1)"), HostOf(PELLION_MADEBY_URL))) +
+                        "</span>");
+  ThxText.set_markup("<span font_desc=\"Sans 7\">" +
+                     Glib::Markup::escape_text(_("Thanks to Eric Youngdale for mkisofs")) + "</span>");
   MadeByText.set_alignment(1.0, 0.5);
   ThxText.set_alignment(1.0, 0.5);
   auto* credits = Gtk::manage(new Gtk::VBox(false, 0));
@@ -519,15 +532,15 @@ void TFormPellion::InitPanelDown() {
   BitBtnGenerateISOorBatch.set_sensitive(false);
   BitBtnGenerateISOorBatch.set_can_default(true);
   set_default(BitBtnGenerateISOorBatch);
-  SetAccessibleName(ImageDonate, "Donate");
-  SetAccessibleName(ImageNorvane, "Pellion's official page");
+  SetAccessibleName(ImageDonate, _("Donate"));
+  SetAccessibleName(ImageNorvane, _("Pellion's official page"));
   SetAccessibleName(LabelMadeBy, MadeByText.get_text());
   SetAccessibleName(LabelThx, ThxText.get_text());
 }
 
 void TFormPellion::ConnectSignals() {
   BitBtnSelectFolder.signal_clicked().connect([this] {
-    if (BitBtnSelectFolder.Caption() == "Abort" && abort_guard_.TooSoon()) return;
+    if (BitBtnSelectFolder.Shows(_("A_bort")) && abort_guard_.TooSoon()) return;
     BitBtnSelectFolderClick();
   });
   BitBtnSelectOutput.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnSelectOutputClick));
@@ -544,7 +557,7 @@ void TFormPellion::ConnectSignals() {
   ListViewJobs.signal_insert().connect(sigc::mem_fun(*this, &TFormPellion::ListViewJobsInsert));
   ListViewJobs.signal_deletion().connect(sigc::mem_fun(*this, &TFormPellion::ListViewJobsDeletion));
   BitBtnGenerateISOorBatch.signal_clicked().connect([this] {
-    if (BitBtnGenerateISOorBatch.Caption() == "Abort" && abort_guard_.TooSoon()) return;
+    if (BitBtnGenerateISOorBatch.Shows(_("A_bort")) && abort_guard_.TooSoon()) return;
     BitBtnGenerateISOorBatchClick();
   });
   // Enter (or its key repeat) while a build runs must not reach Abort, even when the
@@ -553,7 +566,7 @@ void TFormPellion::ConnectSignals() {
       [this](GdkEventKey* key) {
         const bool enter = key->keyval == GDK_KEY_Return || key->keyval == GDK_KEY_KP_Enter ||
                            key->keyval == GDK_KEY_ISO_Enter;
-        return enter && BitBtnGenerateISOorBatch.Caption() == "Abort";
+        return enter && BitBtnGenerateISOorBatch.Shows(_("A_bort"));
       },
       false);
   ImageDonate.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::ImageDonateClick));
@@ -582,7 +595,8 @@ void TFormPellion::FormCreate() {
   try {
     LoadSettings(SettingsFilePath());
   } catch (const std::exception& e) {
-    ShowErrorBox(CommandLineMode ? std::string(e.what()) + "; the job runs with the settings it could read"
+    // TRANSLATORS: %1 says why the settings file could not be read.
+    ShowErrorBox(CommandLineMode ? Composed(_("%1; the job runs with the settings it could read"), e.what())
                                  : std::string(e.what()));
   }
   // Sets the height limits and the main button even when the box kept its state.
@@ -595,7 +609,9 @@ void TFormPellion::FormDestroy() {
   try {
     SaveSettings(SettingsFilePath());
   } catch (const std::exception& e) {
-    ShowErrorBox(CommandLineMode ? std::string(e.what()) + "; the settings were not saved" : std::string(e.what()));
+    // TRANSLATORS: %1 says why the settings file could not be written.
+    ShowErrorBox(CommandLineMode ? Composed(_("%1; the settings were not saved"), e.what())
+                                 : std::string(e.what()));
   }
 }
 
@@ -631,7 +647,7 @@ void TFormPellion::SignalReceived(int signal_number) {
   CloseOpenDialogs();
   // A build, or a job's walk before it, stops as by Abort, cleans up and closes the
   // window itself.
-  if (BitBtnGenerateISOorBatch.Caption() == "Abort") {
+  if (BitBtnGenerateISOorBatch.Shows(_("A_bort"))) {
     BitBtnGenerateISOorBatchClick();
     return;
   }
@@ -669,14 +685,14 @@ void TFormPellion::SaveSettings(const std::string& path) {
 bool TFormPellion::OnDeleteEvent(GdkEventAny*) {
   // A scan or a build runs inside a handler further down the stack: ask it to stop
   // and let it close the window once it has wound down.
-  if (BitBtnSelectFolder.Caption() == "Abort") {
+  if (BitBtnSelectFolder.Shows(_("A_bort"))) {
     close_requested_ = true;
     SetStatus(TStatus::Aborted);
     return true;
   }
   if (ProcessThread || checking_) {
     close_requested_ = true;
-    if (BitBtnGenerateISOorBatch.Caption() == "Abort") BitBtnGenerateISOorBatchClick();
+    if (BitBtnGenerateISOorBatch.Shows(_("A_bort"))) BitBtnGenerateISOorBatchClick();
     return true;
   }
   return false;
@@ -754,7 +770,7 @@ int TFormPellion::JobsHeight() {
 
 void TFormPellion::ApplyCompactLayout() {
   // Caption first: the window is made no narrower than its captions need.
-  BitBtnGenerateISOorBatch.SetCaption("_Generate ISO");
+  BitBtnGenerateISOorBatch.SetCaption(_("_Generate ISO"));
   compact_height_ = CompactHeight();
   SetHeightLimits(compact_height_, compact_height_);
   resize(CurrentWidth(), compact_height_);
@@ -762,7 +778,7 @@ void TFormPellion::ApplyCompactLayout() {
 }
 
 void TFormPellion::ApplyJobsLayout() {
-  BitBtnGenerateISOorBatch.SetCaption("_Generate Batch");
+  BitBtnGenerateISOorBatch.SetCaption(_("_Generate Batch"));
   SetHeightLimits(JobsHeight(), G_MAXSHORT);
   resize(CurrentWidth(), JobsHeight());
   BitBtnGenerateISOorBatch.set_sensitive(ListViewJobs.Count() > 0);
@@ -799,7 +815,7 @@ void TFormPellion::ShowLabelViews() {
 
 namespace {
 const int kLongestBootLine = 56;  // characters of a line that names an image
-const char* const kJobsBootHint = "A job builds the image bootable as the folder's setup allows";
+const char* const kJobsBootHint = N_("A job builds the image bootable as the folder's setup allows");
 }  // namespace
 
 void TFormPellion::ShowBootSetup() {
@@ -850,14 +866,16 @@ void TFormPellion::CheckBoxBootableChange() {
   CheckBoxBootFromStick.set_sensitive(refusal.empty());
   const bool jobs = CheckBoxEnableJobs.get_active() && !CommandLineMode;
   BootRow.set_sensitive(!jobs);
-  CheckBoxBootable.set_tooltip_text(jobs ? kJobsBootHint : "Builds the boot setup into the image");
-  CheckBoxBootFromStick.set_tooltip_text(jobs              ? kJobsBootHint
-                                         : refusal.empty() ? "Also boots when the image is written to a USB stick"
+  CheckBoxBootable.set_tooltip_text(jobs ? _(kJobsBootHint) : _("Builds the boot setup into the image"));
+  CheckBoxBootFromStick.set_tooltip_text(jobs              ? _(kJobsBootHint)
+                                         : refusal.empty() ? _("Also boots when the image is written to a USB stick")
                                                            : refusal.c_str());
   ButtonBootLike.set_tooltip_text(
-      jobs                       ? Glib::ustring(kJobsBootHint)
-      : boot_like_image_.empty() ? Glib::ustring("Boots as the image this folder was taken from: choose that image")
-                                 : "Boots like " + DisplayText(boot_like_image_) + "; choose again to change that");
+      jobs                       ? std::string(_(kJobsBootHint))
+      : boot_like_image_.empty() ? std::string(_("Boots as the image this folder was taken from: choose that image"))
+                                 // TRANSLATORS: %1 is the file name of a disc image.
+                                 : Composed(_("Boots like %1; choose again to change that"),
+                                            DisplayText(boot_like_image_)));
 }
 
 void TFormPellion::ButtonBootLikeClick() {
@@ -868,10 +886,10 @@ void TFormPellion::ButtonBootLikeClick() {
     ShowMessage(*this, DisplayText(unavailable));
     return;
   }
-  Gtk::FileChooserDialog dialog(*this, "Boot like the image", Gtk::FILE_CHOOSER_ACTION_OPEN);
+  Gtk::FileChooserDialog dialog(*this, _("Boot like the image"), Gtk::FILE_CHOOSER_ACTION_OPEN);
   dialog.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
   constexpr int kAsFoundResponse = 1;
-  if (!boot_like_image_.empty()) dialog.add_button("Boot as _found", kAsFoundResponse);
+  if (!boot_like_image_.empty()) dialog.add_button(_("Boot as _found"), kAsFoundResponse);
   dialog.add_button(Gtk::Stock::OPEN, Gtk::RESPONSE_OK);
   dialog.set_default_response(Gtk::RESPONSE_OK);
   auto* images = Gtk::manage(new Gtk::FileFilter());
@@ -879,7 +897,7 @@ void TFormPellion::ButtonBootLikeClick() {
   images->add_pattern("*.iso");
   dialog.add_filter(*images);
   auto* all = Gtk::manage(new Gtk::FileFilter());
-  all->set_name("All files");
+  all->set_name(_("All files"));
   all->add_pattern("*");
   dialog.add_filter(*all);
   if (!boot_like_image_.empty())
@@ -949,14 +967,14 @@ void TFormPellion::ClearProgress() {
 
 void TFormPellion::AbortRequest() {
   SetStatus(TStatus::Aborted);
-  StatusBar.SetText(0, "Operation aborted");
+  StatusBar.SetText(0, _("Operation aborted"));
   ShowCounts(0, 0, 0);
 }
 
 void TFormPellion::ShowCounts(int64_t folders, int64_t files, int64_t size) {
-  StatusBar.SetText(1, kSubfoldersPrefix + FormatCount(folders));
-  StatusBar.SetText(2, kFilesPrefix + FormatCount(files));
-  StatusBar.SetText(3, kSizePrefix + FormatSize(size));
+  StatusBar.SetText(1, _(kSubfoldersPrefix) + FormatCount(folders));
+  StatusBar.SetText(2, _(kFilesPrefix) + FormatCount(files));
+  StatusBar.SetText(3, _(kSizePrefix) + FormatSize(size));
 }
 
 void TFormPellion::ShowEstimatedSize() {
@@ -969,7 +987,7 @@ void TFormPellion::ShowEstimatedSize() {
 }
 
 bool TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_text) {
-  BitBtnSelectFolder.SetCaption("A_bort");
+  BitBtnSelectFolder.SetCaption(_("A_bort"));
   abort_guard_.Arm();
   BitBtnGenerateISOorBatch.set_sensitive(false);
   SetFolderPath(path);
@@ -983,7 +1001,7 @@ bool TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_t
     if (GetStatus() == TStatus::Aborted) return;  // the abort request has set the panels
     ShowCounts(so_far.folders, so_far.files, so_far.size);
   });
-  BitBtnSelectFolder.SetCaption("Select _folder");
+  BitBtnSelectFolder.SetCaption(_("Select _folder"));
   BitBtnGenerateISOorBatch.set_sensitive(false);
   EditISOLabel.set_sensitive(false);
   const bool aborted = GetStatus() == TStatus::Aborted;
@@ -991,14 +1009,14 @@ bool TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_t
     ShowCounts(0, 0, 0);
     counted_ = false;
     BitBtnSelectOutput.set_sensitive(false);
-    StatusBar.SetText(0, "Operation aborted");
+    StatusBar.SetText(0, _("Operation aborted"));
   } else {
     ShowCounts(folders, files, size);
     SourceNotes = std::move(notes);
     SourceSize = size;
     counted_ = true;
     BitBtnSelectOutput.set_sensitive(true);
-    StatusBar.SetText(0, "Folder loaded !");
+    StatusBar.SetText(0, _("Folder loaded !"));
   }
   ShowBootSetup();
   ShowEstimatedSize();
@@ -1010,11 +1028,11 @@ bool TFormPellion::RunScan(const std::string& path, const Glib::ustring& start_t
 
 void TFormPellion::BitBtnSelectFolderClick() {
   SelectionReset();
-  if (BitBtnSelectFolder.Caption() == "Abort") {
+  if (BitBtnSelectFolder.Shows(_("A_bort"))) {
     AbortRequest();
     return;
   }
-  Gtk::FileChooserDialog dialog(*this, "Select your source directory", Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
+  Gtk::FileChooserDialog dialog(*this, _("Select your source directory"), Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
   dialog.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
   // The chooser creates the folder of a typed name that does not exist (even of a
   // half-typed one it completed) before it answers with an accepting response, and
@@ -1031,7 +1049,7 @@ void TFormPellion::BitBtnSelectFolderClick() {
     if (answer != kOpenResponse && answer != Gtk::RESPONSE_OK) {  // OK: as a program answers
       // The reset left no source: the status bar and the bar say so, not what was
       // loaded or built before.
-      StatusBar.SetText(0, kNoStatusText);
+      StatusBar.SetText(0, _(kNoStatusText));
       ShowCounts(0, 0, 0);
       ClearProgress();
       return;
@@ -1040,30 +1058,30 @@ void TFormPellion::BitBtnSelectFolderClick() {
     // do not exist: take the physical path of an existing folder only.
     chosen = RealPath(dialog.get_filename());
     if (!chosen.empty() && IsDirectory(chosen)) break;
-    ShowMessage(dialog, "The folder \"" + DisplayText(dialog.get_filename()) +
-                            "\" does not exist");
+    // TRANSLATORS: %1 is a folder's path.
+    ShowMessage(dialog, Composed(_("The folder \"%1\" does not exist"), DisplayText(dialog.get_filename())));
   }
   dialog.hide();
-  RunScan(chosen, "Calc folder size ...");
+  RunScan(chosen, _("Calc folder size ..."));
 }
 
 void TFormPellion::FormDropFiles(const std::vector<std::string>& items) {
   if (!BitBtnSelectFolder.is_sensitive()) return;  // a build holds the selection
   if (items.size() >= 2) {
-    ShowMessage(*this, "Select only one folder");
+    ShowMessage(*this, _("Select only one folder"));
     return;
   }
   if (items.empty()) return;
   if (!IsDirectory(items[0])) {
-    ShowMessage(*this, "Only folder is allowed");
+    ShowMessage(*this, _("Only folder is allowed"));
     return;
   }
   SelectionReset();
-  if (BitBtnSelectFolder.Caption() == "Abort") {
+  if (BitBtnSelectFolder.Shows(_("A_bort"))) {
     AbortRequest();
     return;
   }
-  RunScan(items[0], "Calc folder size...");
+  RunScan(items[0], _("Calc folder size..."));
 }
 
 void TFormPellion::OnDragDataReceived(const Glib::RefPtr<Gdk::DragContext>& context, int, int,
@@ -1086,7 +1104,7 @@ void TFormPellion::ForgetOutput() {
 void TFormPellion::BitBtnSelectOutputClick() {
   SetOutputPath("");
   // Beside the source folder: the image may not lie inside it.
-  const std::string chosen = AskSaveName(*this, "Save ISO file as", "*.iso", remembered_output_,
+  const std::string chosen = AskSaveName(*this, _("Save ISO file as"), "*.iso", remembered_output_,
                                          folder_path_.empty() ? HomeFolder() : DirName(RealPath(folder_path_)));
   if (chosen.empty()) {
     ForgetOutput();
@@ -1102,7 +1120,9 @@ void TFormPellion::BitBtnSelectOutputClick() {
   // An old image is rebuilt without a word; any other file would be lost to the build.
   if (OutputHoldsOtherFile(output)) {
     const std::string name = BaseName(output);
-    Gtk::MessageDialog question(*this, "\u201C" + DisplayText(name) + "\u201D exists and is not a disc image. Replace it?",
+    Gtk::MessageDialog question(*this,
+                                // TRANSLATORS: %1 is a file name.
+                                Composed(_("\u201C%1\u201D exists and is not a disc image. Replace it?"), DisplayText(name)),
                                 false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
     question.set_title(kProgramTitle);
     question.set_default_response(Gtk::RESPONSE_NO);
@@ -1123,14 +1143,13 @@ void TFormPellion::BitBtnSelectOutputClick() {
 // ---- build ----
 
 void TFormPellion::BitBtnGenerateISOorBatchClick() {
-  const Glib::ustring caption = BitBtnGenerateISOorBatch.Caption();
-  if (caption == "Generate ISO") {
+  if (BitBtnGenerateISOorBatch.Shows(_("_Generate ISO"))) {
     RunBuild();
-  } else if (caption == "Abort") {
+  } else if (BitBtnGenerateISOorBatch.Shows(_("A_bort"))) {
     SetStatus(TStatus::Aborted);
     if (ProcessThread) ProcessThread->WakeUp();
-    StatusBar.SetText(0, "Aborting ISO...");
-    BitBtnGenerateISOorBatch.SetCaption("Aborting...");
+    StatusBar.SetText(0, _("Aborting ISO..."));
+    BitBtnGenerateISOorBatch.SetCaption(_("Aborting..."));
     BitBtnGenerateISOorBatch.set_sensitive(false);
   } else {
     WriteBatch();
@@ -1141,7 +1160,7 @@ void TFormPellion::RunBuild() {
   // Asked here and not at start: the start must not wait for it.
   const IsoTool tool = CurrentIsoTool();
   if (!CommandLineMode && !tool.Found()) {
-    ShowErrorBox(kNoIsoToolMessage);
+    ShowErrorBox(_(kNoIsoToolMessage));
     return;
   }
   BuildAnswers answers;
@@ -1154,12 +1173,12 @@ void TFormPellion::RunBuild() {
   GroupBoxSettings.set_sensitive(false);
   GroupBoxBoot.set_sensitive(false);
   PanelTop.set_sensitive(false);
-  BitBtnGenerateISOorBatch.SetCaption("A_bort");
+  BitBtnGenerateISOorBatch.SetCaption(_("A_bort"));
   BitBtnGenerateISOorBatch.set_sensitive(true);
   abort_guard_.Arm();
   // Enter in the label field started the build; another Enter must not abort it.
   unset_default();
-  StatusBar.SetText(0, "Generating ISO...");
+  StatusBar.SetText(0, _("Generating ISO..."));
   ProgressBar.set_fraction(0.0);
   ClearResult();
   if (CommandLineMode) {
@@ -1201,11 +1220,12 @@ void TFormPellion::RunBuild() {
     const bool aborted_before_read = GetStatus() == TStatus::Aborted;
     ImageReadHooks reading;
     reading.stopped = [this, aborted_before_read] { return !aborted_before_read && GetStatus() == TStatus::Aborted; };
-    const std::string doing = CheckBoxVerify.get_active() ? "Verifying \u2026 " : "Computing the checksum\u2026 ";
+    // TRANSLATORS: %1 is a percentage, shown on the progress bar.
+    const std::string doing = CheckBoxVerify.get_active() ? _("Verifying \u2026 %1 %%") : _("Computing the checksum\u2026 %1 %%");
     reading.progress = [this, doing](int percent) {
       InvokeOnGuiThread([this, doing, percent] {
         ProgressBar.set_fraction(percent / 100.0);
-        ProgressBar.set_text(doing + std::to_string(percent) + " %");
+        ProgressBar.set_text(Composed(doing.c_str(), percent));
       });
     };
     RunBesideWindow([&] { report = build.Finish(&ProcessThread->Build, reading); });
@@ -1226,7 +1246,7 @@ void TFormPellion::RunBuild() {
   // The last percentage would read as a build that is only paused.
   if (report.outcome == BuildOutcome::Aborted) ClearProgress();
   ShowResult(report);
-  BitBtnGenerateISOorBatch.SetCaption("_Generate ISO");
+  BitBtnGenerateISOorBatch.SetCaption(_("_Generate ISO"));
   set_default(BitBtnGenerateISOorBatch);
   SetStatus(TStatus::Idle);
   GroupBoxSettings.set_sensitive(true);
@@ -1307,15 +1327,15 @@ bool TFormPellion::RunBuildChecks(BuildFacts facts, std::vector<BuildCheck>* fai
   GroupBoxSettings.set_sensitive(false);
   GroupBoxBoot.set_sensitive(false);
   PanelTop.set_sensitive(false);
-  BitBtnGenerateISOorBatch.SetCaption("A_bort");
+  BitBtnGenerateISOorBatch.SetCaption(_("A_bort"));
   abort_guard_.Arm();
   unset_default();
-  StatusBar.SetText(0, "Checking...");
+  StatusBar.SetText(0, _("Checking..."));
   RunChecksBesideWindow([&](const std::function<bool()>& stopped) {
     facts.stopped = stopped;
     *failed = FailedChecks(facts);
   });
-  BitBtnGenerateISOorBatch.SetCaption("_Generate ISO");
+  BitBtnGenerateISOorBatch.SetCaption(_("_Generate ISO"));
   BitBtnGenerateISOorBatch.set_sensitive(true);
   set_default(BitBtnGenerateISOorBatch);
   GroupBoxSettings.set_sensitive(true);
@@ -1344,7 +1364,7 @@ bool TFormPellion::ApplySettingChange(const BuildCheck& check) {
   switch (check.change) {
     case SettingChange::SourceFolder:
       // The output and the label stay; what is built is counted first, as a chosen folder is.
-      if (!RunScan(check.new_folder, "Calc folder size ...")) return false;
+      if (!RunScan(check.new_folder, _("Calc folder size ..."))) return false;
       EditISOLabel.set_sensitive(true);
       BitBtnGenerateISOorBatch.set_sensitive(true);
       break;
@@ -1422,7 +1442,9 @@ void TFormPellion::ButtonOpenFolderClick() {
   g_object_unref(context);
   if (failure.empty()) return;
   if (failure.back() != '.') failure += ".";
-  const std::string what = "The image's folder " + Quoted(DisplayText(folder)) + " could not be shown in a file manager.";
+  // TRANSLATORS: %1 is the folder's path, quoted.
+  const std::string what = Composed(_("The image's folder %1 could not be shown in a file manager."),
+                                    Quoted(DisplayText(folder)));
   Gtk::MessageDialog box(*this, what, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
   box.set_title(kProgramTitle);
   box.set_secondary_text(DisplayText(failure));
@@ -1452,16 +1474,16 @@ void TFormPellion::FormActivate() {
   SetFolderPath(p[0]);
   SetOutputPath(p[1]);
   EditISOLabel.set_text(DisplayText(p[2]));
-  StatusBar.SetText(1, kSubfoldersPrefix + DisplayText(p[3]));
-  StatusBar.SetText(2, kFilesPrefix + DisplayText(p[4]));
-  StatusBar.SetText(3, kSizePrefix + DisplayText(p[5]));
+  StatusBar.SetText(1, _(kSubfoldersPrefix) + DisplayText(p[3]));
+  StatusBar.SetText(2, _(kFilesPrefix) + DisplayText(p[4]));
+  StatusBar.SetText(3, _(kSizePrefix) + DisplayText(p[5]));
   if (p[6] == "None") {
     CheckBoxUseJoliet.set_active(false);
   } else {
     CheckBoxUseJoliet.set_active(true);
     ComboBoxCharsets.SetText(p[6]);
   }
-  BitBtnGenerateISOorBatch.SetCaption("_Generate ISO");
+  BitBtnGenerateISOorBatch.SetCaption(_("_Generate ISO"));
   BitBtnGenerateISOorBatchClick();
 }
 
@@ -1473,13 +1495,21 @@ namespace {
 std::string Cut(const Glib::ustring& text, size_t count) {
   return text.size() <= count ? std::string() : std::string(text.substr(count));
 }
+
+// The count behind a panel's caption, cut where the C locale's caption is cut after
+// c_cut characters (12, 8 and 11: the first keeps the blank before its count), so
+// that the script holds the same values in every language.
+std::string CutCaption(const Glib::ustring& text, const char* caption, size_t c_cut) {
+  const size_t left_of_caption = Glib::ustring(caption).size() - c_cut;
+  return Cut(text, Glib::ustring(_(caption)).size() - left_of_caption);
+}
 }  // namespace
 
 void TFormPellion::BitBtnAddJobClick() {
   JobRecord job;
-  job.folders = Cut(StatusBar.Text(1), 12);
-  job.files = Cut(StatusBar.Text(2), 8);
-  job.size = Cut(StatusBar.Text(3), 11);
+  job.folders = CutCaption(StatusBar.Text(1), kSubfoldersPrefix, 12);
+  job.files = CutCaption(StatusBar.Text(2), kFilesPrefix, 8);
+  job.size = CutCaption(StatusBar.Text(3), kSizePrefix, 11);
   job.input = folder_path_;
   job.output = output_path_;
   job.label = EditISOLabel.get_text();
@@ -1496,7 +1526,7 @@ void TFormPellion::BitBtnAddJobClick() {
 void TFormPellion::BitBtnRemoveJobClick() {
   const int selected = ListViewJobs.SelectedIndex();
   if (selected < 0)
-    ShowMessage(*this, "Select a job");
+    ShowMessage(*this, _("Select a job"));
   else
     ListViewJobs.Delete(selected);
   ListViewJobs.ClearSelection();
@@ -1525,7 +1555,7 @@ void TFormPellion::ListViewJobsDeletion() {
 
 void TFormPellion::WriteBatch() {
   // Choosing an existing script appends to it: nothing is replaced, nothing to confirm.
-  const std::string chosen = AskSaveName(*this, "Save file as", "*.sh", remembered_script_, HomeFolder());
+  const std::string chosen = AskSaveName(*this, _("Save file as"), "*.sh", remembered_script_, HomeFolder());
   if (chosen.empty()) return;
   const std::string path = WithDefaultExtension(chosen, ".sh");
   remembered_script_ = path;
@@ -1533,11 +1563,11 @@ void TFormPellion::WriteBatch() {
   std::vector<JobRecord> jobs;
   for (int i = 0; i < ListViewJobs.Count(); ++i) jobs.push_back(ListViewJobs.Row(i));
   WriteScript(path, ExecutableDir(), jobs);
-  StatusBar.SetText(0, "Generated Batch");
+  StatusBar.SetText(0, _("Generated Batch"));
 
-  Gtk::MessageDialog question(*this, "Do you wish to Execute now this batch job?\nBy pressing Yes Pellion will close",
+  Gtk::MessageDialog question(*this, _("Do you wish to Execute now this batch job?\nBy pressing Yes Pellion will close"),
                               false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
-  question.set_title("Question");
+  question.set_title(_("Question"));
   question.set_default_response(Gtk::RESPONSE_YES);
   const int answer = question.run();
   question.hide();

@@ -6,9 +6,12 @@
 
 #include "charsets.h"
 #include "discfit.h"
+#include "displaytext.h"
 #include "resources.h"
 #include "screenscale.h"
 #include "sizeformat.h"
+
+#include <glibmm/i18n.h>
 
 namespace {
 // Width of the four status panels; the last one takes what is left.
@@ -83,6 +86,8 @@ TGlyphButton::TGlyphButton(const Glib::ustring& caption, const char* picture, bo
   add(*align);
   SetCaption(caption);
 }
+
+bool TGlyphButton::Shows(const Glib::ustring& caption) const { return caption_ == WithoutMnemonic(caption); }
 
 void TGlyphButton::SetCaption(const Glib::ustring& caption) {
   caption_ = WithoutMnemonic(caption);
@@ -197,18 +202,23 @@ TDiscMeter::TDiscMeter() {
   set_fraction(0.0);  // makes the value a screen reader reads (see the main window's bar)
   AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(gobj()));
   atk_object_set_role(accessible, ATK_ROLE_LEVEL_BAR);
-  SetAccessibleName(*this, "Image size");
+  SetAccessibleName(*this, _("Image size"));
 }
 
-void TDiscMeter::ShowEstimate(int64_t bytes) { Show(bytes, "Estimated image size", "about " + BinarySize(bytes)); }
+void TDiscMeter::ShowEstimate(int64_t bytes) {
+  // TRANSLATORS: %1 is a size such as "4.2 GiB".
+  Show(bytes, _("Estimated image size"), Composed(_("about %1"), BinarySize(bytes)));
+}
 
-void TDiscMeter::ShowImage(int64_t bytes) { Show(bytes, "Image size", FormatCount(bytes) + " bytes"); }
+void TDiscMeter::ShowImage(int64_t bytes) { Show(bytes, _("Image size"), ByteCount(bytes)); }
 
 void TDiscMeter::Show(int64_t bytes, const std::string& what, const std::string& size) {
   const DiscFit fit = FitOnMedia(bytes);
   set_fraction(fit.fraction);
   set_text(fit.line);
-  const std::string told = what + ": " + size + ", " + fit.fits;
+  // TRANSLATORS: %1 says what the size is ("Image size"), %2 the size, %3 on which discs
+  // the image fits.
+  const std::string told = Composed(_("%1: %2, %3"), what, size, fit.fits);
   set_tooltip_text(told + "\n" + fit.tooltip);
   SetAccessibleDescription(*this, told);
   show();

@@ -15,6 +15,9 @@ class TGlyphButton : public Gtk::Button {
   TGlyphButton(const Glib::ustring& caption, const char* picture, bool bold = false);
   // The caption as it reads, without the mnemonic mark.
   Glib::ustring Caption() const { return caption_; }
+  // Whether the button shows this caption, given with or without its mnemonic mark:
+  // handlers compare with the translated caption they set.
+  bool Shows(const Glib::ustring& caption) const;
   void SetCaption(const Glib::ustring& caption);
 
  private:

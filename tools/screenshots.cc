@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Takes the screenshots of docs/ from the real window under a private Xvfb, at 96 dpi
-// and, as a desktop set to larger text has it, at 144 dpi:
+// and, as a desktop set to larger text has it, at 144 dpi, in the language of LANG
+// (with PELLION_LOCALEDIR set to a build folder's "locale"):
 //   screenshots <output folder>
 #include <gtkmm.h>
 #include <sys/stat.h>
@@ -12,14 +13,18 @@
 #include <string>
 
 #include "bootfixture.h"
+#include "displaytext.h"
 #include "gtk_test_kit.h"
 #include "ThreadProcess.h"
 #include "guicall.h"
 #include "settingsvalues.h"
 #include "outcomebox.h"
 #include "progressshow.h"
+#include "translation.h"
 #include "unitcharsetinfo.h"
 #include "unitmain.h"
+
+#include <glibmm/i18n.h>
 
 using namespace testkit;
 
@@ -81,6 +86,8 @@ int main(int argc, char** argv) {
   }
   out_dir = argv[1];
   if (argc < 3) return ShotsAtEachResolution(argv[0]);
+  // In the language of LANG, from the catalogues PELLION_LOCALEDIR names.
+  StartTranslations();
   const int dpi = std::atoi(argv[2]);
   if (dpi != 96) suffix = "-" + std::to_string(dpi) + "dpi";
   XvfbGuard xvfb("1600x1200x24");
@@ -169,7 +176,7 @@ int main(int argc, char** argv) {
         if (!building_shot) Shot("building", form);
         building_shot = true;
         // The second line has come and the text has caught up: the time left shows.
-        if (form.ProgressBar.get_text().find("left") == std::string::npos) return true;
+        if (form.ProgressBar.get_text().find("\u2014") == std::string::npos) return true;
         Shot("progress", form);
         form.BitBtnGenerateISOorBatch.clicked();  // abort
         return false;
@@ -208,7 +215,7 @@ int main(int argc, char** argv) {
             })
       .Arm(20000);
   ShowOutcomeBox(form, Gtk::MESSAGE_ERROR,
-                 "mkisofs failed with exit status " + std::to_string(WEXITSTATUS(status)) + ".",
+                 Composed(_("mkisofs failed with exit status %1"), WEXITSTATUS(status)) + ".",
                  ToolMessages(log, log, log.size()), log);
 
   // A plain build with the real tool: the row under the settings tells what it made.

@@ -4,6 +4,9 @@
 #include <glib.h>
 
 #include "bootcommand.h"
+#include "displaytext.h"
+
+#include <glibmm/i18n.h>
 
 BootChoice FirstBootChoice(const BootSetup& setup, IsoToolKind kind) {
   BootChoice choice;
@@ -15,7 +18,8 @@ BootChoice FirstBootChoice(const BootSetup& setup, IsoToolKind kind) {
 std::string BootLine(const BootSetup& setup, const BootChoice& choice) {
   if (!choice.like_image.empty()) {
     gchar* name = g_path_get_basename(choice.like_image.c_str());
-    const std::string line = std::string("Boots like ") + name;
+    // TRANSLATORS: %1 is an image's file name.
+    const std::string line = Composed(_("Boots like %1"), name);
     g_free(name);
     return line;
   }
@@ -29,9 +33,12 @@ std::string BootFilesText(const BootSetup& setup) {
     if (!text.empty()) text += '\n';
     text += what + path;
   };
-  add("BIOS loader: ", setup.bios_file);
-  add("EFI image: ", setup.efi_image);
-  add("Old boot catalog, replaced by a new one: ", setup.old_catalog);
+  // TRANSLATORS: a path inside the folder follows.
+  add(_("BIOS loader: "), setup.bios_file);
+  // TRANSLATORS: a path inside the folder follows.
+  add(_("EFI image: "), setup.efi_image);
+  // TRANSLATORS: a path inside the folder follows.
+  add(_("Old boot catalog, replaced by a new one: "), setup.old_catalog);
   return text;
 }
 
@@ -42,8 +49,8 @@ std::string BootProblemsText(const BootSetup& setup) {
 }
 
 std::string StickRefusal(const BootSetup& setup, const BootChoice& choice, IsoToolKind kind) {
-  if (!choice.bootable) return "Only a bootable image can boot from a USB stick";
-  if (!choice.like_image.empty()) return "The image it boots like decides whether it boots from a USB stick";
+  if (!choice.bootable) return _("Only a bootable image can boot from a USB stick");
+  if (!choice.like_image.empty()) return _("The image it boots like decides whether it boots from a USB stick");
   // The same reason the outcome gives for an image that boots from a disc only.
   return NoStickReason(setup, kind);
 }

@@ -13,6 +13,8 @@
 #include "displaytext.h"
 #include "paths.h"
 
+#include <glibmm/i18n.h>
+
 namespace {
 
 // The sectors of 512 bytes the BIOS loads of the boot file: Windows' etfsboot.com is
@@ -24,7 +26,7 @@ const char* LoadSectors(BiosLoader loader) { return loader == BiosLoader::Window
 bool TakesInfoTable(BiosLoader loader) { return loader == BiosLoader::Isolinux || loader == BiosLoader::Grub; }
 
 std::string WaysText(bool bios, bool uefi) {
-  if (bios && uefi) return "BIOS and UEFI";
+  if (bios && uefi) return _("BIOS and UEFI");
   return bios ? "BIOS" : "UEFI";
 }
 
@@ -38,16 +40,17 @@ std::string NoStickReason(const BootSetup& setup, IsoToolKind kind) {
   if (!setup.Found() || CanBootFromStick(setup, kind)) return std::string();
   if (kind == IsoToolKind::Xorrisofs) {
     switch (setup.bios_loader) {
-      case BiosLoader::Isolinux: return "isolinux's MBR is missing: install the isolinux package";
-      case BiosLoader::Grub: return "GRUB's MBR is missing: install grub-pc-bin";
-      case BiosLoader::WindowsSetup: return "no MBR starts a Windows setup from a stick";
+      case BiosLoader::Isolinux: return _("isolinux's MBR is missing: install the isolinux package");
+      case BiosLoader::Grub: return _("GRUB's MBR is missing: install grub-pc-bin");
+      case BiosLoader::WindowsSetup: return _("no MBR starts a Windows setup from a stick");
       case BiosLoader::None: break;
     }
     return std::string();
   }
   if (setup.bios_loader != BiosLoader::Isolinux)
-    return "isohybrid, which makes such an image boot from a stick, knows isolinux alone; xorrisofs needs no isohybrid";
-  return "isohybrid is missing: install syslinux-utils";
+    return _("isohybrid, which makes such an image boot from a stick, knows isolinux alone; xorrisofs needs no "
+             "isohybrid");
+  return _("isohybrid is missing: install syslinux-utils");
 }
 
 BootPlan PlanBoot(const BuildOptions& choice) {
@@ -62,7 +65,8 @@ BootPlan PlanBoot(const BuildOptions& choice) {
   // Schily's mkisofs has no -e: it writes the BIOS entry alone.
   const bool uefi = setup.Uefi() && kind != IsoToolKind::Cdrtools;
   if (!bios && !uefi) {
-    plan.how = "does not boot: this mkisofs can't write the UEFI entry (-e), xorriso's can";
+    // TRANSLATORS: follows the image's name or "ISO Generated:".
+    plan.how = _("does not boot: this mkisofs can't write the UEFI entry (-e), xorriso's can");
     return plan;
   }
   const bool stick = choice.boot.usb && CanBootFromStick(setup, kind);
@@ -105,12 +109,17 @@ BootPlan PlanBoot(const BuildOptions& choice) {
     plan.isohybrid_uefi = uefi;
   }
 
-  plan.how = "boots by " + WaysText(bios, uefi) + ", from a disc";
+  // TRANSLATORS: these follow the image's name or "ISO Generated:"; %1 is "BIOS", "UEFI"
+  // or "BIOS and UEFI".
   if (stick)
-    plan.how += " and a USB stick";
+    plan.how = Composed(_("boots by %1, from a disc and a USB stick"), WaysText(bios, uefi));
   else if (choice.boot.usb)
-    plan.how += " only: " + NoStickReason(setup, kind);
-  if (setup.Uefi() && !uefi) plan.how += "; not by UEFI: this mkisofs can't write its entry (-e), xorriso's can";
+    // TRANSLATORS: %2 says why the image can't boot from a USB stick.
+    plan.how = Composed(_("boots by %1, from a disc only: %2"), WaysText(bios, uefi), NoStickReason(setup, kind));
+  else
+    plan.how = Composed(_("boots by %1, from a disc"), WaysText(bios, uefi));
+  if (setup.Uefi() && !uefi)
+    plan.how += "; " + std::string(_("not by UEFI: this mkisofs can't write its entry (-e), xorriso's can"));
   return plan;
 }
 
@@ -124,7 +133,8 @@ bool BootFileCopy::Make(const std::string& original, std::string* error) {
   // A folder of mode 0700: nobody else can put anything in the copy's place.
   gchar* folder = g_dir_make_tmp("pellion-boot-XXXXXX", &failure);
   if (!folder) {
-    *error = std::string("Can't make a private copy of the boot file: ") + failure->message + ".";
+    // TRANSLATORS: %1 is the system's reason.
+    *error = Composed(_("Can't make a private copy of the boot file: %1."), failure->message);
     g_error_free(failure);
     return false;
   }
@@ -144,7 +154,8 @@ bool BootFileCopy::Make(const std::string& original, std::string* error) {
   const int reason = errno;
   if (out >= 0 && close(out) != 0) copied = false;
   if (in >= 0) close(in);
-  if (!copied) *error = "Can't make a private copy of " + Quoted(original) + ": " + std::strerror(reason) + ".";
+  // TRANSLATORS: %1 is a path in quotes, %2 the system's reason.
+  if (!copied) *error = Composed(_("Can't make a private copy of %1: %2."), Quoted(original), std::strerror(reason));
   return copied;
 }
 
@@ -171,12 +182,13 @@ std::string RunIsohybrid(const BootPlan& plan, const std::string& image) {
   g_free(output);
   g_free(errors);
   if (!ran) {
-    const std::string reason = std::string("isohybrid could not be started: ") + failure->message + ".";
+    // TRANSLATORS: %1 is the system's reason.
+    const std::string reason = Composed(_("isohybrid could not be started: %1."), failure->message);
     g_error_free(failure);
     return reason;
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::string();
-  std::string reason = "isohybrid could not make the image boot from a USB stick";
-  reason += said.empty() ? std::string(".") : ": " + said;
-  return reason;
+  // TRANSLATORS: %1 is what isohybrid said.
+  return said.empty() ? std::string(_("isohybrid could not make the image boot from a USB stick."))
+                      : Composed(_("isohybrid could not make the image boot from a USB stick: %1"), said);
 }

@@ -14,6 +14,8 @@
 #include "displaytext.h"
 #include "paths.h"
 
+#include <glibmm/i18n.h>
+
 namespace {
 
 const char* const kXorriso = "xorriso";
@@ -218,10 +220,12 @@ BootImageStamp StampOf(const struct stat& st) {
 // Why image can't be read as a file, with the system's reason; "" when it can.
 std::string UnreadableReason(const std::string& image, BootImageStamp* stamp) {
   struct stat st;
-  if (stat(image.c_str(), &st) != 0) return Quoted(BaseName(image)) + " can't be read: " + strerror(errno) + ".";
-  if (!S_ISREG(st.st_mode)) return Quoted(BaseName(image)) + " is no image file.";
+  // TRANSLATORS: %1 is an image's name in quotes, %2 the system's reason.
+  if (stat(image.c_str(), &st) != 0) return Composed(_("%1 can't be read: %2."), Quoted(BaseName(image)), strerror(errno));
+  // TRANSLATORS: %1 is a file's name in quotes.
+  if (!S_ISREG(st.st_mode)) return Composed(_("%1 is no image file."), Quoted(BaseName(image)));
   const int fd = open(image.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Quoted(BaseName(image)) + " can't be read: " + strerror(errno) + ".";
+  if (fd < 0) return Composed(_("%1 can't be read: %2."), Quoted(BaseName(image)), strerror(errno));
   close(fd);
   *stamp = StampOf(st);
   return std::string();
@@ -234,8 +238,9 @@ std::string BootLikeUnavailable(const IsoTool& tool) {
   // The image's setup is made of xorrisofs' options: another tool builds it with xorrisofs.
   const bool builds = tool.kind == IsoToolKind::Xorrisofs || !FindProgram(kXorrisofs).empty();
   if (reads && builds) return std::string();
-  return "Boot like\xE2\x80\xA6 reads the image's boot setup with xorriso, which is not installed. Install the "
-         "package xorriso.";
+  // TRANSLATORS: "Boot like…" is the caption of the button in the main window.
+  return _("Boot like\xE2\x80\xA6 reads the image's boot setup with xorriso, which is not installed. Install the "
+           "package xorriso.");
 }
 
 IsoTool ToolForBootLike(const IsoTool& tool, const BootChoice& boot) {
@@ -254,7 +259,8 @@ BootLikeSetup ParseBootLike(const std::string& printed, const std::string& image
   setup.image = image;
   std::vector<std::vector<std::string>> lines;
   if (!ShellLines(printed, &lines)) {
-    setup.error = "xorriso's report on " + Quoted(BaseName(image)) + " can't be read: a quote is left open.";
+    // TRANSLATORS: %1 is an image's name in quotes.
+    setup.error = Composed(_("xorriso's report on %1 can't be read: a quote is left open."), Quoted(BaseName(image)));
     return setup;
   }
   for (const std::vector<std::string>& line : lines) {
@@ -285,7 +291,8 @@ BootLikeSetup ReadBootLike(const std::string& image) {
   try {
     Glib::spawn_sync("", argv, Glib::SpawnFlags(0), Glib::SlotSpawnChildSetup(), &printed, &messages, &status);
   } catch (const Glib::Error& e) {
-    setup.error = "xorriso could not be started: " + std::string(e.what()) + ".";
+    // TRANSLATORS: %1 is the system's reason.
+    setup.error = Composed(_("xorriso could not be started: %1."), e.what());
     return setup;
   }
   const std::string name = Quoted(BaseName(path));
@@ -300,14 +307,17 @@ BootLikeSetup ReadBootLike(const std::string& image) {
   // in the ISO filesystem"): a setup with a part missing would not boot either.
   const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!exited || messages.find("No ISO 9660 image") != std::string::npos) {
-    setup.error = "xorriso can't read the boot setup of " + name + ": " +
-                  (reasons.empty() ? "it ended with status " + std::to_string(status) + "." : reasons);
+    // TRANSLATORS: %1 is an image's name in quotes, %2 xorriso's reasons, or the next text.
+    setup.error = Composed(_("xorriso can't read the boot setup of %1: %2"), name,
+                           // TRANSLATORS: %1 is a number.
+                           reasons.empty() ? Composed(_("it ended with status %1."), status) : reasons);
     return setup;
   }
   BootLikeSetup parsed = ParseBootLike(printed, path);
   parsed.stamp = setup.stamp;
   if (parsed.error.empty() && parsed.arguments.empty())
-    parsed.error = name + " does not boot: xorriso finds no boot setup in it.";
+    // TRANSLATORS: %1 is an image's name in quotes.
+    parsed.error = Composed(_("%1 does not boot: xorriso finds no boot setup in it."), name);
   // The image may have changed while xorriso read it.
   if (parsed.error.empty()) parsed.error = BootLikeImageChanged(parsed);
   return parsed;
@@ -322,11 +332,15 @@ std::string BootLikeImageChanged(const BootLikeSetup& setup) {
   struct stat st;
   const std::string name = Quoted(BaseName(setup.image));
   if (stat(setup.image.c_str(), &st) != 0)
-    return name + " is gone (" + strerror(errno) + "); its boot setup is read from it during the build. Put it back, "
-           "or choose it again with Boot like\xE2\x80\xA6.";
+    // TRANSLATORS: %1 is an image's name in quotes, %2 the system's reason.
+    return Composed(_("%1 is gone (%2); its boot setup is read from it during the build. Put it back, or choose it "
+                      "again with Boot like\xE2\x80\xA6."),
+                    name, strerror(errno));
   if (!(StampOf(st) == setup.stamp))
-    return name + " has changed since its boot setup was read; the build reads parts of it as they were. Choose it "
-           "again with Boot like\xE2\x80\xA6.";
+    // TRANSLATORS: %1 is an image's name in quotes.
+    return Composed(_("%1 has changed since its boot setup was read; the build reads parts of it as they were. Choose "
+                      "it again with Boot like\xE2\x80\xA6."),
+                    name);
   return std::string();
 }
 

@@ -16,6 +16,9 @@
 #include <unordered_map>
 
 #include "childprocess.h"
+#include "displaytext.h"
+
+#include <glibmm/i18n.h>
 
 namespace {
 
@@ -215,26 +218,31 @@ void CheckBiosFile(const std::string& folder, NoCaseLookup& lookup, BootSetup& s
     case BiosLoader::Isolinux: {
       const std::string start = FileStart(path, kIsolinuxStart);
       if (!IsIsolinux(start)) {
-        setup.problems.push_back(setup.bios_file +
-                                 " is not an isolinux boot loader: put the isolinux.bin of the isolinux package in its "
-                                 "place.");
+        // TRANSLATORS: %1 is a path inside the folder.
+        setup.problems.push_back(Composed(_("%1 is not an isolinux boot loader: put the isolinux.bin of the isolinux "
+                                            "package in its place."),
+                                          setup.bios_file));
       } else if (NeedsLdlinux(start) && lookup.File(FolderOf(setup.bios_file) + "ldlinux.c32").empty()) {
-        setup.problems.push_back("ldlinux.c32 is missing beside " + setup.bios_file +
-                                 ": copy it there from the syslinux package of the same version.");
+        // TRANSLATORS: %1 is a path inside the folder.
+        setup.problems.push_back(Composed(_("ldlinux.c32 is missing beside %1: copy it there from the syslinux "
+                                            "package of the same version."),
+                                          setup.bios_file));
       }
       break;
     }
     case BiosLoader::Grub:
       if (!IsGrubEltorito(FileStart(path, kCdbootSize)))
-        setup.problems.push_back(setup.bios_file +
-                                 " is not GRUB's El Torito boot image: make it again with grub-mkimage -O "
-                                 "i386-pc-eltorito.");
+        // TRANSLATORS: %1 is a path inside the folder.
+        setup.problems.push_back(Composed(_("%1 is not GRUB's El Torito boot image: make it again with grub-mkimage "
+                                            "-O i386-pc-eltorito."),
+                                          setup.bios_file));
       break;
     case BiosLoader::WindowsSetup:
       if (!LooksLikeBootCode(FileStart(path, kSector)))
-        setup.problems.push_back(setup.bios_file +
-                                 " is not the boot sector of a Windows setup: copy etfsboot.com from the setup disc "
-                                 "again.");
+        // TRANSLATORS: %1 is a path inside the folder.
+        setup.problems.push_back(Composed(_("%1 is not the boot sector of a Windows setup: copy etfsboot.com from the "
+                                            "setup disc again."),
+                                          setup.bios_file));
       break;
     case BiosLoader::None:
       break;
@@ -267,8 +275,10 @@ BootSetup FindBootSetup(const std::string& folder, NoCaseLookup& lookup) {
   }
   CheckBiosFile(folder, lookup, setup);
   if (setup.Uefi() && !IsFatFileSystem(FileStart(folder + setup.efi_image, kSector)))
-    setup.problems.push_back(setup.efi_image + " is no FAT file system, so no computer can boot by UEFI from it: " +
-                             "put the EFI system image of the folder's original in its place.");
+    // TRANSLATORS: %1 is a path inside the folder.
+    setup.problems.push_back(Composed(_("%1 is no FAT file system, so no computer can boot by UEFI from it: put the "
+                                        "EFI system image of the folder's original in its place."),
+                                      setup.efi_image));
   return setup;
 }
 
@@ -311,9 +321,9 @@ bool MayBeginBootPath(const char* name) {
 }
 
 std::string BootsByText(const BootSetup& setup) {
-  if (setup.Bios() && setup.Uefi()) return "Boots by BIOS and UEFI";
-  if (setup.Bios()) return "Boots by BIOS";
-  if (setup.Uefi()) return "Boots by UEFI";
+  if (setup.Bios() && setup.Uefi()) return _("Boots by BIOS and UEFI");
+  if (setup.Bios()) return _("Boots by BIOS");
+  if (setup.Uefi()) return _("Boots by UEFI");
   return "";
 }
 

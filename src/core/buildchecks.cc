@@ -14,6 +14,10 @@
 #include "purposechecks.h"
 #include "sizeformat.h"
 
+#include <libintl.h>
+
+#include <glibmm/i18n.h>
+
 const char* const kLimitedSizeArgument = "-allow-limited-size";
 
 namespace {
@@ -21,9 +25,7 @@ namespace {
 // How many paths a box lists before it says how many more there are.
 constexpr size_t kListedPaths = 5;
 
-std::string Counted(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
+unsigned long PluralOf(int64_t n) { return static_cast<unsigned long>(n); }
 
 
 // One path a line, and a last line for those not listed.
@@ -32,10 +34,11 @@ std::string PathList(const std::vector<std::string>& paths, int64_t total) {
 }
 
 BuildCheck LabelCheck(const BuildFacts& facts) {
+  // TRANSLATORS: %1 is the label's length in bytes, %2 the most an ISO 9660 label holds (32).
   BuildCheck check{CheckId::LabelTooLong, CheckKind::Refuse,
-                   "The volume label is " + std::to_string(facts.label.size()) +
-                       " bytes long; an ISO 9660 label holds at most " + std::to_string(kLabelByteLimit) + ".",
-                   "Letters outside ASCII take two or more bytes each.", ""};
+                   Composed(_("The volume label is %1 bytes long; an ISO 9660 label holds at most %2."),
+                            facts.label.size(), kLabelByteLimit),
+                   _("Letters outside ASCII take two or more bytes each."), ""};
   check.job_text = check.add_text = check.text;
   return check;
 }
@@ -43,27 +46,36 @@ BuildCheck LabelCheck(const BuildFacts& facts) {
 // Names the files too large for ISO 9660: the one, or how many and the largest; its
 // size in the unit of the limit, which is a power of two.
 std::string HugeFilesSentence(const FolderNotes& notes) {
-  const std::string largest = Quoted(notes.largest_path) + " (" + BinarySize(notes.largest_size) +
-                              (notes.largest_size > kIsoFileSizeLimit ? ", over" : ", at") +
-                              " the limit of 4 GiB \u2212 1 byte)";
-  if (notes.big_files == 1) return "The file " + largest + " is too large for ISO 9660.";
-  return std::to_string(notes.big_files) + " files are too large for ISO 9660; the largest is " + largest + ".";
+  // TRANSLATORS: %1 is a file's path in quotes, %2 its size.
+  const std::string largest = Composed(notes.largest_size > kIsoFileSizeLimit
+                                           ? _("%1 (%2, over the limit of 4 GiB \u2212 1 byte)")
+                                           : _("%1 (%2, at the limit of 4 GiB \u2212 1 byte)"),
+                                       Quoted(notes.largest_path), BinarySize(notes.largest_size));
+  // TRANSLATORS: %1 is a file's path and size.
+  if (notes.big_files == 1) return Composed(_("The file %1 is too large for ISO 9660."), largest);
+  // TRANSLATORS: %1 counts the files (two or more), %2 is the largest one's path and size.
+  return Composed(ngettext("%1 file is too large for ISO 9660; the largest is %2.",
+                           "%1 files are too large for ISO 9660; the largest is %2.", PluralOf(notes.big_files)),
+                  notes.big_files, largest);
 }
 
 BuildCheck HugeFilesCheck(const BuildFacts& facts) {
-  const bool one = facts.notes.big_files == 1;
-  const char* const them = one ? "it" : "them";
+  const unsigned long n = PluralOf(facts.notes.big_files);
   BuildCheck check{CheckId::HugeFiles, CheckKind::AskYesCancel,
-                   one ? "Add UDF so that this file keeps its full size?"
-                       : "Add UDF so that these files keep their full size?",
-                   HugeFilesSentence(facts.notes) + "\nSystems that read only the ISO 9660 or Joliet names will show " +
-                       them + " with a reduced size.",
+                   ngettext("Add UDF so that this file keeps its full size?",
+                            "Add UDF so that these files keep their full size?", n),
+                   HugeFilesSentence(facts.notes) + "\n" +
+                       ngettext("Systems that read only the ISO 9660 or Joliet names will show it with a reduced size.",
+                                "Systems that read only the ISO 9660 or Joliet names will show them with a reduced "
+                                "size.",
+                                n),
                    kLimitedSizeArgument};
-  check.job_text = HugeFilesSentence(facts.notes) + " A job can't be asked whether to add UDF for " + them +
-                   "; build this folder from the window.";
-  check.add_text = HugeFilesSentence(facts.notes) +
-                   " A script line can't answer the question whether to add UDF for them, so this job is not added;"
-                   " build this folder with Enable jobs off.";
+  check.job_text = HugeFilesSentence(facts.notes) + " " +
+                   ngettext("A job can't be asked whether to add UDF for it; build this folder from the window.",
+                            "A job can't be asked whether to add UDF for them; build this folder from the window.", n);
+  check.add_text = HugeFilesSentence(facts.notes) + " " +
+                   _("A script line can't answer the question whether to add UDF for them, so this job is not added;"
+                     " build this folder with Enable jobs off.");
   return check;
 }
 
@@ -77,28 +89,37 @@ std::vector<std::string> UnreadablePaths(const FolderNotes& n) {
 
 BuildCheck UnreadableCheck(const BuildFacts& facts) {
   const FolderNotes& n = facts.notes;
+  const std::string files = Composed(ngettext("%1 file", "%1 files", PluralOf(n.unreadable_files)), n.unreadable_files);
+  const std::string folders =
+      Composed(ngettext("%1 folder", "%1 folders", PluralOf(n.unopened_folders)), n.unopened_folders);
   std::string what;
-  if (n.unreadable_files > 0) what = Counted(n.unreadable_files, "file", "files");
-  if (n.unreadable_files > 0 && n.unopened_folders > 0) what += " and ";
-  if (n.unopened_folders > 0) what += Counted(n.unopened_folders, "folder", "folders");
+  // TRANSLATORS: %1 is "2 files", %2 "1 folder".
+  if (n.unreadable_files > 0 && n.unopened_folders > 0) what = Composed(_("%1 and %2"), files, folders);
+  else what = n.unreadable_files > 0 ? files : folders;
   return {CheckId::Unreadable, CheckKind::AskBuildAnyway,
-          what + " can't be read and will be left out of the image:",
+          // TRANSLATORS: %1 is "2 files", "1 folder" or "2 files and 1 folder"; the form
+          // is chosen by how many files and folders there are together.
+          Composed(ngettext("%1 can't be read and will be left out of the image:",
+                            "%1 can't be read and will be left out of the image:",
+                            PluralOf(n.unreadable_files + n.unopened_folders)),
+                   what),
           PathList(UnreadablePaths(n), n.unreadable_files + n.unopened_folders), ""};
 }
 
 BuildCheck LongNamesCheck(const BuildFacts& facts) {
   const FolderNotes& n = facts.notes;
-  const std::string limit = std::to_string(kJolietNameLimit);
-  const std::string text =
-      n.long_names == 1
-          ? "1 name is longer than the " + limit + " characters that Joliet holds; Windows will see it cut:"
-          : std::to_string(n.long_names) + " names are longer than the " + limit +
-                " characters that Joliet holds; Windows will see them cut:";
+  // TRANSLATORS: %1 counts the names, %2 is the most characters a Joliet name holds (64).
+  const std::string text = Composed(ngettext("%1 name is longer than the %2 characters that Joliet holds; Windows will "
+                                             "see it cut:",
+                                             "%1 names are longer than the %2 characters that Joliet holds; Windows "
+                                             "will see them cut:",
+                                             PluralOf(n.long_names)),
+                                    n.long_names, kJolietNameLimit);
   // What Windows shows of the first one, as the tool writes it.
   const std::string path = n.long_name_paths.empty() ? std::string() : n.long_name_paths.front();
   const std::string first = BaseName(path);
   std::string shown = first.substr(0, JolietHeadBytes(first.data(), first.size(), FolderNotes::kJolietNameLimit));
-  std::string how = ", without what follows, the extension too.";
+  std::string how = _("%1, without what follows, the extension too.");
   if (facts.long_names_keep_extension) {
     struct stat st;
     const bool folder = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -107,74 +128,91 @@ BuildCheck LongNamesCheck(const BuildFacts& facts) {
     const std::string extension = dot == std::string::npos ? "" : first.substr(dot);
     const std::string kept = shown.substr(std::min(shown.size(), shown.rfind('.')));
     if (extension.size() > 1 && kept == extension)
-      how = ": xorrisofs keeps the extension and cuts the name before it.";
+      how = _("%1: xorrisofs keeps the extension and cuts the name before it.");
     else if (extension.size() > 1 && kept.size() > 1 && extension.compare(0, kept.size(), kept) == 0)
-      how = ": xorrisofs keeps the start of the extension and cuts the name before it.";
+      how = _("%1: xorrisofs keeps the start of the extension and cuts the name before it.");
     else
-      how = ", without what follows.";
+      how = _("%1, without what follows.");
   }
   return {CheckId::LongJolietNames, CheckKind::AskBuildAnyway, text,
-          PathList(n.long_name_paths, n.long_names) + "\nWindows shows " + (n.long_names == 1 ? "it" : "the first") +
-              " as " + Quoted(shown) + how,
+          PathList(n.long_name_paths, n.long_names) + "\n" +
+              // TRANSLATORS: %1 is the name as Windows shows it, in quotes. The sentence goes on
+              // with one of the texts that begin with "%1, without what follows" or "%1: xorrisofs".
+              Composed(how.c_str(), Composed(ngettext("Windows shows it as %1", "Windows shows the first as %1",
+                                                      PluralOf(n.long_names)),
+                                             Quoted(shown))),
           ""};
 }
 
 BuildCheck FreeSpaceCheck(const BuildFacts& facts) {
   return {CheckId::LowFreeSpace, CheckKind::AskBuildAnyway,
-          "The image needs about " + ReadableSize(facts.image_size) + "; the drive that holds it has " +
-              ReadableSize(facts.free_space) + " free.",
+          // TRANSLATORS: %1 and %2 are sizes.
+          Composed(_("The image needs about %1; the drive that holds it has %2 free."), ReadableSize(facts.image_size),
+                   ReadableSize(facts.free_space)),
           "", ""};
 }
 
 BuildCheck RoomOnlyInPlaceCheck(const BuildFacts& facts) {
   BuildCheck check{CheckId::RoomOnlyInPlace, CheckKind::AskReplaceInPlace,
-                   "The image needs about " + ReadableSize(facts.image_size) + "; the drive that holds it has " +
-                       ReadableSize(facts.free_space) + " free, enough only if the old " + Quoted(facts.output_name) +
-                       " goes first.",
-                   "Replace in place writes over the old image: if the build fails or is aborted, the old image is "
-                   "lost.",
+                   // TRANSLATORS: %1 and %2 are sizes, %3 the image's name in quotes.
+                   Composed(_("The image needs about %1; the drive that holds it has %2 free, enough only if the old "
+                              "%3 goes first."),
+                            ReadableSize(facts.image_size), ReadableSize(facts.free_space), Quoted(facts.output_name)),
+                   // TRANSLATORS: "Replace in place" is the caption of the box's button.
+                   _("Replace in place writes over the old image: if the build fails or is aborted, the old image is "
+                     "lost."),
                    ""};
-  check.job_text = "The drive has room for the new image only once the old one is gone: the job replaces " +
-                   Quoted(facts.output_name) + " in place, and a failed build loses the old image.";
+  // TRANSLATORS: %1 is the image's name in quotes.
+  check.job_text = Composed(_("The drive has room for the new image only once the old one is gone: the job replaces "
+                              "%1 in place, and a failed build loses the old image."),
+                            Quoted(facts.output_name));
   return check;
 }
 
 BuildCheck FolderTakesNoNewFileCheck(const BuildFacts& facts) {
   BuildCheck check{CheckId::FolderTakesNoNewFile, CheckKind::AskReplaceInPlace,
-                   "No new file can be made in the folder of " + Quoted(facts.output_name) + " (" +
-                       facts.in_place_only + "), so the image can only be written over the old one.",
-                   "Replace in place writes over the old image: if the build fails or is aborted, the old image is "
-                   "lost.",
+                   // TRANSLATORS: %1 is the image's name in quotes, %2 the system's reason.
+                   Composed(_("No new file can be made in the folder of %1 (%2), so the image can only be written "
+                              "over the old one."),
+                            Quoted(facts.output_name), facts.in_place_only),
+                   _("Replace in place writes over the old image: if the build fails or is aborted, the old image is "
+                     "lost."),
                    ""};
-  check.job_text = "No new file can be made in the folder of " + Quoted(facts.output_name) + " (" +
-                   facts.in_place_only + "): the job replaces it in place, and a failed build loses the old image.";
+  // TRANSLATORS: %1 is the image's name in quotes, %2 the system's reason.
+  check.job_text = Composed(_("No new file can be made in the folder of %1 (%2): the job replaces it in place, and a "
+                              "failed build loses the old image."),
+                            Quoted(facts.output_name), facts.in_place_only);
   return check;
 }
 
 // What a killed build left: the next build is the first to notice it, and it may hold
 // gigabytes.
 std::string LeftoversSentence(const BuildFacts& facts) {
-  const bool one = facts.leftovers.size() == 1;
-  return (one ? std::string("A build that was cut short left a hidden file of ")
-              : std::to_string(facts.leftovers.size()) + " builds that were cut short left hidden files of ") +
-         ReadableSize(facts.leftover_bytes) + " beside " + Quoted(facts.output_name) + ":";
+  // TRANSLATORS: %1 counts the builds, %2 is a size, %3 the image's name in quotes.
+  return Composed(ngettext("A build that was cut short left a hidden file of %2 beside %3:",
+                           "%1 builds that were cut short left hidden files of %2 beside %3:",
+                           static_cast<unsigned long>(facts.leftovers.size())),
+                  facts.leftovers.size(), ReadableSize(facts.leftover_bytes), Quoted(facts.output_name));
 }
 
 BuildCheck LeftoversCheck(const BuildFacts& facts) {
-  const bool one = facts.leftovers.size() == 1;
+  const unsigned long n = static_cast<unsigned long>(facts.leftovers.size());
   BuildCheck check{CheckId::Leftovers, CheckKind::AskChange, LeftoversSentence(facts),
                    PathList(facts.leftovers, static_cast<int64_t>(facts.leftovers.size())) + "\n" +
-                       (one ? "It is half an image that nothing uses. Remove it?"
-                            : "They are half images that nothing uses. Remove them?"),
+                       ngettext("It is half an image that nothing uses. Remove it?",
+                                "They are half images that nothing uses. Remove them?", n),
                    ""};
-  check.change_caption = "Remove";
-  check.keep_caption = one ? "Keep it" : "Keep them";
+  // TRANSLATORS: a button's caption; keep it short.
+  check.change_caption = _("Remove");
+  // TRANSLATORS: a button's caption; keep it short.
+  check.keep_caption = ngettext("Keep it", "Keep them", n);
   check.change = SettingChange::RemoveLeftovers;
   check.leftovers = facts.leftovers;
   check.job_text = LeftoversSentence(facts) + "\n" +
                    PathList(facts.leftovers, static_cast<int64_t>(facts.leftovers.size())) +
-                   (one ? "\nA job leaves it; remove it, " : "\nA job leaves them; remove them, ") +
-                   "or build once from the window, which asks.";
+                   "\n" +
+                   ngettext("A job leaves it; remove it, or build once from the window, which asks.",
+                            "A job leaves them; remove them, or build once from the window, which asks.", n);
   return check;
 }
 
@@ -182,16 +220,22 @@ BuildCheck LeftoversCheck(const BuildFacts& facts) {
 std::vector<BuildCheck> BootLikeChecks(const BuildFacts& facts) {
   std::vector<BuildCheck> checks;
   if (facts.boot_like_image.empty()) return checks;
-  const char* const what_to_do = "Choose another image with Boot like\u2026, or build without it.";
+  // TRANSLATORS: "Boot like…" is the caption of the button in the main window.
+  const std::string what_to_do = _("Choose another image with Boot like\u2026, or build without it.");
   if (!facts.boot_like_error.empty()) {
     checks.push_back({CheckId::BootLikeUnreadable, CheckKind::Refuse, facts.boot_like_error, what_to_do, ""});
   } else if (!facts.missing_boot_files.empty()) {
-    const bool one = facts.missing_boot_files.size() == 1;
+    const unsigned long n = static_cast<unsigned long>(facts.missing_boot_files.size());
     checks.push_back({CheckId::BootLikeMissingFiles, CheckKind::Refuse,
-                      "The boot setup of " + Quoted(BaseName(facts.boot_like_image)) + " names " +
-                          (one ? "a file" : "files") + " that the folder lacks:",
+                      // TRANSLATORS: %1 is an image's name in quotes.
+                      Composed(ngettext("The boot setup of %1 names a file that the folder lacks:",
+                                        "The boot setup of %1 names files that the folder lacks:", n),
+                               Quoted(BaseName(facts.boot_like_image))),
                       PathList(facts.missing_boot_files, static_cast<int64_t>(facts.missing_boot_files.size())) +
-                          "\nCopy " + (one ? "it" : "them") + " from the image into the folder. " + what_to_do,
+                          "\n" +
+                          ngettext("Copy it from the image into the folder.",
+                                   "Copy them from the image into the folder.", n) +
+                          " " + what_to_do,
                       ""});
   }
   return checks;
@@ -209,13 +253,14 @@ std::vector<BuildCheck> NameChecks(const BuildFacts& facts) {
   std::vector<BuildCheck> checks;
   if (!facts.joliet) return checks;
   if (facts.joliet_clash_fails && n.joliet_clashes > 0) {
-    const std::string limit = std::to_string(FolderNotes::kJolietNameLimit);
+    // TRANSLATORS: %1 counts the pairs of names, %2 is the most characters a Joliet name holds (64).
     checks.push_back({CheckId::JolietClash, CheckKind::Refuse,
-                      n.joliet_clashes == 1
-                          ? "Two names of one folder agree in their first " + limit +
-                                " characters, all that Joliet keeps; the build would fail. Rename one of them:"
-                          : std::to_string(n.joliet_clashes) + " pairs of names agree in their first " + limit +
-                                " characters, all that Joliet keeps; the build would fail. Rename one of each:",
+                      Composed(ngettext("Two names of one folder agree in their first %2 characters, all that Joliet "
+                                        "keeps; the build would fail. Rename one of them:",
+                                        "%1 pairs of names agree in their first %2 characters, all that Joliet keeps; "
+                                        "the build would fail. Rename one of each:",
+                                        PluralOf(n.joliet_clashes)),
+                               n.joliet_clashes, FolderNotes::kJolietNameLimit),
                       ClashList(n), ""});
   }
   if (n.outside_bmp_names > 0) {
@@ -223,11 +268,14 @@ std::vector<BuildCheck> NameChecks(const BuildFacts& facts) {
                                          static_cast<size_t>(n.outside_bmp_names), "\n");
     checks.push_back(
         {CheckId::BeyondBmpNames, CheckKind::AskBuildAnyway,
-         (n.outside_bmp_names == 1 ? std::string("1 name holds a character")
-                                   : std::to_string(n.outside_bmp_names) + " names hold characters") +
-             " that Joliet can't hold, such as an emoji:",
-         list + "\n\ngenisoimage ends the Joliet name before that character, and fails when another name of the "
-                "folder begins the same way; xorrisofs puts \u201c_\u201d in its place.",
+         // TRANSLATORS: %1 counts the names.
+         Composed(ngettext("%1 name holds a character that Joliet can't hold, such as an emoji:",
+                           "%1 names hold characters that Joliet can't hold, such as an emoji:",
+                           PluralOf(n.outside_bmp_names)),
+                  n.outside_bmp_names),
+         list + "\n\n" +
+             _("genisoimage ends the Joliet name before that character, and fails when another name of the "
+               "folder begins the same way; xorrisofs puts \u201c_\u201d in its place."),
          ""});
   }
   return checks;
@@ -237,14 +285,16 @@ std::vector<BuildCheck> NameChecks(const BuildFacts& facts) {
 BuildCheck BootProblemsCheck(const BuildFacts& facts) {
   const std::string list = BootProblemsText(facts.notes.boot);
   BuildCheck check{CheckId::BootProblems, CheckKind::AskChange,
-                   "The folder's boot setup can't boot as it is:",
+                   _("The folder's boot setup can't boot as it is:"),
                    list, ""};
-  check.change_caption = "Build without boot";
+  // TRANSLATORS: a button's caption.
+  check.change_caption = _("Build without boot");
   check.change = SettingChange::BootOff;
-  check.job_text = "The folder's boot setup can't boot, and a job builds it bootable:\n" + list +
-                   "\nMend it, or build without boot from the window.";
-  check.add_text = "The folder's boot setup can't boot, and a job builds it bootable, so this job is not added:\n" +
-                   list;
+  check.job_text = _("The folder's boot setup can't boot, and a job builds it bootable:") + std::string("\n") + list +
+                   "\n" + _("Mend it, or build without boot from the window.");
+  check.add_text =
+      _("The folder's boot setup can't boot, and a job builds it bootable, so this job is not added:") +
+      std::string("\n") + list;
   return check;
 }
 }  // namespace
@@ -260,10 +310,13 @@ void FitChecksToTool(IsoToolKind kind, BuildFacts* facts) {
 BuildCheck ChecksumFileCheck(const BuildFacts& facts) {
   const std::string name = Quoted(facts.other_checksum_file);
   BuildCheck check{CheckId::ChecksumFileTaken, CheckKind::AskYesCancel,
-                   name + " exists and is not a checksum file. Replace it?",
-                   "The image's SHA-256 is saved under this name; Yes replaces the file with it.", ""};
-  check.job_text = name + " exists and is not a checksum file; the job leaves it as it is. Name another output, "
-                   "or turn Checksum off.";
+                   // TRANSLATORS: %1 is a file's name in quotes.
+                   Composed(_("%1 exists and is not a checksum file. Replace it?"), name),
+                   _("The image's SHA-256 is saved under this name; Yes replaces the file with it."), ""};
+  // TRANSLATORS: %1 is a file's name in quotes; "Checksum" is the caption of a setting.
+  check.job_text = Composed(_("%1 exists and is not a checksum file; the job leaves it as it is. Name another output, "
+                              "or turn Checksum off."),
+                            name);
   check.add_text = check.job_text;
   return check;
 }

@@ -4,23 +4,28 @@
 #include "displaytext.h"
 #include "paths.h"
 
+#include <glibmm/i18n.h>
+
 bool MadeImage(BuildOutcome outcome) {
   return outcome == BuildOutcome::Generated || outcome == BuildOutcome::GeneratedWithWarnings;
 }
 
 const char* OutcomeText(BuildOutcome outcome) {
   switch (outcome) {
-    case BuildOutcome::Generated: return "ISO Generated";
-    case BuildOutcome::GeneratedWithWarnings: return "ISO Generated with warnings";
-    case BuildOutcome::Failed: return "ISO Failed";
-    case BuildOutcome::Aborted: return "ISO Aborted";
+    case BuildOutcome::Generated: return _("ISO Generated");
+    case BuildOutcome::GeneratedWithWarnings: return _("ISO Generated with warnings");
+    case BuildOutcome::Failed: return _("ISO Failed");
+    case BuildOutcome::Aborted: return _("ISO Aborted");
   }
   return "";
 }
 
 std::string StatusText(const BuildReport& report) {
   const std::string outcome = OutcomeText(report.outcome);
-  return MadeImage(report.outcome) && !report.boots.empty() ? outcome + ": " + report.boots : outcome;
+  // TRANSLATORS: %1 is "ISO Generated", %2 how the image boots.
+  return MadeImage(report.outcome) && !report.boots.empty()
+             ? Composed(_("%1: %2"), outcome, report.boots)
+             : outcome;
 }
 
 int ExitStatus(BuildOutcome outcome) {
@@ -47,15 +52,24 @@ BuildReport RefusedJob(const std::string& refusal) {
 std::string JobReport(const BuildReport& report, const std::string& image_path) {
   // A path that ends with a slash has no name part: it is named whole.
   const std::string name = BaseName(image_path).empty() ? image_path : BaseName(image_path);
-  const std::string image = "Pellion: " + Quoted(name);
+  const std::string image = Quoted(name);
+  const std::string said = "Pellion: ";
   switch (report.outcome) {
-    case BuildOutcome::Generated: return report.boots.empty() ? std::string() : image + " " + report.boots + ".\n";
-    case BuildOutcome::Aborted: return image + " aborted.\n";
-    case BuildOutcome::Failed: return image + " failed: " + report.sentence + "\n" + report.tool_lines;
+    case BuildOutcome::Generated:
+      // TRANSLATORS: %1 is the image's name in quotes, %2 how it boots.
+      return report.boots.empty() ? std::string()
+                                  : said + Composed(_("%1 %2."), image, report.boots) + "\n";
+    // TRANSLATORS: %1 is the image's name in quotes.
+    case BuildOutcome::Aborted: return said + Composed(_("%1 aborted."), image) + "\n";
+    case BuildOutcome::Failed:
+      // TRANSLATORS: %1 is the image's name in quotes, %2 the reason.
+      return said + Composed(_("%1 failed: %2"), image, report.sentence) + "\n" + report.tool_lines;
     case BuildOutcome::GeneratedWithWarnings: {
       // Nobody reads a box here: the whole list goes out.
       const std::string list = ListAndMore(report.left_out, report.left_out.size(), report.left_out_count, "\n");
-      return image + ": " + report.sentence + "\n" + (list.empty() ? "" : list + "\n");
+      // TRANSLATORS: %1 is the image's name in quotes, %2 what was left out of it.
+      return said + Composed(_("%1: %2"), image, report.sentence) + "\n" +
+             (list.empty() ? "" : list + "\n");
     }
   }
   return std::string();

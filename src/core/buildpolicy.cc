@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "buildpolicy.h"
 
+#include "displaytext.h"
+
 #include "charsets.h"
 #include "outputplace.h"
 #include "paths.h"
+
+#include <glibmm/i18n.h>
 
 namespace {
 
@@ -66,17 +70,20 @@ void TakeAnswer(const BuildCheck& check, BuildAnswers* answers) {
 }
 
 std::string RefusalBeforeWalk(const IsoTool& tool, const BuildOptions& choice, const std::string& charset_name) {
-  if (!tool.Found()) return kNoIsoToolMessage;
+  if (!tool.Found()) return _(kNoIsoToolMessage);
   if (choice.joliet && charsets::IndexOfItem(charset_name) < 0)
-    return "Unknown charset \xE2\x80\x9C" + charset_name + "\xE2\x80\x9D.";
+    // TRANSLATORS: %1 is the charset a job names.
+    return Composed(_("Unknown charset \xE2\x80\x9C%1\xE2\x80\x9D."), charset_name);
   const std::string refusal = OutputRefusal(choice.output, choice.folder);
-  if (refusal == kOutputInsideSourceText)
-    return refusal + ": each build would put the last image into the new one. Name an output outside it.";
+  if (refusal == _(kOutputInsideSourceText))
+    // TRANSLATORS: %1 is "Output ISO file must not be included in the selected folder".
+    return Composed(_("%1: each build would put the last image into the new one. Name an output outside it."), refusal);
   if (!refusal.empty()) return refusal;
   if (OutputHoldsOtherFile(choice.output))
-    return "\xE2\x80\x9C" + BaseName(choice.output) +
-           "\xE2\x80\x9D exists and is not a disc image; the job leaves it as it is. Name an output that is new or "
-           "an image.";
+    // TRANSLATORS: %1 is a file's name.
+    return Composed(_("\xE2\x80\x9C%1\xE2\x80\x9D exists and is not a disc image; the job leaves it as it is. Name an "
+                      "output that is new or an image."),
+                    BaseName(choice.output));
   return std::string();
 }
 

@@ -17,6 +17,8 @@
 #include "paths.h"
 #include "purposechecks.h"
 
+#include <glibmm/i18n.h>
+
 namespace {
 
 // Boot like...: the image's setup as the front end read it, or read now; what it
@@ -38,26 +40,32 @@ void NoteBootLike(const BuildOptions& choice, IsoToolKind kind, BuildFacts* fact
 // The lines the log of a build begins with: which program ran, and what Pellion did
 // for it that no question asked (big files, the build date).
 std::string ToolNotes(const IsoTool& tool, const BuildOptions& choice, const FolderNotes& notes) {
-  std::string text = "Program: " + tool.path + (tool.version.empty() ? "" : " (" + tool.version + ")") + "\n";
+  // TRANSLATORS: %1 is the path of the tool that builds the image.
+  std::string text = Composed(_("Program: %1"), tool.path) + (tool.version.empty() ? "" : " (" + tool.version + ")") + "\n";
   if (choice.big_files && WritesBigFilesWhole(tool.kind)) {
-    const bool one = notes.big_files == 1;
-    text += (one ? std::string("1 file is") : std::to_string(notes.big_files) + " files are") +
-            " 4 GiB or larger; " + IsoToolName(tool) + " writes " + (one ? "it" : "them") +
-            " whole in ISO 9660 level 3 (-iso-level 3), where Linux, 7-Zip and Windows read " +
-            (one ? "it at its" : "them at their") + " full size.\n";
+    // TRANSLATORS: %1 counts the files, %2 names the tool.
+    text += Composed(ngettext("%1 file is 4 GiB or larger; %2 writes it whole in ISO 9660 level 3 (-iso-level 3), "
+                              "where Linux, 7-Zip and Windows read it at its full size.",
+                              "%1 files are 4 GiB or larger; %2 writes them whole in ISO 9660 level 3 (-iso-level 3), "
+                              "where Linux, 7-Zip and Windows read them at their full size.",
+                              static_cast<unsigned long>(notes.big_files)),
+                     notes.big_files, IsoToolName(tool)) +
+            "\n";
   }
   if (std::getenv("SOURCE_DATE_EPOCH") != nullptr && !HonoursSourceDateEpoch(tool.kind) && !tool.takes_creation_date)
-    text += "SOURCE_DATE_EPOCH is set, but " + IsoToolName(tool) +
-            " can't take a date of its own: this image carries the time of the build and differs from one built "
-            "later. xorrisofs builds the same bytes each time.\n";
+    // TRANSLATORS: %1 names the tool.
+    text += Composed(_("SOURCE_DATE_EPOCH is set, but %1 can't take a date of its own: this image carries the time of "
+                       "the build and differs from one built later. xorrisofs builds the same bytes each time."),
+                     IsoToolName(tool)) +
+            "\n";
   return text;
 }
 
 // The log's lines on how the image is made to boot.
 std::string BootNotes(const BootPlan& plan, const std::string& image) {
   if (plan.arguments.empty()) return std::string();
-  std::string text = CommandText("Boot options:", plan.arguments) + "\n";
-  if (plan.isohybrid) text += CommandText("Then, for a USB stick:", IsohybridCommand(plan, image)) + "\n";
+  std::string text = CommandText(_("Boot options:"), plan.arguments) + "\n";
+  if (plan.isohybrid) text += CommandText(_("Then, for a USB stick:"), IsohybridCommand(plan, image)) + "\n";
   return text;
 }
 
@@ -84,7 +92,7 @@ void WriteChecksumFile(const std::string& image, BuildReport* report) {
   if (failure.empty()) return;
   report->outcome = BuildOutcome::GeneratedWithWarnings;
   if (!report->sentence.empty()) report->sentence += "\n";
-  report->sentence += "The image was made, but its checksum was not saved. " + failure + ".";
+  report->sentence += _("The image was made, but its checksum was not saved.") + std::string(" ") + failure + ".";
 }
 
 }  // namespace
@@ -138,11 +146,13 @@ void BuildRun::PrepareBootLike() {
   std::string folder = choice_.folder;
   if (folder.empty() || folder.back() != '/') folder += "/";
   if (setup.error.empty() && !MissingBootFiles(setup, folder).empty())
-    setup.error = "The boot setup of " + Quoted(BaseName(setup.image)) + " names files that the folder lacks.";
+    // TRANSLATORS: %1 is an image's name in quotes.
+    setup.error = Composed(_("The boot setup of %1 names files that the folder lacks."), Quoted(BaseName(setup.image)));
   if (setup.error.empty()) {
     setup.arguments = BootLikeArguments(setup, folder);
     // The log says where the boot options come from, and what they are.
-    tool_notes_ += "Boots like " + Quoted(setup.image) + ", whose boot setup xorriso read:" +
+    // TRANSLATORS: %1 is an image's path in quotes; the boot options follow.
+    tool_notes_ += Composed(_("Boots like %1, whose boot setup xorriso read:"), Quoted(setup.image)) +
                    CommandText("", setup.arguments) + "\n";
   }
   if (verdict_.refusal.empty()) verdict_.refusal = setup.error;

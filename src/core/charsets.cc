@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstring>
 
+#include <glibmm/i18n.h>
+
 namespace charsets {
 
 const char* const kItems[kCount] = {
@@ -54,8 +56,10 @@ int LocaleIndex() {
 
 const std::string& ReferenceText() {
   // Code page names are padded so that their descriptions line up in the window.
+  // TRANSLATORS: the text of the charsets window. Keep each charset's name at the start
+  // of its line, and the code page names padded as they are.
   static const std::string text =
-      "# ISO 8859-1 Western European languages: English, French, German, Spanish, \n"
+      _("# ISO 8859-1 Western European languages: English, French, German, Spanish, \n"
       "Portuguese, Italian, Dutch, Catalan, Basque, Galician, Irish, Albanian, \n"
       "Afrikaans, Finnish and the Scandinavian languages (Danish, Norwegian, \n"
       "Swedish, Icelandic, Faroese). Also known as Latin-1; it was the usual charset \n"
@@ -178,7 +182,7 @@ const std::string& ReferenceText() {
       "\n"
       "#CP1258  Windows Vietnamese\n"
       "\n"
-      "# UTF-8 Full Unicode";
+      "# UTF-8 Full Unicode");
   return text;
 }
 

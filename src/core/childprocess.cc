@@ -15,6 +15,10 @@
 
 #include <glibmm/miscutils.h>
 
+#include "displaytext.h"
+
+#include <glibmm/i18n.h>
+
 extern char** environ;
 
 namespace {
@@ -99,11 +103,13 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, std::string* erro
   // A path is tried as it is, so that exec tells the user why it may not run.
   const std::string path = name.find('/') != std::string::npos ? name : FindProgram(name);
   if (path.empty()) {
-    *error = name + " was not found on the search path";
+    // TRANSLATORS: %1 is a program's name.
+    *error = Composed(_("%1 was not found on the search path"), name);
     return false;
   }
   auto fail = [&](int err) {
-    *error = name + " could not be started: " + std::strerror(err);
+    // TRANSLATORS: %1 is a program's name, %2 the system's reason.
+    *error = Composed(_("%1 could not be started: %2"), name, std::strerror(err));
     return false;
   };
 

@@ -3,11 +3,15 @@
 
 #include <algorithm>
 
+#include "displaytext.h"
 #include "sizeformat.h"
+
+#include <glibmm/i18n.h>
 
 const std::vector<Medium>& Media() {
   static const std::vector<Medium> media = {
-      {"CD 700 MB", 360000},    {"DVD\u00b1R", 2295104},   {"DVD\u00b1R DL", 4171712},
+      // TRANSLATORS: the name of a CD-R of 700 MB, as shops in your language call it.
+      {N_("CD 700 MB"), 360000},    {"DVD\u00b1R", 2295104},   {"DVD\u00b1R DL", 4171712},
       {"BD-R", 11826176},       {"BD-R DL", 23652352},
   };
   return media;
@@ -29,16 +33,21 @@ DiscFit FitOnMedia(int64_t bytes) {
   const std::string size = BinarySize(bytes);
   if (const Medium* medium = SmallestFit(bytes)) {
     fit.fraction = static_cast<double>(bytes) / static_cast<double>(medium->Bytes());
-    fit.fits = std::to_string(PercentOf(bytes, *medium)) + " % of a " + medium->name;
+    // TRANSLATORS: %1 is a percentage, %2 a kind of disc ("DVD±R").
+    fit.fits = Composed(_("%1 %% of a %2"), PercentOf(bytes, *medium), _(medium->name));
   } else {
     fit.fraction = 1;
-    fit.fits = std::string("larger than a ") + Media().back().name;
+    // TRANSLATORS: %1 is the largest kind of disc ("BD-R DL").
+    fit.fits = Composed(_("larger than a %1"), _(Media().back().name));
   }
-  fit.line = size + ": " + fit.fits;
+  // TRANSLATORS: %1 is a size, %2 how much of a disc it fills. Shown on a narrow bar.
+  fit.line = Composed(_("%1: %2"), size, fit.fits);
   for (const Medium& medium : Media()) {
     if (!fit.tooltip.empty()) fit.tooltip += "\n";
-    fit.tooltip += std::string(medium.name) + " (" + BinarySize(medium.Bytes()) + "): ";
-    fit.tooltip += bytes <= medium.Bytes() ? std::to_string(PercentOf(bytes, medium)) + " %" : "too small";
+    // TRANSLATORS: %1 is a kind of disc, %2 its size, %3 how much of it the image fills.
+    fit.tooltip += Composed(_("%1 (%2): %3"), _(medium.name), BinarySize(medium.Bytes()),
+                            bytes <= medium.Bytes() ? Composed(_("%1 %%"), PercentOf(bytes, medium))
+                                                    : std::string(_("too small")));
   }
   return fit;
 }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "filemanager.h"
 
+#include <glibmm/i18n.h>
+
 namespace {
 std::string TakeMessage(GError* error) {
-  std::string message = error && error->message ? error->message : "unknown error";
+  std::string message = error && error->message ? error->message : _("unknown error");
   g_clear_error(&error);
   return message;
 }

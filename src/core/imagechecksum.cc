@@ -17,6 +17,8 @@
 #include "settingsfile.h"
 #include "sha256.h"
 
+#include <glibmm/i18n.h>
+
 namespace {
 
 // Large enough that the hash, not the calls, sets the pace; small enough to stay in
@@ -26,8 +28,9 @@ constexpr size_t kReadSize = 1 << 20;
 // checksum file of ours.
 constexpr off_t kLongestChecksumFile = 1 << 16;
 
+// what: a translated sentence, %1 the path in quotes, %2 the system's reason.
 std::string Reason(const std::string& what, const std::string& path) {
-  return what + " " + Quoted(path) + ": " + std::strerror(errno);
+  return Composed(what.c_str(), Quoted(path), std::strerror(errno));
 }
 
 bool IsHex64(const std::string& text, size_t at) {
@@ -54,7 +57,7 @@ ReadEnd HashImage(const std::string& path, const ImageReadHooks& hooks, std::str
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
   if (fd < 0 || fstat(fd, &st) != 0) {
-    *error = Reason("Can't read the image", path) + ".";
+    *error = Reason(_("Can't read the image %1: %2"), path) + ".";
     if (fd >= 0) close(fd);
     return ReadEnd::Failed;
   }
@@ -72,7 +75,7 @@ ReadEnd HashImage(const std::string& path, const ImageReadHooks& hooks, std::str
     const ssize_t got = read(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      *error = Reason("Can't read the image", path) + ".";
+      *error = Reason(_("Can't read the image %1: %2"), path) + ".";
       end = ReadEnd::Failed;
       break;
     }
@@ -129,15 +132,15 @@ std::string WriteChecksumBeside(const std::string& image, const std::string& hex
   std::vector<char> hidden(name.begin(), name.end());
   hidden.push_back('\0');
   const int fd = mkostemp(hidden.data(), O_CLOEXEC);
-  if (fd < 0) return Reason("Can't create a file beside", path);
+  if (fd < 0) return Reason(_("Can't create a file beside %1: %2"), path);
   struct stat old;
   const bool existed = stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   fchmod(fd, existed ? old.st_mode & 0777 : NewFileMode());
   const bool written = WriteAll(fd, ChecksumLine(hex, BaseName(image)));
   std::string failure;
-  if (!written) failure = Reason("Can't write", path);
-  if (close(fd) != 0 && failure.empty()) failure = Reason("Can't write", path);
-  if (failure.empty() && rename(hidden.data(), path.c_str()) != 0) failure = Reason("Can't write", path);
+  if (!written) failure = Reason(_("Can't write %1: %2"), path);
+  if (close(fd) != 0 && failure.empty()) failure = Reason(_("Can't write %1: %2"), path);
+  if (failure.empty() && rename(hidden.data(), path.c_str()) != 0) failure = Reason(_("Can't write %1: %2"), path);
   if (!failure.empty()) unlink(hidden.data());
   return failure;
 }

@@ -24,6 +24,8 @@
 #include "folderwalk.h"
 #include "paths.h"
 
+#include <glibmm/i18n.h>
+
 namespace {
 
 constexpr int64_t kBlock = 2048;
@@ -197,7 +199,8 @@ class Comparison {
       }
     }
     if (!check_->unreadable.empty()) {
-      check_->unreadable = "The image can't be read back: " + check_->unreadable;
+      // TRANSLATORS: %1 is the reason.
+      check_->unreadable = Composed(_("The image can't be read back: %1"), check_->unreadable);
       return;
     }
     for (const std::string& path : expected_.left_out) excused_.insert(Trimmed(path));
@@ -277,7 +280,7 @@ class Comparison {
         if (S_ISREG(st.st_mode) && ChangedSinceStart(st))
           check_->changed.push_back(path);
         else
-          Differs(path, "not in the image");
+          Differs(path, _("not in the image"));
         continue;
       }
       const ImageEntry& image = found->second;
@@ -285,7 +288,7 @@ class Comparison {
       if (image.type == LIBISO_BOOT) continue;
       if (S_ISDIR(st.st_mode)) {
         if (image.type != LIBISO_DIR)
-          Differs(path, "a folder, not one in the image");
+          Differs(path, _("a folder, not one in the image"));
         else
           CompareFolder(path);
         if (check_->stopped) return;
@@ -294,9 +297,10 @@ class Comparison {
         const ssize_t length = readlink(JoinPath(expected_.folder, path).c_str(), &target[0], target.size());
         target.resize(length < 0 ? 0 : static_cast<size_t>(length));
         if (image.type != LIBISO_SYMLINK)
-          Differs(path, "a link, not one in the image");
+          Differs(path, _("a link, not one in the image"));
         else if (image.target != target)
-          Differs(path, "a link to " + Quoted(target) + ", in the image to " + Quoted(image.target));
+          // TRANSLATORS: %1 and %2 are the targets of a link, in quotes.
+          Differs(path, Composed(_("a link to %1, in the image to %2"), Quoted(target), Quoted(image.target)));
       } else {
         CompareFile(path, st, image);
       }
@@ -305,7 +309,7 @@ class Comparison {
 
   void CompareFile(const std::string& path, const struct stat& st, const ImageEntry& image) {
     if (image.type != LIBISO_FILE) {
-      Differs(path, "a file, not one in the image");
+      Differs(path, _("a file, not one in the image"));
       return;
     }
     ++check_->files_compared;
@@ -314,7 +318,7 @@ class Comparison {
                                  ? !PlainName(path) || joliet_paths_.count(path) > 0
                                  : joliet_data_.count({image.sections.front().block, image.size}) > 0 &&
                                        (!PlainName(path) || joliet_paths_.count(path) > 0);
-      if (!in_joliet) Differs(path, "not in the Joliet tree");
+      if (!in_joliet) Differs(path, _("not in the Joliet tree"));
     }
     int64_t compared = st.st_size;
     if (image.size != st.st_size) {
@@ -326,7 +330,8 @@ class Comparison {
         check_->big_in_udf.push_back(path);
         compared = image.size;
       } else {
-        Differs(path, std::to_string(st.st_size) + " bytes, in the image " + std::to_string(image.size));
+        // TRANSLATORS: %1 and %2 are sizes in bytes, in the folder and in the image.
+        Differs(path, Composed(_("%1 bytes, in the image %2"), st.st_size, image.size));
         return;
       }
     }
@@ -342,7 +347,7 @@ class Comparison {
       ++file.pieces_left;
     }
     if (offset < compared) {
-      Differs(path, "its data is not all in the image");
+      Differs(path, _("its data is not all in the image"));
       return;
     }
     files_.push_back(file);
@@ -353,7 +358,7 @@ class Comparison {
     const int fd = open(expected_.image.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) {
-      check_->unreadable = "The image can't be read back: " + std::string(std::strerror(errno));
+      check_->unreadable = Composed(_("The image can't be read back: %1"), std::strerror(errno));
       if (fd >= 0) close(fd);
       return;
     }
@@ -375,8 +380,8 @@ class Comparison {
       char* const block = summer ? summer->Free() : own_block.get();
       const ssize_t got = read(fd, block, kReadSize);
       if (got <= 0) {
-        check_->unreadable = "The image can't be read back: " +
-                             std::string(got < 0 ? std::strerror(errno) : "it ended early");
+        check_->unreadable =
+            Composed(_("The image can't be read back: %1"), got < 0 ? std::strerror(errno) : _("it ended early"));
         break;
       }
       const int64_t end = at + got;
@@ -411,7 +416,8 @@ class Comparison {
     if (file.fd < 0) {
       file.fd = open(JoinPath(expected_.folder, file.path).c_str(), O_RDONLY | O_CLOEXEC);
       if (file.fd < 0) {
-        Judge(&file, "can't be read: " + std::string(std::strerror(errno)));
+        // TRANSLATORS: follows a path; %1 is the system's reason.
+        Judge(&file, Composed(_("can't be read: %1"), std::strerror(errno)));
         return;
       }
     }
@@ -421,7 +427,7 @@ class Comparison {
       if (got <= 0) break;
       done += static_cast<size_t>(got);
     }
-    if (done != size || std::memcmp(image, data, size) != 0) Judge(&file, "its bytes differ from the image's");
+    if (done != size || std::memcmp(image, data, size) != 0) Judge(&file, _("its bytes differ from the image's"));
   }
 
   // A file whose data differs: changed during the build, or the image is wrong.
@@ -466,18 +472,29 @@ void TellImageCheck(const ImageCheck& check, BuildReport* report) {
     return;
   }
   report->files_verified = check.files_compared;
-  std::string log = "Verified: " + std::to_string(check.files_compared) + " files compared with the folder.\n";
+  // TRANSLATORS: %1 counts the files.
+  std::string log = Composed(ngettext("Verified: %1 file compared with the folder.",
+                                      "Verified: %1 files compared with the folder.",
+                                      static_cast<unsigned long>(check.files_compared)),
+                             check.files_compared) +
+                    "\n";
   for (const std::string& path : check.big_in_udf)
-    log += Quoted(path) + " is whole only in the UDF tree; what the ISO 9660 tree holds of it was compared.\n";
+    // TRANSLATORS: %1 is a path in quotes.
+    log += Composed(_("%1 is whole only in the UDF tree; what the ISO 9660 tree holds of it was compared."),
+                    Quoted(path)) +
+           "\n";
   if (check.difference_count > 0) {
     report->outcome = BuildOutcome::Failed;
-    report->sentence = "The image read back differs from the folder in " + std::to_string(check.difference_count) +
-                       (check.difference_count == 1 ? " entry" : " entries") + ", so it was not kept: " +
-                       check.differences.front() + ".";
+    // TRANSLATORS: %1 counts the entries, %2 is the first difference ("“a.txt”: not in the image").
+    report->sentence = Composed(ngettext("The image read back differs from the folder in %1 entry, so it was not kept: %2.",
+                                         "The image read back differs from the folder in %1 entries, so it was not "
+                                         "kept: %2.",
+                                         static_cast<unsigned long>(check.difference_count)),
+                                check.difference_count, check.differences.front());
     std::string lines;
     for (const std::string& line : check.differences) lines += line + "\n";
     if (check.difference_count > check.differences.size())
-      lines += "and " + std::to_string(check.difference_count - check.differences.size()) + " more\n";
+      lines += ListAndMore({}, 0, check.difference_count - check.differences.size(), "") + "\n";
     report->tool_lines = lines + report->tool_lines;
     log += lines;
   } else if (!check.changed.empty()) {
@@ -485,9 +502,11 @@ void TellImageCheck(const ImageCheck& check, BuildReport* report) {
     std::string names;
     for (size_t i = 0; i < check.changed.size() && i < kDifferencesKept; ++i)
       names += (i > 0 ? ", " : "") + Quoted(check.changed[i]);
-    if (check.changed.size() > kDifferencesKept) names += " and " + std::to_string(check.changed.size() - kDifferencesKept) + " more";
-    const std::string sentence = "Changed in the folder during the build, so the image holds them as they were: " +
-                                 names + ".";
+    if (check.changed.size() > kDifferencesKept)
+      names += " " + ListAndMore({}, 0, check.changed.size() - kDifferencesKept, "");
+    // TRANSLATORS: %1 is a list of names in quotes.
+    const std::string sentence =
+        Composed(_("Changed in the folder during the build, so the image holds them as they were: %1."), names);
     report->sentence = report->sentence.empty() ? sentence : report->sentence + " " + sentence;
     log += sentence + "\n";
   }

@@ -7,7 +7,9 @@
 
 #include "childprocess.h"
 
-const char* const kNoIsoToolMessage = "No mkisofs was found. Install the package genisoimage or xorriso.";
+#include <glibmm/i18n.h>
+
+const char* const kNoIsoToolMessage = N_("No mkisofs was found. Install the package genisoimage or xorriso.");
 const char* const kIsoToolVariable = "PELLION_MKISOFS";
 
 namespace {

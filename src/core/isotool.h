@@ -23,7 +23,7 @@ struct IsoTool {
   bool Found() const { return !program.empty(); }
 };
 
-// What the user is told when there is no program to run.
+// What the user is told when there is no program to run (untranslated: show it through _()).
 extern const char* const kNoIsoToolMessage;
 // The environment variable that names the program (a command name or a path).
 extern const char* const kIsoToolVariable;

@@ -15,6 +15,8 @@
 #include "displaytext.h"
 #include "folderwalk.h"
 
+#include <glibmm/i18n.h>
+
 namespace {
 constexpr uint64_t kSector = 2048;
 // Far beyond any folder a build writes; a damaged image must not make us read gigabytes.
@@ -221,12 +223,16 @@ void TellJolietRenames(const BuildOptions& choice, const std::vector<std::string
   if (shown.empty()) return;
   std::sort(renamed.begin(), renamed.end());
   std::sort(shown.begin(), shown.end());
-  const std::string sentence = "xorrisofs numbered long names that agree at the start: Windows shows " +
-                               QuotedList(shown) + " in place of " + QuotedList(renamed) + ".";
   if (report->outcome == BuildOutcome::Generated) {
     report->outcome = BuildOutcome::GeneratedWithWarnings;
-    report->sentence = "The image was built, but " + sentence;
+    // TRANSLATORS: %1 and %2 are lists of names in quotes.
+    report->sentence = Composed(_("The image was built, but xorrisofs numbered long names that agree at the start: "
+                                  "Windows shows %1 in place of %2."),
+                                QuotedList(shown), QuotedList(renamed));
   } else {
-    report->sentence += " Also, " + sentence;
+    // TRANSLATORS: %1 and %2 are lists of names in quotes.
+    report->sentence += " " + Composed(_("Also, xorrisofs numbered long names that agree at the start: Windows shows "
+                                         "%1 in place of %2."),
+                                       QuotedList(shown), QuotedList(renamed));
   }
 }

@@ -10,6 +10,8 @@
 #include "childprocess.h"
 #include "displaytext.h"
 
+#include <glibmm/i18n.h>
+
 namespace {
 // Reads are this small so that the progress follows mkisofs line by line.
 constexpr size_t kChunkSize = 64;
@@ -19,10 +21,6 @@ constexpr int kAbortCheckMs = 500;
 // How many left-out entries a message shows.
 constexpr size_t kLeftOutShown = 10;
 
-// How an entry that Pellion left out itself is listed, after its path.
-const char* const kLeftOutByName = " can't be read - left out";
-
-std::string Entries(size_t count) { return std::to_string(count) + (count == 1 ? " entry" : " entries"); }
 }  // namespace
 
 AbortWake::AbortWake() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -97,9 +95,11 @@ std::string FailureReason(const MkisofsRun& run) {
   if (!run.Started) return run.Failure;
   const int status = run.WaitStatus;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::string();
-  if (WIFEXITED(status)) return "mkisofs failed with exit status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return std::string("mkisofs was ended by signal ") + strsignal(WTERMSIG(status));
-  return "mkisofs ended in an unknown way";
+  // TRANSLATORS: %1 is the tool's exit status, a number.
+  if (WIFEXITED(status)) return Composed(_("mkisofs failed with exit status %1"), WEXITSTATUS(status));
+  // TRANSLATORS: %1 is the system's name of a signal ("Killed").
+  if (WIFSIGNALED(status)) return Composed(_("mkisofs was ended by signal %1"), strsignal(WTERMSIG(status)));
+  return _("mkisofs ended in an unknown way");
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ BuildReport JudgeRun(const MkisofsRun& run) {
   std::string failure = FailureReason(run);
   if (failure.empty() && !run.Log.WrongNames().empty()) {
     report.outcome = BuildOutcome::Failed;
-    report.sentence = "mkisofs can't read names in the chosen charset; the image would have wrong names.";
+    report.sentence = _("mkisofs can't read names in the chosen charset; the image would have wrong names.");
     for (const std::string& line : run.Log.WrongNames()) report.tool_lines += line + "\n";
     return report;
   }
@@ -133,12 +133,17 @@ BuildReport JudgeRun(const MkisofsRun& run) {
   }
   report.left_out = run.Log.LeftOut();
   report.left_out_count = run.Log.LeftOutCount();
-  for (const std::string& path : run.LeftOutByName) report.left_out.push_back(path + kLeftOutByName);
+  // TRANSLATORS: %1 is a path; as the tool says it of the entries it leaves out.
+  for (const std::string& path : run.LeftOutByName) report.left_out.push_back(Composed(_("%1 can't be read - left out"), path));
   report.left_out_count += run.LeftOutByName.size();
   if (report.left_out_count > 0) {
     report.outcome = BuildOutcome::GeneratedWithWarnings;
-    report.sentence = "The image was built, but mkisofs left " + Entries(report.left_out_count) +
-                      " out of it; the image lacks " + (report.left_out_count == 1 ? "it." : "them.");
+    // TRANSLATORS: %1 counts the entries (files and folders).
+    report.sentence = Composed(ngettext("The image was built, but mkisofs left %1 entry out of it; the image lacks it.",
+                                        "The image was built, but mkisofs left %1 entries out of it; the image lacks "
+                                        "them.",
+                                        static_cast<unsigned long>(report.left_out_count)),
+                               report.left_out_count);
     report.tool_lines = ListAndMore(report.left_out, kLeftOutShown, report.left_out_count, "\n") + "\n";
   }
   return report;

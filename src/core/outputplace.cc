@@ -12,7 +12,9 @@
 #include "displaytext.h"
 #include "paths.h"
 
-const char* const kOutputInsideSourceText = "Output ISO file must not be included in the selected folder";
+#include <glibmm/i18n.h>
+
+const char* const kOutputInsideSourceText = N_("Output ISO file must not be included in the selected folder");
 
 namespace {
 
@@ -107,25 +109,32 @@ bool OutputInsideFolder(const std::string& output, const std::string& folder) {
 
 std::string OutputRefusal(const std::string& output, const std::string& folder) {
   if (output == "-")
-    return "An output named \u201C-\u201D would send the image to mkisofs's own output, not to a file. "
-           "Name an image file.";
+    return _("An output named \u201C-\u201D would send the image to mkisofs's own output, not to a file. "
+             "Name an image file.");
   if (!output.empty() && output.back() == '/')
-    return Quoted(output) + " ends with a slash, which names a folder. Name the image file without it.";
+    // TRANSLATORS: %1 is a path in quotes.
+    return Composed(_("%1 ends with a slash, which names a folder. Name the image file without it."), Quoted(output));
   const std::string not_a_file = NotAFileRefusal(output);
   if (!not_a_file.empty()) return not_a_file;
-  if (OutputInsideFolder(output, folder)) return kOutputInsideSourceText;
+  if (OutputInsideFolder(output, folder)) return _(kOutputInsideSourceText);
   return std::string();
 }
 
 std::string NotAFileRefusal(const std::string& output) {
   struct stat st;
   if (stat(output.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::string();
-  if (S_ISDIR(st.st_mode)) return Quoted(output) + " is a folder. Name an image file.";
+  // TRANSLATORS: %1 is a path in quotes.
+  if (S_ISDIR(st.st_mode)) return Composed(_("%1 is a folder. Name an image file."), Quoted(output));
   if (S_ISBLK(st.st_mode))
-    return Quoted(output) + " is a disk, not a file, and Pellion makes image files. Build the image into a file, "
-                            "then put it on the disk or USB stick with a disk writer (GNOME Disks' "
-                            "\u201CRestore Disk Image\u201D, or dd).";
-  return Quoted(output) + " is not a regular file, and Pellion makes image files. Name a new file or an image.";
+    // TRANSLATORS: %1 is a path in quotes; "Restore Disk Image" is the name of the menu
+    // item in GNOME Disks, as your language's GNOME Disks calls it.
+    return Composed(_("%1 is a disk, not a file, and Pellion makes image files. Build the image into a file, "
+                      "then put it on the disk or USB stick with a disk writer (GNOME Disks' "
+                      "\u201CRestore Disk Image\u201D, or dd)."),
+                    Quoted(output));
+  // TRANSLATORS: %1 is a path in quotes.
+  return Composed(_("%1 is not a regular file, and Pellion makes image files. Name a new file or an image."),
+                  Quoted(output));
 }
 
 bool OutputHoldsOtherFile(const std::string& output) {

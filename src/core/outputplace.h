@@ -7,7 +7,8 @@
 
 #include <string>
 
-// The sentence that refuses an output inside the source folder.
+// The sentence that refuses an output inside the source folder, untranslated (OutputRefusal
+// gives it translated).
 extern const char* const kOutputInsideSourceText;
 
 // True when the folder that will hold the image is folder itself or lies below it.

@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "outputplace.h"
+#include "displaytext.h"
 #include "paths.h"
 #include "settingsfile.h"
 
+#include <glibmm/i18n.h>
+
 namespace {
+// what: a translated sentence, %1 the path, %2 the system's reason.
 std::string Reason(const std::string& what, const std::string& path) {
-  return what + " \u201C" + path + "\u201D: " + std::strerror(errno);
+  return Composed(what.c_str(), path, std::strerror(errno));
 }
 }  // namespace
 
@@ -80,7 +84,7 @@ std::vector<Leftover> LeftoversBeside(const std::string& output, time_t before) 
 std::string RemoveLeftovers(const std::vector<std::string>& paths) {
   std::string failures;
   for (const std::string& path : paths)
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) failures += Reason("Can't remove", path) + "\n";
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) failures += Reason(_("Can't remove \u201C%1\u201D: %2"), path) + "\n";
   return failures;
 }
 
@@ -108,7 +112,7 @@ bool OutputSwap::Open(std::string* error) {
   buffer.push_back('\0');
   const int fd = mkostemp(buffer.data(), O_CLOEXEC);
   if (fd < 0) {
-    *error = Reason("Can't create a file beside", target_) + ".";
+    *error = Reason(_("Can't create a file beside \u201C%1\u201D: %2"), target_) + ".";
     return false;
   }
   // The image keeps what the old one had; a new one gets what a new file gets.
@@ -146,7 +150,7 @@ std::string OutputSwap::PutImageInPlace(bool built) {
     return std::string();
   }
   if (rename(write_path_.c_str(), target_.c_str()) != 0) {
-    const std::string reason = Reason("The image could not take the place of", target_);
+    const std::string reason = Reason(_("The image could not take the place of \u201C%1\u201D: %2"), target_);
     unlink(write_path_.c_str());
     return reason;
   }

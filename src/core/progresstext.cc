@@ -7,6 +7,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "displaytext.h"
+
+#include <glibmm/i18n.h>
+
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
@@ -97,7 +101,8 @@ const std::string& TProgressText::Text(double now) {
 }
 
 std::string TProgressText::Compose(double now) const {
-  std::string text = std::to_string(percent_) + " %";
+  // TRANSLATORS: %1 is a percentage; "%%" is the percent sign.
+  std::string text = Composed(_("%1 %%"), percent_);
   if (progress_lines_ < 2 || percent_ >= 100) return text;
   // The rate so far, timed to the fraction of a second; the tool's own estimate counts
   // whole seconds, so it serves only when the lines came too close together to time.
@@ -113,14 +118,18 @@ std::string TProgressText::Compose(double now) const {
 }
 
 std::string TProgressText::TimeLeft(double seconds) {
-  if (seconds < 60) return "less than a minute left";
+  if (seconds < 60) return _("less than a minute left");
   // A tool that says it finishes in years is no guide; the figure must still fit a long.
   constexpr double kLongest = 100 * 3600.0;
-  if (!(seconds < kLongest)) return "more than 100 h left";
+  if (!(seconds < kLongest)) return _("more than 100 h left");
   const long minutes = std::lround(seconds / 60.0);
-  if (minutes < 60) return "about " + std::to_string(minutes) + " min left";
+  // TRANSLATORS: %1 is a number of minutes; shown on the progress bar, keep it short.
+  if (minutes < 60) return Composed(_("about %1 min left"), minutes);
   const long hours = minutes / 60, rest = minutes % 60;
-  return "about " + std::to_string(hours) + " h" + (rest ? " " + std::to_string(rest) + " min" : "") + " left";
+  // TRANSLATORS: %1 is a number of hours; shown on the progress bar, keep it short.
+  if (!rest) return Composed(_("about %1 h left"), hours);
+  // TRANSLATORS: %1 is a number of hours, %2 of minutes; shown on the progress bar, keep it short.
+  return Composed(_("about %1 h %2 min left"), hours, rest);
 }
 
 bool TProgressText::EstimateFinish(const std::string& line, double* when) {

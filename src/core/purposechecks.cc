@@ -8,6 +8,8 @@
 #include "seedfiles.h"
 #include "sizeformat.h"
 
+#include <glibmm/i18n.h>
+
 const char* const kSeedLabel = "cidata";
 const char* const kConfigDriveLabel = "config-2";
 
@@ -52,9 +54,10 @@ ContentFindings FindContentFaults(const FolderPurpose& purpose, const StopHook& 
                                                                      : std::vector<std::string>();
       const bool names_id = std::find(keys.begin(), keys.end(), "instance-id") != keys.end();
       if (fault.empty() && !names_id)
-        found.notes.push_back(Quoted("meta-data") + " has no " + Quoted("instance-id") +
-                              ": cloud-init then takes " + Quoted("nocloud") +
-                              ", and a machine that has booted once with that id ignores a changed seed.");
+        // TRANSLATORS: %1 is "meta-data", %2 "instance-id", %3 "nocloud", each in quotes.
+        found.notes.push_back(Composed(_("%1 has no %2: cloud-init then takes %3, and a machine that has booted once "
+                                         "with that id ignores a changed seed."),
+                                       Quoted("meta-data"), Quoted("instance-id"), Quoted("nocloud")));
     }
     if (go_on() && Parsable(purpose.network_config))
       add(NetworkConfigFaultUnless(stopped, purpose.network_config.content));
@@ -64,8 +67,10 @@ ContentFindings FindContentFaults(const FolderPurpose& purpose, const StopHook& 
     const JsonReading reading = ReadJsonObject(file.path, file.content);
     add(reading.fault);
     if (reading.fault.empty() && !reading.has_uuid)
-      add(Quoted(file.path) + " has no " + Quoted("uuid") +
-          ", which cloud-init needs as the machine's instance id; it refuses the drive without it.");
+      // TRANSLATORS: %1 is a path in quotes, %2 is "uuid" in quotes.
+      add(Composed(_("%1 has no %2, which cloud-init needs as the machine's instance id; it refuses the drive without "
+                     "it."),
+                   Quoted(file.path), Quoted("uuid")));
   }
   if (go_on() && Parsable(purpose.answer_file)) {
     const FileJudgement judgement = JudgeAnswerFile(purpose.answer_file.path, purpose.answer_file.content);
@@ -84,7 +89,8 @@ std::string Lines(const std::vector<std::string>& lines) {
 // ---- the checks ----
 
 std::string PurposeName(const FolderPurpose& purpose) {
-  return purpose.NoCloudSeed() ? "a cloud-init seed" : "an OpenStack config drive";
+  // TRANSLATORS: fills %1 of "This folder is %1; cloud-init finds it only by the label %2."
+  return purpose.NoCloudSeed() ? _("a cloud-init seed") : _("an OpenStack config drive");
 }
 
 bool IsSeedLabel(const std::string& label) { return label == "cidata" || label == "CIDATA"; }
@@ -94,14 +100,18 @@ bool IsConfigDriveLabel(const std::string& label) { return label == "config-2" |
 std::string QuotedNames(const std::vector<std::string>& names) {
   std::string list;
   for (size_t i = 0; i < names.size(); ++i)
-    list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + Quoted(names[i]);
+    // TRANSLATORS: %1 is the list so far, %2 its last name.
+    list = i == 0 ? Quoted(names[i])
+           : i + 1 == names.size() ? Composed(_("%1 and %2"), list, Quoted(names[i]))
+                                   : list + ", " + Quoted(names[i]);
   return list;
 }
 
 // The fix the checks can offer for a seed one folder too deep: build that folder.
 BuildCheck UseFolderCheck(std::string text, std::string details, const std::string& folder) {
   BuildCheck check{CheckId::SeedOneFolderDown, CheckKind::AskChange, std::move(text), std::move(details), ""};
-  check.change_caption = "Use " + Quoted(BaseName(folder));
+  // TRANSLATORS: a button's caption; %1 is a folder's name in quotes.
+  check.change_caption = Composed(_("Use %1"), Quoted(BaseName(folder)));
   check.change = SettingChange::SourceFolder;
   check.new_folder = folder;
   return check;
@@ -114,11 +124,17 @@ BuildCheck NoCloudSeedMissing(const BuildFacts& facts) {
   if (!purpose.user_data.Present()) missing.push_back("user-data");
   if (!purpose.meta_data.Present()) missing.push_back("meta-data");
   const bool one = missing.size() == 1;
-  const std::string text = "The label " + Quoted(facts.label) + " is for a cloud-init seed, but " +
-                           QuotedNames(missing) + (one ? " is" : " are") +
-                           " missing at the top of this folder, where cloud-init looks for " + (one ? "it." : "them.");
+  // TRANSLATORS: %1 is the label in quotes, %2 the missing files' names in quotes.
+  const std::string text = Composed(ngettext("The label %1 is for a cloud-init seed, but %2 is missing at the top of "
+                                             "this folder, where cloud-init looks for it.",
+                                             "The label %1 is for a cloud-init seed, but %2 are missing at the top of "
+                                             "this folder, where cloud-init looks for them.",
+                                             static_cast<unsigned long>(missing.size())),
+                                    Quoted(facts.label), QuotedNames(missing));
   if (!near.seed_folder.empty())
-    return UseFolderCheck(text, "Both are one folder down, in " + Quoted(near.seed_folder) + ": build that folder.",
+    // TRANSLATORS: %1 is a folder's path in quotes.
+    return UseFolderCheck(text, Composed(_("Both are one folder down, in %1: build that folder."),
+                                         Quoted(near.seed_folder)),
                           near.seed_folder);
   // A "user-data.txt" beside "user-data" is an old copy, no near miss.
   std::vector<std::string> text_names;
@@ -127,34 +143,41 @@ BuildCheck NoCloudSeedMissing(const BuildFacts& facts) {
       text_names.push_back(name);
   std::string details;
   if (!text_names.empty()) {
-    const bool one_name = text_names.size() == 1;
-    details = QuotedNames(text_names) + (one_name ? " is" : " are") + " here, but cloud-init reads only " +
-              (one_name ? "the name" : "the names") + " without " + Quoted(".txt") + ": rename " +
-              (one_name ? "it." : "them.");
+    // TRANSLATORS: %1 is a list of file names in quotes, %2 is ".txt" in quotes.
+    details = Composed(ngettext("%1 is here, but cloud-init reads only the name without %2: rename it.",
+                                "%1 are here, but cloud-init reads only the names without %2: rename them.",
+                                static_cast<unsigned long>(text_names.size())),
+                       QuotedNames(text_names), Quoted(".txt"));
   } else if (one && missing.front() == "meta-data") {
-    details = "It may be empty; cloud-init needs it all the same.";
+    details = _("It may be empty; cloud-init needs it all the same.");
   }
   return {CheckId::SeedMissing, CheckKind::Refuse, text, details, ""};
 }
 
 BuildCheck ConfigDriveMissing(const BuildFacts& facts) {
   const SeedNearMisses& near = facts.near_misses;
-  const std::string text = "The label " + Quoted(facts.label) + " is for an OpenStack config drive, but " +
-                           Quoted("openstack/latest/meta_data.json") +
-                           " is missing at the top of this folder, where cloud-init looks for it.";
+  // TRANSLATORS: %1 is the label in quotes, %2 a path in quotes.
+  const std::string text = Composed(_("The label %1 is for an OpenStack config drive, but %2 is missing at the top of "
+                                      "this folder, where cloud-init looks for it."),
+                                    Quoted(facts.label), Quoted("openstack/latest/meta_data.json"));
   if (!near.drive_folder.empty())
+    // TRANSLATORS: %1 is "openstack" in quotes, %2 a folder's path in quotes.
     return UseFolderCheck(text,
-                          Quoted("openstack") + " is one folder down, in " + Quoted(near.drive_folder) +
-                              ": build that folder.",
+                          Composed(_("%1 is one folder down, in %2: build that folder."), Quoted("openstack"),
+                                   Quoted(near.drive_folder)),
                           near.drive_folder);
   std::string details;
   if (!near.version_folder.empty()) {
     const std::string folder = DirName(near.version_folder);
+    // TRANSLATORS: %1 is a folder's path in quotes.
     const std::string fix = BaseName(folder) == "openstack"
-                                ? "Build the folder that holds it, " + Quoted(DirName(folder)) + "."
-                                : "Name it " + Quoted("openstack") + " and build the folder that holds it.";
-    details = "This folder holds " + Quoted(BaseName(near.version_folder) + "/meta_data.json") + ": it is the " +
-              Quoted("openstack") + " folder itself. " + fix;
+                                ? Composed(_("Build the folder that holds it, %1."), Quoted(DirName(folder)))
+                                // TRANSLATORS: %1 is "openstack" in quotes.
+                                : Composed(_("Name it %1 and build the folder that holds it."), Quoted("openstack"));
+    // TRANSLATORS: %1 is a path in quotes, %2 is "openstack" in quotes.
+    details = Composed(_("This folder holds %1: it is the %2 folder itself."),
+                       Quoted(BaseName(near.version_folder) + "/meta_data.json"), Quoted("openstack")) +
+              " " + fix;
   }
   return {CheckId::SeedMissing, CheckKind::Refuse, text, details, ""};
 }
@@ -176,11 +199,15 @@ std::vector<BuildCheck> LabelChecks(const BuildFacts& facts) {
   if (!purpose.NoCloudSeed() && purpose.ConfigDrive() && !IsConfigDriveLabel(facts.label)) wanted = kConfigDriveLabel;
   if (wanted.empty()) return {};
   BuildCheck check{CheckId::PurposeLabel, CheckKind::AskChange,
-                   "This folder is " + PurposeName(purpose) + "; cloud-init finds it only by the label " +
-                       Quoted(wanted) + ".",
-                   "The label is now " + Quoted(facts.label) + ".", ""};
-  check.change_caption = "Use " + Quoted(wanted);
-  check.keep_caption = "Keep " + Quoted(facts.label);
+                   // TRANSLATORS: %1 is "a cloud-init seed" or "an OpenStack config drive", %2 a label in quotes.
+                   Composed(_("This folder is %1; cloud-init finds it only by the label %2."), PurposeName(purpose),
+                            Quoted(wanted)),
+                   // TRANSLATORS: %1 is a label in quotes.
+                   Composed(_("The label is now %1."), Quoted(facts.label)), ""};
+  // TRANSLATORS: a button's caption; %1 is a label in quotes.
+  check.change_caption = Composed(_("Use %1"), Quoted(wanted));
+  // TRANSLATORS: a button's caption; %1 is a label in quotes.
+  check.keep_caption = Composed(_("Keep %1"), Quoted(facts.label));
   check.change = SettingChange::Label;
   check.new_label = wanted;
   return {check};
@@ -190,10 +217,13 @@ std::vector<BuildCheck> ContentChecks(const BuildFacts& facts) {
   const ContentFindings found = FindContentFaults(facts.notes.purpose, facts.stopped);
   std::vector<BuildCheck> checks;
   if (!found.faults.empty()) {
+    // TRANSLATORS: %1 counts the files (two or more).
     const std::string text = found.faults.size() == 1
                                  ? found.faults.front()
-                                 : std::to_string(found.faults.size()) +
-                                       " files that this image is for would not be read as meant:";
+                                 : Composed(ngettext("%1 file that this image is for would not be read as meant:",
+                                                     "%1 files that this image is for would not be read as meant:",
+                                                     static_cast<unsigned long>(found.faults.size())),
+                                            found.faults.size());
     checks.push_back({CheckId::PurposeContent, CheckKind::AskBuildAnyway, text,
                       found.faults.size() == 1 ? std::string() : Lines(found.faults), ""});
   }
@@ -207,12 +237,14 @@ std::vector<BuildCheck> ContentChecks(const BuildFacts& facts) {
 // every image has; Windows setup has only Joliet.
 std::vector<BuildCheck> JolietOptionChecks(const BuildFacts& facts) {
   if (facts.joliet || !facts.notes.purpose.WindowsAnswers()) return {};
-  const std::string details = "Without Joliet it sees only the ISO 9660 names: capitals, \u201c_\u201d for \u201c-\u201d "
-                              "and other characters, at most 31 characters.";
-  BuildCheck check{CheckId::PurposeJoliet, CheckKind::AskChange, "Windows reads these files through their Joliet names.",
-                   details, ""};
-  check.change_caption = "Turn Joliet on";
-  check.keep_caption = "Keep Joliet off";
+  const std::string details = _("Without Joliet it sees only the ISO 9660 names: capitals, \u201c_\u201d for "
+                                "\u201c-\u201d and other characters, at most 31 characters.");
+  BuildCheck check{CheckId::PurposeJoliet, CheckKind::AskChange,
+                   _("Windows reads these files through their Joliet names."), details, ""};
+  // TRANSLATORS: a button's caption.
+  check.change_caption = _("Turn Joliet on");
+  // TRANSLATORS: a button's caption.
+  check.keep_caption = _("Keep Joliet off");
   check.change = SettingChange::JolietOn;
   return {check};
 }
@@ -238,11 +270,16 @@ void NoteSeedNearMisses(const std::string& folder, BuildFacts* facts) {
 std::vector<BuildCheck> SeedHugeFilesChecks(const BuildFacts& facts) {
   const FolderNotes& n = facts.notes;
   if (!n.purpose.AnyCloudSeed() || !facts.big_files_become_udf || n.big_files == 0) return {};
-  const std::string what = n.big_files == 1 ? "The file " + Quoted(n.largest_path) + " (" +
-                                                  ReadableSize(n.largest_size) + ") is"
-                                            : std::to_string(n.big_files) + " files are";
-  return {{CheckId::SeedHugeFiles, CheckKind::Refuse,
-           what + " too large for ISO 9660, and the UDF that would hold " + (n.big_files == 1 ? "it" : "them") +
-               " hides a seed from cloud-init.",
-           "Take files of 4 GiB or more out of this folder.", ""}};
+  // TRANSLATORS: %1 is a path in quotes, %2 its size.
+  const std::string text = n.big_files == 1 ? Composed(_("The file %1 (%2) is too large for ISO 9660, and the UDF "
+                                                         "that would hold it hides a seed from cloud-init."),
+                                                       Quoted(n.largest_path), ReadableSize(n.largest_size))
+                                            // TRANSLATORS: %1 counts the files (two or more).
+                                            : Composed(ngettext("%1 file is too large for ISO 9660, and the UDF that "
+                                                                "would hold it hides a seed from cloud-init.",
+                                                                "%1 files are too large for ISO 9660, and the UDF that "
+                                                                "would hold them hides a seed from cloud-init.",
+                                                                static_cast<unsigned long>(n.big_files)),
+                                                       n.big_files);
+  return {{CheckId::SeedHugeFiles, CheckKind::Refuse, text, _("Take files of 4 GiB or more out of this folder."), ""}};
 }

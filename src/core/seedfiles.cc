@@ -13,13 +13,16 @@
 
 #include "displaytext.h"
 
+#include <glibmm/i18n.h>
+
 namespace {
 
 bool StartsWith(const std::string& text, const char* start) { return text.compare(0, std::strlen(start), start) == 0; }
 
 
 std::string At(size_t line, size_t column) {
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+  // TRANSLATORS: where a fault lies in a file; %1 and %2 are numbers.
+  return Composed(_("line %1, column %2"), line, column);
 }
 
 
@@ -147,8 +150,9 @@ JsonScan ScanJson(const std::string& t) {
   const auto name = [&] {
     blank();
     std::string raw;
-    if (i >= n || t[i] != '"') return "a name in double quotes";
-    if (!string(&raw)) return "the end of a string";
+    // TRANSLATORS: these fill %2 of "%1 is not valid JSON: expected %2 at %3."
+    if (i >= n || t[i] != '"') return N_("a name in double quotes");
+    if (!string(&raw)) return N_("the end of a string");
     if (open.size() == 1) scan.top_keys.push_back(raw);
     blank();
     if (i >= n || t[i] != ':') return "\u201c:\u201d";
@@ -160,7 +164,7 @@ JsonScan ScanJson(const std::string& t) {
   for (bool want_value = true;;) {
     if (want_value) {
       blank();
-      if (i >= n) return fail("a value");
+      if (i >= n) return fail(N_("a value"));
       const char c = t[i];
       if (c == '{' || c == '[') {
         open.push_back(c);
@@ -184,20 +188,20 @@ JsonScan ScanJson(const std::string& t) {
           break;
         }
       if (!read && c == '"') {
-        if (!string(nullptr)) return fail("the end of a string");
+        if (!string(nullptr)) return fail(N_("the end of a string"));
         read = true;
       }
       if (!read && (c == '-' || digit())) {
-        if (!number()) return fail("a number");
+        if (!number()) return fail(N_("a number"));
         read = true;
       }
-      if (!read) return fail("a value");
+      if (!read) return fail(N_("a value"));
       want_value = false;
       continue;
     }
     blank();
     if (open.empty()) {
-      if (i < n) return fail("the end");
+      if (i < n) return fail(N_("the end"));
       return scan;
     }
     if (i >= n) return fail(open.back() == '{' ? "\u201c}\u201d" : "\u201c]\u201d");
@@ -206,7 +210,8 @@ JsonScan ScanJson(const std::string& t) {
       open.pop_back();
       continue;
     }
-    if (t[i] != ',') return fail(open.back() == '{' ? "\u201c,\u201d or \u201c}\u201d" : "\u201c,\u201d or \u201c]\u201d");
+    if (t[i] != ',')
+      return fail(open.back() == '{' ? N_("\u201c,\u201d or \u201c}\u201d") : N_("\u201c,\u201d or \u201c]\u201d"));
     ++i;
     if (open.back() == '{') {
       const char* expected = name();
@@ -246,8 +251,10 @@ size_t YamlFlowTooDeep(const std::string& text) {
 }
 
 std::string TooDeep(const std::string& name, const char* what, const std::string& where) {
-  return Quoted(name) + " nests " + what + " more than " + std::to_string(kMaxNesting) + " deep (" + where +
-         "); no seed needs that, and Pellion reads no deeper.";
+  // TRANSLATORS: %1 is a file's name in quotes, %2 "lists or mappings" or "lists or
+  // objects", %3 a number, %4 where ("line 3, column 5").
+  return Composed(_("%1 nests %2 more than %3 deep (%4); no seed needs that, and Pellion reads no deeper."),
+                  Quoted(name), _(what), kMaxNesting, where);
 }
 
 // ---- what PyYAML's safe loader, which cloud-init uses, makes of the nodes ----
@@ -366,17 +373,19 @@ std::string UnbuildableNode(NodeKind kind, const std::string& tag, const std::st
   const bool sequence_tag = OneOf(tag, {"seq", "omap", "pairs"});
   const bool mapping_tag = OneOf(tag, {"map", "set"});
   if (!scalar_tag && !sequence_tag && !mapping_tag)
-    return "uses the tag " + Quoted(tag) + ", which cloud-init does not load";
+    // TRANSLATORS: this and the next texts fill %2 of "%1 is YAML that cloud-init can't
+    // load: %2."; %1 here is a tag or a value in quotes.
+    return Composed(_("it uses the tag %1, which cloud-init does not load"), Quoted(tag));
   if ((kind == NodeKind::Scalar) != scalar_tag || (kind == NodeKind::Sequence) != sequence_tag)
-    return "gives the tag " + Quoted(tag) + " to a node of another kind";
+    return Composed(_("it gives the tag %1 to a node of another kind"), Quoted(tag));
   if (kind != NodeKind::Scalar) return std::string();
-  if (IsTag(tag, "int") && !ValidInteger(value)) return Quoted(value) + " is no integer";
-  if (IsTag(tag, "float") && !ValidFloat(value)) return Quoted(value) + " is no number";
+  if (IsTag(tag, "int") && !ValidInteger(value)) return Composed(_("it %1 is no integer"), Quoted(value));
+  if (IsTag(tag, "float") && !ValidFloat(value)) return Composed(_("it %1 is no number"), Quoted(value));
   static const std::regex kBool("yes|no|true|false|on|off", std::regex::icase);
   if (IsTag(tag, "bool") && !std::regex_match(value, kBool))
-    return Quoted(value) + " is no yes or no";
-  if (IsTag(tag, "timestamp") && !ValidTimestamp(value)) return Quoted(value) + " is no date";
-  if (IsTag(tag, "binary") && !ValidBinary(value)) return Quoted(value) + " is no base64";
+    return Composed(_("it %1 is no yes or no"), Quoted(value));
+  if (IsTag(tag, "timestamp") && !ValidTimestamp(value)) return Composed(_("it %1 is no date"), Quoted(value));
+  if (IsTag(tag, "binary") && !ValidBinary(value)) return Composed(_("it %1 is no base64"), Quoted(value));
   return std::string();
 }
 
@@ -410,13 +419,13 @@ class YamlLoadCheck {
     const Mark at{event.start_mark.line + 1, event.start_mark.column + 1};
     switch (event.type) {
       case YAML_DOCUMENT_START_EVENT:
-        if (++documents_ > 1) return Fail("holds more than one YAML document", at);
+        if (++documents_ > 1) return Fail(_("it holds more than one YAML document"), at);
         return true;
       case YAML_ALIAS_EVENT: {
         const std::string anchor = Text(event.data.alias.anchor);
         const auto found = anchors_.find(anchor);
         if (found == anchors_.end())
-          return Fail("names the anchor " + Quoted(anchor) + " before it is defined", at) ;
+          return Fail(Composed(_("it names the anchor %1 before it is defined"), Quoted(anchor)), at);
         return Node(found->second, "", "", at);
       }
       case YAML_SCALAR_EVENT: {
@@ -450,7 +459,7 @@ class YamlLoadCheck {
         const OpenNode closed = open_.back();
         open_.pop_back();
         if (!open_.empty() && open_.back().pairs && closed.nodes != 2)
-          return Fail("holds an ordered mapping whose entries are not single pairs", at);
+          return Fail(_("it holds an ordered mapping whose entries are not single pairs"), at);
         return true;
       }
       default:
@@ -466,14 +475,15 @@ class YamlLoadCheck {
   static std::string Text(const yaml_char_t* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
 
   bool Fail(const std::string& why, Mark at) {
-    reading_->unloadable = why + " (" + At(at.line, at.column) + ")";
+    // TRANSLATORS: %1 says what is wrong, %2 where ("line 3, column 5").
+    reading_->unloadable = Composed(_("%1 (%2)"), why, At(at.line, at.column));
     return false;
   }
 
   bool Anchor(const yaml_char_t* anchor, NodeKind kind, Mark at) {
     if (!anchor) return true;
     if (!anchors_.emplace(Text(anchor), kind).second)
-      return Fail("defines the anchor " + Quoted(Text(anchor)) + " twice", at);
+      return Fail(Composed(_("it defines the anchor %1 twice"), Quoted(Text(anchor))), at);
     return true;
   }
 
@@ -495,15 +505,16 @@ class YamlLoadCheck {
     OpenNode& parent = open_.back();
     const bool key = IsKey();
     ++parent.nodes;
-    if (parent.in_merge && kind != NodeKind::Mapping) return Fail("merges something that is no mapping", at);
-    if (parent.pairs && kind != NodeKind::Mapping) return Fail("holds an ordered mapping whose entries are not single pairs", at);
+    if (parent.in_merge && kind != NodeKind::Mapping) return Fail(_("it merges something that is no mapping"), at);
+    if (parent.pairs && kind != NodeKind::Mapping)
+      return Fail(_("it holds an ordered mapping whose entries are not single pairs"), at);
     if (parent.kind != NodeKind::Mapping) return true;
     if (parent.merge_value) {
       parent.merge_value = false;
-      if (kind == NodeKind::Scalar) return Fail("merges something that is no mapping", at);
+      if (kind == NodeKind::Scalar) return Fail(_("it merges something that is no mapping"), at);
     }
     if (!key) return true;
-    if (kind != NodeKind::Scalar) return Fail("has a list or mapping as a key", at);
+    if (kind != NodeKind::Scalar) return Fail(_("it has a list or mapping as a key"), at);
     parent.merge_value = IsTag(tag, "merge");
     if (open_.size() == 1 && reading_->mapping && !tag.empty()) reading_->top_keys.push_back(value);
     return true;
@@ -526,7 +537,7 @@ YamlReading ReadYaml(const std::string& text, const StopHook& stopped) {
   }
   yaml_parser_t parser;
   if (!yaml_parser_initialize(&parser)) {
-    reading.error = "out of memory";
+    reading.error = _("out of memory");
     return reading;
   }
   // cloud-init decodes the bytes as UTF-8 before it parses them.
@@ -546,7 +557,8 @@ YamlReading ReadYaml(const std::string& text, const StopHook& stopped) {
       const std::string where = parser.error == YAML_READER_ERROR
                                     ? AtOffset(text, parser.problem_offset)
                                     : At(parser.problem_mark.line + 1, parser.problem_mark.column + 1);
-      reading.error = std::string(parser.problem ? parser.problem : "unreadable") + " at " + where;
+      // TRANSLATORS: %1 is the YAML reader's own (English) reason, %2 where ("line 3, column 5").
+      reading.error = Composed(_("%1 at %2"), parser.problem ? parser.problem : _("unreadable"), where);
       break;
     }
     if (event.type == YAML_SEQUENCE_START_EVENT || event.type == YAML_MAPPING_START_EVENT) {
@@ -567,10 +579,12 @@ YamlReading ReadYaml(const std::string& text, const StopHook& stopped) {
 }
 
 std::string YamlFault(const std::string& name, const YamlReading& reading) {
-  if (StartsWith(reading.error, "deep:")) return TooDeep(name, "lists or mappings", reading.error.substr(5));
-  if (!reading.error.empty()) return Quoted(name) + " is not valid YAML: " + reading.error + ".";
+  if (StartsWith(reading.error, "deep:")) return TooDeep(name, N_("lists or mappings"), reading.error.substr(5));
+  // TRANSLATORS: %1 is a file's name in quotes, %2 the reason.
+  if (!reading.error.empty()) return Composed(_("%1 is not valid YAML: %2."), Quoted(name), reading.error);
   if (!reading.unloadable.empty())
-    return Quoted(name) + " is YAML that cloud-init can't load: it " + reading.unloadable + ".";
+    // TRANSLATORS: %1 is a file's name in quotes, %2 the reason ("it uses the tag ...").
+    return Composed(_("%1 is YAML that cloud-init can't load: %2."), Quoted(name), reading.unloadable);
   return std::string();
 }
 
@@ -583,8 +597,12 @@ std::string YamlMappingFault(const std::string& name, const std::string& text, b
   if (reading.stopped) return std::string();
   if (!fault.empty() || reading.mapping) return fault;
   if (!reading.has_node)
-    return empty_ok ? std::string() : Quoted(name) + " holds no settings: it is not a YAML mapping of keys to values.";
-  return Quoted(name) + " is YAML, but not a mapping of keys to values (" + At(reading.line, reading.column) + ").";
+    // TRANSLATORS: %1 is a file's name in quotes.
+    return empty_ok ? std::string()
+                    : Composed(_("%1 holds no settings: it is not a YAML mapping of keys to values."), Quoted(name));
+  // TRANSLATORS: %1 is a file's name in quotes, %2 where ("line 3, column 5").
+  return Composed(_("%1 is YAML, but not a mapping of keys to values (%2)."), Quoted(name),
+                  At(reading.line, reading.column));
 }
 
 }  // namespace
@@ -593,20 +611,27 @@ JsonReading ReadJsonObject(const std::string& name, const std::string& text) {
   JsonReading reading;
   const size_t too_deep = JsonTooDeep(text);
   if (too_deep != std::string::npos) {
-    reading.fault = TooDeep(name, "lists or objects", AtOffset(text, too_deep));
+    reading.fault = TooDeep(name, N_("lists or objects"), AtOffset(text, too_deep));
     return reading;
   }
   if (StartsWith(text, "\xEF\xBB\xBF")) {
-    reading.fault = Quoted(name) + " begins with a byte order mark, which cloud-init's JSON reader refuses.";
+    // TRANSLATORS: %1 is a file's name in quotes.
+    reading.fault = Composed(_("%1 begins with a byte order mark, which cloud-init's JSON reader refuses."),
+                             Quoted(name));
     return reading;
   }
   const JsonScan scan = ScanJson(text);
   if (!scan.error.empty()) {
-    reading.fault = Quoted(name) + " is not valid JSON: expected " + scan.error + " at " + AtOffset(text, scan.at) + ".";
+    // TRANSLATORS: %1 is a file's name in quotes, %2 what was expected ("a value"), %3
+    // where ("line 3, column 5").
+    reading.fault = Composed(_("%1 is not valid JSON: expected %2 at %3."), Quoted(name), _(scan.error.c_str()),
+                             AtOffset(text, scan.at));
   } else if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-    reading.fault = Quoted(name) + " is not UTF-8 text, which cloud-init's JSON reader needs.";
+    // TRANSLATORS: %1 is a file's name in quotes.
+    reading.fault = Composed(_("%1 is not UTF-8 text, which cloud-init's JSON reader needs."), Quoted(name));
   } else if (!scan.object) {
-    reading.fault = Quoted(name) + " is JSON, but not an object of names and values.";
+    // TRANSLATORS: %1 is a file's name in quotes.
+    reading.fault = Composed(_("%1 is JSON, but not an object of names and values."), Quoted(name));
   } else {
     reading.has_uuid = std::find(scan.top_keys.begin(), scan.top_keys.end(), "uuid") != scan.top_keys.end();
   }
@@ -631,7 +656,9 @@ std::string DeclaredEncoding(const std::string& text) {
 }
 
 std::string CantRead(const std::string& name, const std::string& what) {
-  return Quoted(name) + " " + what + ", which Pellion can't read; it could not check that Windows setup reads the file.";
+  // TRANSLATORS: %1 is a file's name in quotes, %2 what it does ("defines entities of its own").
+  return Composed(_("%1 %2, which Pellion can't read; it could not check that Windows setup reads the file."),
+                  Quoted(name), what);
 }
 
 FileJudgement ReadXml(const std::string& name, const std::string& raw, std::string* root) {
@@ -653,8 +680,10 @@ FileJudgement ReadXml(const std::string& name, const std::string& raw, std::stri
                          error->code != G_CONVERT_ERROR_PARTIAL_INPUT;
     if (error) g_error_free(error);
     if (!utf8) {
-      if (unknown) judgement.unread = CantRead(name, "is in the encoding " + Quoted(encoding));
-      else judgement.fault = Quoted(name) + " is not valid " + encoding + ", the encoding it names.";
+      // TRANSLATORS: fills %2 of "%1 %2, which Pellion can't read; ..."; %1 here is an encoding's name in quotes.
+      if (unknown) judgement.unread = CantRead(name, Composed(_("is in the encoding %1"), Quoted(encoding)));
+      // TRANSLATORS: %1 is a file's name in quotes, %2 an encoding's name.
+      else judgement.fault = Composed(_("%1 is not valid %2, the encoding it names."), Quoted(name), encoding);
       return judgement;
     }
     text.assign(utf8, written);
@@ -675,9 +704,12 @@ FileJudgement ReadXml(const std::string& name, const std::string& raw, std::stri
     const bool own_entities = text.find("<!ENTITY") != std::string::npos && error &&
                               error->domain == G_MARKUP_ERROR && error->code == G_MARKUP_ERROR_PARSE;
     if (own_entities)
-      judgement.unread = CantRead(name, "defines entities of its own");
+      // TRANSLATORS: fills %2 of "%1 %2, which Pellion can't read; ...".
+      judgement.unread = CantRead(name, _("defines entities of its own"));
     else
-      judgement.fault = Quoted(name) + " is not well-formed XML: " + (error ? error->message : "unreadable") + ".";
+      // TRANSLATORS: %1 is a file's name in quotes, %2 the XML reader's reason.
+      judgement.fault = Composed(_("%1 is not well-formed XML: %2."), Quoted(name),
+                                 error ? error->message : _("unreadable"));
   }
   if (error) g_error_free(error);
   g_markup_parse_context_free(context);
@@ -709,8 +741,9 @@ FileJudgement JudgeAnswerFile(const std::string& name, const std::string& conten
   const size_t colon = root.rfind(':');
   const std::string local = colon == std::string::npos ? root : root.substr(colon + 1);
   if (local != "unattend")
-    judgement.fault = Quoted(name) + " has the root element " + Quoted(root) + "; Windows setup reads only " +
-                      Quoted("unattend") + ".";
+    // TRANSLATORS: %1 is a file's name in quotes, %2 an element's name in quotes, %3 "unattend" in quotes.
+    judgement.fault = Composed(_("%1 has the root element %2; Windows setup reads only %3."), Quoted(name),
+                               Quoted(root), Quoted("unattend"));
   return judgement;
 }
 
@@ -718,18 +751,23 @@ std::string UserDataStartFault(const std::string& content) {
   // Empty user-data asks for nothing; gzip is unpacked before the header is read.
   if (content.empty() || StartsWith(content, "\x1F\x8B")) return std::string();
   if (StartsWith(content, "\xEF\xBB\xBF"))
-    return Quoted("user-data") + " begins with a byte order mark; cloud-init then knows none of its headers and ignores it.";
+    // TRANSLATORS: %1 is "user-data" in quotes.
+    return Composed(_("%1 begins with a byte order mark; cloud-init then knows none of its headers and ignores it."),
+                    Quoted("user-data"));
   // cloud-init decodes the whole file as UTF-8 to read its header. A file cut at the
   // cap may end inside a character.
   const gchar* end = nullptr;
   const auto rest = [&] { return static_cast<gssize>(content.size()) - (end - content.data()); };
   if (!g_utf8_validate(content.data(), static_cast<gssize>(content.size()), &end) && *end != '\0' &&
       g_utf8_get_char_validated(end, rest()) != static_cast<gunichar>(-2))
-    return Quoted("user-data") + " is not UTF-8 text (" + AtOffset(content, static_cast<size_t>(end - content.data())) +
-           "); cloud-init then knows none of its headers and ignores it.";
+    // TRANSLATORS: %1 is "user-data" in quotes, %2 where ("line 3, column 5").
+    return Composed(_("%1 is not UTF-8 text (%2); cloud-init then knows none of its headers and ignores it."),
+                    Quoted("user-data"), AtOffset(content, static_cast<size_t>(end - content.data())));
   if (UserDataType(content).empty())
-    return "The first line of " + Quoted("user-data") + " is none of the headers cloud-init knows, such as " +
-           Quoted("#cloud-config") + " or " + Quoted("#!") + "; cloud-init ignores it.";
+    // TRANSLATORS: %1 is "user-data", %2 "#cloud-config", %3 "#!", each in quotes.
+    return Composed(_("The first line of %1 is none of the headers cloud-init knows, such as %2 or %3; cloud-init "
+                      "ignores it."),
+                    Quoted("user-data"), Quoted("#cloud-config"), Quoted("#!"));
   return std::string();
 }
 

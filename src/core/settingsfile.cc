@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "displaytext.h"
 #include "paths.h"
+
+#include <glibmm/i18n.h>
 
 namespace {
 
@@ -84,8 +87,9 @@ std::string ReadWholeFile(const std::string& path) {
     content.append(buffer, static_cast<size_t>(n));
     if (content.size() > kSettingsReadCap) {
       close(fd);
-      throw FileError("Cannot open file \"" + path + "\": it is larger than " +
-                      std::to_string(kSettingsReadCap / 1024) + " KiB, which no settings file is");
+      // TRANSLATORS: %1 is a path, %2 a number.
+      throw FileError(Composed(_("Cannot open file \"%1\": it is larger than %2 KiB, which no settings file is"), path,
+                               kSettingsReadCap / 1024));
     }
   }
   close(fd);
@@ -123,7 +127,9 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 std::string FileErrorText(const std::string& what, const std::string& path, int errno_value) {
-  return "Cannot " + what + " file \"" + path + "\": " + std::strerror(errno_value);
+  // TRANSLATORS: %1 is a path, %2 the system's reason.
+  return Composed(what == "open" ? _("Cannot open file \"%1\": %2") : _("Cannot write file \"%1\": %2"), path,
+                  std::strerror(errno_value));
 }
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {

@@ -16,7 +16,8 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Builds the message of a FileError for a failed call on path, from errno_value:
+// Builds the message of a FileError for a failed call ("open" or "write") on path,
+// from errno_value, in the user's language:
 // for example  Cannot write file "/x/PellionSettings.ini": Permission denied
 std::string FileErrorText(const std::string& what, const std::string& path, int errno_value);
 

@@ -12,6 +12,13 @@ std::string FormatCount(int64_t n);
 // most 15 significant digits and no trailing zeros: 1E15, 2.5E15, 1.23456789012346E18.
 std::string FormatSize(int64_t bytes);
 
+// A number of bytes for people, in their language, the digits grouped as their locale
+// groups them: "1 byte", "4,718,592 bytes" (en_US), "4.718.592 Bytes" (German).
+std::string ByteCount(int64_t bytes);
+
+// The sizes below are for people too: in their language, with their locale's decimal
+// mark ("4,6 GB" in German). What machines read takes FormatCount and FormatSize.
+
 // A size for people: "512 bytes", "4.6 GB" (powers of 1000, one decimal).
 std::string ReadableSize(int64_t bytes);
 

@@ -8,6 +8,8 @@
 #include "folderwalk.h"
 #include "progresstext.h"
 
+#include <glibmm/i18n.h>
+
 namespace {
 // How much of the child's output is kept for the short failure message.
 constexpr size_t kTailBytes = 2048;
@@ -80,7 +82,8 @@ void ToolLog::Add(const char* data, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     if (data[i] != '\n') continue;
     AppendToLine(data + start, i - start);
-    if (line_dropped_ > 0) partial_ += "[... " + std::to_string(line_dropped_) + " bytes of this line left out ...]";
+    // TRANSLATORS: put into the tool's output where Pellion kept only part of a long line.
+    if (line_dropped_ > 0) partial_ += Composed(_("[... %1 bytes of this line left out ...]"), line_dropped_);
     partial_ += '\n';
     AddLine(partial_);
     partial_.clear();
@@ -125,10 +128,11 @@ void ToolLog::AddLine(const std::string& line) {
 
 std::string ToolLog::Whole() const {
   std::string whole = kept_;
-  if (dropped_ > 0) whole += "[... " + std::to_string(dropped_) + " bytes of output left out here ...]\n";
+  // TRANSLATORS: put into the tool's output where Pellion kept only its start and end.
+  if (dropped_ > 0) whole += Composed(_("[... %1 bytes of output left out here ...]"), dropped_) + "\n";
   whole += recent_;
   whole += partial_;
-  if (line_dropped_ > 0) whole += "[... " + std::to_string(line_dropped_) + " bytes of this line left out ...]";
+  if (line_dropped_ > 0) whole += Composed(_("[... %1 bytes of this line left out ...]"), line_dropped_);
   return whole;
 }
 
@@ -183,9 +187,10 @@ std::string JolietClashSentence(const std::string& log) {
     const std::string first = both.substr(0, at);
     const std::string second = both.substr(at + 5);
     if (first.substr(0, first.rfind('/') + 1) == second.substr(0, second.rfind('/') + 1))
-      return "Joliet keeps only the first " + std::to_string(FolderNotes::kJolietNameLimit) +
-             " characters of a name, and these two agree in them: " + Quoted(first) + " and " + Quoted(second) +
-             ". Rename one of them.";
+      // TRANSLATORS: %1 is the most characters a Joliet name holds (64), %2 and %3 are paths in quotes.
+      return Composed(_("Joliet keeps only the first %1 characters of a name, and these two agree in them: %2 and %3. "
+                        "Rename one of them."),
+                      FolderNotes::kJolietNameLimit, Quoted(first), Quoted(second));
   }
   return std::string();
 }

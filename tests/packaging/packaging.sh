@@ -91,6 +91,15 @@ for f in ./usr/bin/Pellion ./usr/bin/pellion ./usr/share/man/man1/pellion.1.gz \
          ./usr/share/applications/$APP_ID.desktop; do
     echo "$contents" | grep -qxF "$f" || fail "the package lacks $f"
 done
+# Every language of po/LINGUAS, as gettext looks it up: by the program's domain.
+for lang in $(grep -v '^#' "$SOURCE/po/LINGUAS"); do
+    echo "$contents" | grep -qxF "./usr/share/locale/$lang/LC_MESSAGES/pellion.mo" ||
+        fail "the package lacks the $lang catalogue: $(echo "$contents" | grep locale)"
+    grep -q "^Comment\\[$lang\\]=" "$D/root/usr/share/applications/$APP_ID.desktop" ||
+        fail "the desktop entry has no $lang comment"
+    grep -q "<summary xml:lang=\"$lang\">" "$D/root/usr/share/metainfo/$APP_ID.metainfo.xml" ||
+        fail "the metainfo file has no $lang summary"
+done
 echo "$contents" | grep -q 'INSTALL' && fail "the package ships installation notes: $contents"
 
 appstreamcli validate --no-net "$D/root/usr/share/metainfo/$APP_ID.metainfo.xml" >"$D/appstream.log" 2>&1
