@@ -3,9 +3,7 @@
 // Real folders are built in temporary directories; the dialogs and message boxes
 // are the program's real ones, answered by the test.
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -35,15 +33,6 @@ Counts Scan(const std::string& path) {
   Counts c;
   ScanFolder(path, c.files, c.folders, c.size);
   return c;
-}
-
-void MakeSocket(const std::string& path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  close(fd);
 }
 
 // A tree big enough that its count takes a while: 60 folders of 400 files.
