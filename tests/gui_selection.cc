@@ -14,6 +14,7 @@
 #include "gtk_test_kit.h"
 #include "pellion_fixture.h"
 #include "privileges.h"
+#include "stall.h"
 #include "x11_windows.h"
 
 
@@ -322,7 +323,8 @@ TEST_F(SelectionTest, CountsMoveWhileCountingAndEndAsTheFinalCounts) {
   // Holds the count up once it has counted something, as a slow disk would, until the
   // window has shown its counts so far.
   std::atomic<bool> shown{false};
-  HoldCountForTest = [&] {
+  HoldCountForTest = [&](const std::string& folder) {
+    if (folder == BigTree() + "/") return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!shown && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -346,6 +348,43 @@ TEST_F(SelectionTest, CountsMoveWhileCountingAndEndAsTheFinalCounts) {
   EXPECT_EQ(Status(1), "Subfolders : 60");
   EXPECT_EQ(Status(2), "Files : 24000");
   EXPECT_EQ(Status(3), "Size (b) : 0");
+}
+
+TEST_F(SelectionTest, AStalledFolderLeavesTheWindowAnsweringAndAbortEndsTheCount) {
+  // One folder stalls as on a share that no longer answers: the window's own clock keeps
+  // ticking meanwhile, and Abort ends the count without waiting for that folder.
+  auto stall = Stall::In("/d3/");
+  HoldCountForTest = stall->Hook();
+  int ticks = 0, ticks_at_stall = -1;
+  sigc::connection clock = Glib::signal_timeout().connect(
+      [&] {
+        ++ticks;
+        return true;
+      },
+      5);
+  bool clicked = false;
+  sigc::connection abort = Glib::signal_timeout().connect(
+      [&] {
+        if (!stall->Waiting()) return true;
+        if (ticks_at_stall < 0) ticks_at_stall = ticks;
+        if (ticks < ticks_at_stall + 20) return true;
+        EXPECT_TRUE(UserClick(form_->BitBtnSelectFolder));
+        clicked = true;
+        return false;
+      },
+      1);
+  ASSERT_EQ(ChooseFolder(BigTree()), "");
+  abort.disconnect();
+  clock.disconnect();
+  HoldCountForTest = nullptr;
+  EXPECT_TRUE(clicked);
+  EXPECT_FALSE(stall->Left());  // the count ended while the folder still stalls
+  EXPECT_EQ(form_->BitBtnSelectFolder.Caption(), "Select folder");
+  EXPECT_EQ(Status(0), "Operation aborted");
+  EXPECT_EQ(Status(2), "Files : 0");
+  ExpectNoSource();
+  stall->Release();
+  EXPECT_TRUE(RunUntil([&] { return stall->Left(); }));
 }
 
 TEST_F(SelectionTest, NotesOfTheCompletedCountLastUntilTheNextSelection) {

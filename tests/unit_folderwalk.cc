@@ -14,16 +14,15 @@
 #include <cctype>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "folderwalk.h"
 #include "files.h"
 #include "privileges.h"
+#include "stall.h"
 
 using namespace testkit;
 
@@ -118,35 +117,7 @@ TEST(FolderWalk, DeepFoldersReachedThroughALinkAreCountedWhole) {
   EXPECT_EQ(w.counts.size, 100 + 100 + 5 + 11);
 }
 
-// A stand-in for a disk that stalls in one folder: the walker that reads it waits there
-// until released. Shared with that walker, which a stop leaves behind.
-struct Stall {
-  explicit Stall(std::string ending) : folder_ending(std::move(ending)) {}
-  const std::string folder_ending;
-  std::mutex lock;
-  std::condition_variable wake;
-  bool released = false;
-  std::atomic<bool> waiting{false}, left{false};
-
-  static std::function<void(const std::string&)> In(const std::shared_ptr<Stall>& stall) {
-    return [stall](const std::string& folder) {
-      const std::string& ending = stall->folder_ending;
-      if (folder.size() < ending.size() || folder.compare(folder.size() - ending.size(), ending.size(), ending) != 0)
-        return;
-      std::unique_lock<std::mutex> hold(stall->lock);
-      stall->waiting = true;
-      stall->wake.wait(hold, [&] { return stall->released; });
-      stall->left = true;
-    };
-  }
-  void Release() {
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      released = true;
-    }
-    wake.notify_all();
-  }
-};
+namespace {
 
 bool WaitFor(const std::function<bool()>& condition) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -157,31 +128,33 @@ bool WaitFor(const std::function<bool()>& condition) {
   return true;
 }
 
+}  // namespace
+
 TEST(FolderWalk, CountsGoOnBesideAStalledFolderAndAStopEndsTheWalkAtOnce) {
   TempDir root;
   for (int d = 0; d < 20; ++d) {
     MakeDirs(root / ("d" + std::to_string(d)));
     for (int f = 0; f < 50; ++f) WriteFile(root / ("d" + std::to_string(d) + "/f" + std::to_string(f)), "x");
   }
-  auto stall = std::make_shared<Stall>("/d7/");
+  auto stall = Stall::In("/d7/");
   std::vector<FolderCounts> reports;
   WalkHooks hooks;
-  hooks.reading = Stall::In(stall);
+  hooks.reading = stall->Hook();
   hooks.progress_interval = std::chrono::steady_clock::duration::zero();
   hooks.progress = [&](const FolderCounts& so_far) { reports.push_back(so_far); };
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   // Stops once the other walkers have counted all the rest, the stalled one waiting.
   hooks.stopped = [&] {
-    return (stall->waiting && !reports.empty() && reports.back().files == 19 * 50) ||
+    return (stall->Waiting() && !reports.empty() && reports.back().files == 19 * 50) ||
            std::chrono::steady_clock::now() > give_up;
   };
   const Walked w = Walk(root.path(), hooks);
-  EXPECT_FALSE(stall->left);  // the walk did not wait for it
+  EXPECT_FALSE(stall->Left());  // the walk did not wait for it
   EXPECT_EQ(w.counts.folders, 20);
   EXPECT_EQ(w.counts.files, 19 * 50);
   for (size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].files, reports[i - 1].files);
   stall->Release();
-  EXPECT_TRUE(WaitFor([&] { return stall->left.load(); }));
+  EXPECT_TRUE(WaitFor([&] { return stall->Left(); }));
 }
 
 TEST(FolderWalk, FoldersRemovedWhileWaitingHoldNothing) {
