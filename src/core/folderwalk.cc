@@ -4,7 +4,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <glib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +53,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kHeldFolders = 64;
 // How often the caller's thread asks whether to stop: an Abort is felt within this.
 constexpr auto kStopPoll = std::chrono::milliseconds(2);
+// How much a walker stands back for the thread that started the walk and for the rest
+// of the machine (the window's thread waits on nobody, and on a busy machine a walker
+// that takes a whole time slice would make it wait). Niceness is per thread on Linux.
+constexpr int kWalkerNiceness = 10;
 // Counts a walker keeps to itself before it adds them to the running counts.
 constexpr int kEntriesBetweenFlushes = 256;
 
@@ -241,6 +247,7 @@ class Walker {
   explicit Walker(std::shared_ptr<SharedWalk> walk) : walk_(std::move(walk)) {}
 
   void Run() {
+    StandBack();
     SharedWalk& walk = *walk_;
     for (;;) {
       PendingFolder folder;
@@ -267,6 +274,13 @@ class Walker {
   }
 
  private:
+  static void StandBack() {
+    const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int niceness = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0) setpriority(PRIO_PROCESS, thread, std::min(niceness + kWalkerNiceness, 19));
+  }
+
   bool Stopping() const { return walk_->stop.load(std::memory_order_relaxed); }
 
   void Flush() {
