@@ -145,16 +145,17 @@ struct FolderOutcome {
   std::unique_ptr<KeptPaths> whole;  // once unread is 0; null if nothing was kept
 
   // Called once for its own listing and once for each child; the last call puts the
-  // whole together, and tells the parent.
-  void Read() {
-    if (unread.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    for (size_t i = 0; i < parts.size(); ++i) {
-      Take(parts[i]);
-      if (i < children.size()) Take(children[i]->whole);
+  // whole together and tells the parent, and so on up (without recursion: a tree may
+  // be deeper than a thread's stack).
+  static void Read(FolderOutcome* outcome) {
+    for (; outcome && outcome->unread.fetch_sub(1, std::memory_order_acq_rel) == 1; outcome = outcome->parent) {
+      for (size_t i = 0; i < outcome->parts.size(); ++i) {
+        outcome->Take(outcome->parts[i]);
+        if (i < outcome->children.size()) outcome->Take(outcome->children[i]->whole);
+      }
+      outcome->parts.clear();
+      outcome->children.clear();
     }
-    parts.clear();
-    children.clear();
-    if (parent) parent->Read();
   }
 
  private:
@@ -298,14 +299,14 @@ class Walker {
       fd = OpenAgain(folder);
     if (fd < 0 || Stopping()) {  // gone meanwhile: nothing inside, as the build will find it
       if (fd >= 0) close(fd);
-      folder.outcome->Read();
+      FolderOutcome::Read(folder.outcome);
       return;
     }
     if (walk_->reading) walk_->reading(folder.path);
     DIR* listing = fdopendir(fd);
     if (!listing) {
       close(fd);
-      folder.outcome->Read();
+      FolderOutcome::Read(folder.outcome);
       return;
     }
     folder_ = &folder;
@@ -319,7 +320,7 @@ class Walker {
       if (++entries % kEntriesBetweenFlushes == 0) Flush();
     }
     closedir(listing);
-    if (!Stopping()) folder.outcome->Read();
+    if (!Stopping()) FolderOutcome::Read(folder.outcome);
   }
 
   // A folder that waited without a descriptor, through the path it was found by: the
