@@ -450,6 +450,30 @@ int main(int argc, char** argv) {
       loaded_cpu_gaps.insert(loaded_cpu_gaps.end(), round_cpu.begin(), round_cpu.end());
     }
   }
+  // The floor: the same load, the window showing counts on the same clock, no count.
+  std::vector<double> idle_gaps;
+  {
+    ProcessorLoad load(2);
+    int64_t shown = 0;
+    sigc::connection clock = Glib::signal_timeout().connect(
+        [&] {
+          ++shown;
+          window->StatusBar.SetText(1, "Subfolders : " + std::to_string(shown));
+          window->StatusBar.SetText(2, "Files : " + std::to_string(shown * 10));
+          window->StatusBar.SetText(3, "Size (b) : " + std::to_string(shown * 59));
+          return true;
+        },
+        100);
+    PumpGapWatch::Start();
+    const auto until = Clock::now() + std::chrono::milliseconds(static_cast<int>(Median(loaded_ms)));
+    while (Clock::now() < until) gtk_main_iteration_do(TRUE);
+    PumpGapWatch::Stop();
+    clock.disconnect();
+    idle_gaps = PumpGapWatch::Take();
+    PumpGapWatch::TakeCpu();
+    PumpGapWatch::TakeFaults();
+    PumpGapWatch::TakeWaits();
+  }
   // A pause much longer than the processor time the thread had in it was the scheduler's.
   const size_t longest = loaded_gaps.empty() ? 0 : static_cast<size_t>(
       std::max_element(loaded_gaps.begin(), loaded_gaps.end()) - loaded_gaps.begin());
@@ -461,6 +485,11 @@ int main(int argc, char** argv) {
               loaded_wait_gaps.empty() ? 0.0 : loaded_wait_gaps[longest],
               loaded_fault_gaps.empty() ? 0.0 : loaded_fault_gaps[longest],
               std::count_if(loaded_gaps.begin(), loaded_gaps.end(), [](double g) { return g > 10; }));
+
+  std::printf("the same load and clock without a count, as long: pauses of the window's thread: max %.1f ms,"
+              " 99.9%% %.1f ms, over 10 ms %zd\n",
+              Max(idle_gaps), Percentile(idle_gaps, 0.999),
+              std::count_if(idle_gaps.begin(), idle_gaps.end(), [](double g) { return g > 10; }));
 
   // Abort in the middle of a cold count.
   std::vector<double> abort_ms;

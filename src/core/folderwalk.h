@@ -74,9 +74,12 @@ struct FolderNotes {
   int64_t image_link_bytes = 0;
 };
 
-// Folders read at once by default. The walk waits on the disk more than on the
-// processor: several folders asked for at once keep the disk's queue full. Measured
-// on a cold cache (100,000 files in 10,000 folders): see bench_scan.
+// Folders read at once by default. On a cold cache the walk waits on the disk more
+// than on the processor, and several folders asked for at once keep the disk's queue
+// full. Measured with bench_scan (100,000 files in 10,000 folders, a virtual disk, two
+// processors, seven runs), the time of one walker taken as 1: 2 walkers 0.49-0.81,
+// 4 walkers 0.43-0.74, 8 walkers 0.31-0.58 (median 0.50), 16 walkers 0.26-0.58 (median
+// 0.50): more than 8 gained nothing sure, and cost threads and descriptors.
 constexpr size_t kFolderWalkers = 8;
 
 struct WalkHooks {
