@@ -570,11 +570,18 @@ TEST_F(SelectionTest, JobsModeOutputLeavesGenerateBatchDisabled) {
 }
 
 TEST_F(SelectionTest, ClosingTheWindowDuringACountStopsItCleanly) {
+  // A folder that stalls keeps the count running until the window manager's close
+  // request has come, however quick the rest of the count is.
+  auto stall = Stall::In("/d3/");
+  HoldCountForTest = stall->Hook();
   bool closed = false;
   sigc::connection close = WhileCounting([&] { RequestClose(XidOf(*form_)); }, &closed);
   ASSERT_EQ(ChooseFolder(BigTree()), "");
   close.disconnect();
+  HoldCountForTest = nullptr;
   ASSERT_TRUE(closed);
   EXPECT_FALSE(form_->get_visible());  // hiding it ends the program's event loop
   EXPECT_EQ(form_->GetStatus(), TStatus::Idle);
+  stall->Release();  // whether or not a walker had come to it
+  EXPECT_TRUE(RunUntil([&] { return !stall->Waiting() || stall->Left(); }));
 }
