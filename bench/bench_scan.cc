@@ -1,24 +1,30 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What the folder count costs beside a bare walk of the same tree: ScanFolder as the
-// window runs it (notes taken, the walk beside the event loop, running counts shown on
-// its clock), ScanFolder without the notes, and a bare walk of our own with no reports
-// at all. One tree of 100,000 files in 10,000 folders; warm cache, then cold cache (the
-// page cache dropped before every count, which needs root); the three ways alternating,
-// several rounds. Also the longest stretch of the count without a pass of the event
-// loop: with the walk on a thread of its own the loop sleeps until an event or the
-// 100 ms clock of the counts wakes it, so a gap near 100 ms is an idle loop, not a busy one.
+// window runs it (notes taken, walkers beside the event loop, running counts shown on
+// its clock), ScanFolder without the notes, and a bare walk of our own on one thread
+// with no reports at all. One tree of 100,000 files in 10,000 folders; warm cache, then
+// cold cache (the page cache dropped before every count, which needs root); the three
+// ways alternating, several rounds. Then, on a cold cache: the count with 1, 2, 4, 8
+// and 16 walkers; the longest pause of the window's thread during the count while two
+// busy threads load the processors; how long an Abort takes to end the count; and the
+// longest pause while every folder takes a while to read, as on a slow disk.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <numeric>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "bench_support.h"
 #include "bootfixture.h"
+#include "besidewindow.h"
 #include "bootsetup.h"
+#include "folderwalk.h"
 
 using namespace bench;
 
@@ -26,6 +32,7 @@ namespace {
 
 constexpr int kWarmRounds = 9;
 constexpr int kColdRounds = 3;
+constexpr int kAbortRounds = 7;
 constexpr int kTopFolders = 100;
 constexpr int kSubFolders = 99;  // in each top folder: 100 + 100 * 99 = 10,000 folders
 constexpr int kFilesPerFolder = 10;
@@ -119,7 +126,10 @@ Counts BareWalk(const std::string& root) {
 }
 
 // The longest time between two passes of the event loop while watching: a source whose
-// prepare step the loop runs on every pass, also when it only asks what is pending.
+// prepare step the loop runs on every pass, also when it only asks what is pending, and
+// which asks the loop to wake within a millisecond meanwhile: an idle loop passes every
+// millisecond, so a longer gap is a pause of the window's thread (busy, or not given a
+// processor).
 class PumpGapWatch {
  public:
   PumpGapWatch() {
@@ -135,6 +145,8 @@ class PumpGapWatch {
     watching_ = true;
     last_ = Clock::now();
     last_cpu_ = ThreadCpuMs();
+    last_faults_ = ThreadMajorFaults();
+    last_wait_ = ThreadRunQueueMs();
   }
   static void Stop() {
     Seen(Clock::now());
@@ -145,8 +157,33 @@ class PumpGapWatch {
   // The processor time this thread spent in each of those gaps: a gap much longer
   // than its processor time is the scheduler's, on a loaded machine.
   static std::vector<double> TakeCpu() { return std::move(cpu_gaps_); }
+  // The pages this thread waited for the disk to bring in, in each of those gaps: a
+  // cold cache evicts the program's own pages too.
+  static std::vector<double> TakeFaults() { return std::move(fault_gaps_); }
+  // The time this thread waited for a processor in each of those gaps: the rest of a
+  // gap not spent running was spent blocked.
+  static std::vector<double> TakeWaits() { return std::move(wait_gaps_); }
 
  private:
+  // The time this thread has waited, runnable, for a processor (the scheduler's figure).
+  static double ThreadRunQueueMs() {
+    std::ifstream stats("/proc/thread-self/schedstat");
+    double on_cpu_ns = 0, waiting_ns = 0;
+    stats >> on_cpu_ns >> waiting_ns;
+    return waiting_ns / 1e6;
+  }
+  // Pages brought in for this thread, by a page fault or by a read of its own that went
+  // to the disk (stat of a folder not in the cache included), in kilobytes.
+  static double ThreadMajorFaults() {
+    rusage usage;
+    getrusage(RUSAGE_THREAD, &usage);
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    double value = 0, read_bytes = 0;
+    while (io >> key >> value)
+      if (key == "read_bytes:") read_bytes = value;
+    return static_cast<double>(usage.ru_majflt) * 4 + read_bytes / 1024;
+  }
   static double ThreadCpuMs() {
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -157,12 +194,18 @@ class PumpGapWatch {
     const double cpu = ThreadCpuMs();
     gaps_.push_back(MsBetween(last_, now));
     cpu_gaps_.push_back(cpu - last_cpu_);
+    const double faults = ThreadMajorFaults();
+    fault_gaps_.push_back(faults - last_faults_);
+    last_faults_ = faults;
+    const double wait = ThreadRunQueueMs();
+    wait_gaps_.push_back(wait - last_wait_);
+    last_wait_ = wait;
     last_ = now;
     last_cpu_ = cpu;
   }
   static gboolean Prepare(GSource*, gint* timeout) {
     Seen(Clock::now());
-    *timeout = -1;
+    *timeout = watching_ ? 1 : -1;
     return FALSE;
   }
   static gboolean Check(GSource*) { return FALSE; }
@@ -171,8 +214,8 @@ class PumpGapWatch {
   GSource* source_;
   static inline bool watching_ = false;
   static inline Clock::time_point last_;
-  static inline std::vector<double> gaps_, cpu_gaps_;
-  static inline double last_cpu_ = 0;
+  static inline std::vector<double> gaps_, cpu_gaps_, fault_gaps_, wait_gaps_;
+  static inline double last_cpu_ = 0, last_faults_ = 0, last_wait_ = 0;
 };
 
 TFormPellion* window = nullptr;
@@ -207,6 +250,62 @@ bool DropPageCache() {
   drop << "3\n";
   drop.flush();
   return drop.good();
+}
+
+// Other work on the machine: threads that keep the processors busy while it lives.
+class ProcessorLoad {
+ public:
+  explicit ProcessorLoad(int threads) {
+    for (int i = 0; i < threads; ++i)
+      busy_.emplace_back([this] {
+        volatile unsigned long spin = 0;
+        while (!done_.load(std::memory_order_relaxed)) ++spin;
+      });
+  }
+  ~ProcessorLoad() {
+    done_ = true;
+    for (auto& thread : busy_) thread.join();
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::vector<std::thread> busy_;
+};
+
+// The count with notes, as the window's count walks, with a given number of walkers.
+double WalkersMs(const std::string& root, size_t walkers, const Counts& made) {
+  FolderCounts counts;
+  FolderNotes notes;
+  WalkHooks hooks;
+  hooks.walkers = walkers;
+  const auto start = Clock::now();
+  WalkFolder(root + "/", counts, &notes, hooks);
+  const double ms = MsBetween(start, Clock::now());
+  if (counts.files != made.files || counts.folders != made.folders || counts.size != made.bytes)
+    Fail(std::to_string(walkers) + " walkers counted " + std::to_string(counts.files) + " files");
+  return ms;
+}
+
+// From the abort request (as the Abort button makes it) to the end of ScanFolder, the
+// request made after_ms into the count.
+double AbortMs(const std::string& root, int after_ms) {
+  Clock::time_point asked;
+  sigc::connection abort = Glib::signal_timeout().connect(
+      [&] {
+        asked = Clock::now();
+        window->SetStatusForTest(TStatus::Aborted);
+        return false;
+      },
+      static_cast<unsigned>(after_ms));
+  Counts counts;
+  FolderNotes notes;
+  ScanFolder(root, counts.files, counts.folders, counts.bytes, &notes, [](const FolderCounts&) {});
+  const auto ended = Clock::now();
+  abort.disconnect();
+  const bool aborted = window->GetStatus() == TStatus::Aborted;
+  window->SetStatusForTest(TStatus::Idle);
+  if (!aborted) Fail("the count ended before its abort");
+  return MsBetween(asked, ended);
 }
 
 struct Way {
@@ -262,7 +361,7 @@ int main(int argc, char** argv) {
   Way ways[] = {
       {"(a) ScanFolder, as the window", &WindowScan, {}, {}, {}},
       {"(b) ScanFolder, no notes", &ScanWithoutNotes, {}, {}, {}},
-      {"(c) bare walk, no pump", &BareWalk, {}, {}, {}},
+      {"(c) bare walk, one thread", &BareWalk, {}, {}, {}},
   };
   BareWalk(tree.path());  // warms the cache; not measured
 
@@ -283,7 +382,9 @@ int main(int argc, char** argv) {
       run(way, way.warm_ms, &way.warm_cpu_ms);
     }
   const std::vector<double> warm_gaps = PumpGapWatch::Take();
-  const std::vector<double> warm_cpu_gaps = PumpGapWatch::TakeCpu();
+  PumpGapWatch::TakeCpu();
+  PumpGapWatch::TakeFaults();
+  PumpGapWatch::TakeWaits();
   bool cold = true;
   for (int round = 0; round < kColdRounds && cold; ++round)
     for (int i = 0; i < 3 && cold; ++i) {
@@ -291,14 +392,16 @@ int main(int argc, char** argv) {
       if (cold) run(ways[(round + i) % 3], ways[(round + i) % 3].cold_ms, nullptr);
     }
   const std::vector<double> cold_gaps = PumpGapWatch::Take();
-  const std::vector<double> cold_cpu_gaps = PumpGapWatch::TakeCpu();
-  std::vector<double> all_gaps = warm_gaps;
-  all_gaps.insert(all_gaps.end(), cold_gaps.begin(), cold_gaps.end());
+  PumpGapWatch::TakeCpu();
+  const std::vector<double> cold_faults = PumpGapWatch::TakeFaults();
+  const std::vector<double> cold_waits = PumpGapWatch::TakeWaits();
+  const size_t cold_longest = cold_gaps.empty() ? 0 : static_cast<size_t>(
+      std::max_element(cold_gaps.begin(), cold_gaps.end()) - cold_gaps.begin());
   if (!cold) std::printf("the page cache can't be dropped here (not root?): no cold figures\n");
 
   const double entries = static_cast<double>(made.files + made.folders);
-  std::printf("all three agree on the counts; %d warm and %d cold rounds, alternating\n", kWarmRounds,
-              cold ? kColdRounds : 0);
+  std::printf("all three agree on the counts; %d warm and %d cold rounds, alternating; %zu walkers\n", kWarmRounds,
+              cold ? kColdRounds : 0, kFolderWalkers);
   for (const Way& way : ways) {
     std::printf("%-32s warm median %7.1f ms (min %7.1f, max %7.1f)  %5.2f us/entry, CPU median %7.1f ms\n",
                 way.name, Median(way.warm_ms), Min(way.warm_ms), Max(way.warm_ms),
@@ -307,21 +410,123 @@ int main(int argc, char** argv) {
       std::printf("%-32s cold median %7.1f ms (min %7.1f, max %7.1f)\n", "", Median(way.cold_ms), Min(way.cold_ms),
                   Max(way.cold_ms));
   }
-  std::printf("notes cost, (a)/(b) warm: %.3f by the clock, %.3f by CPU time (target <= 1.02)\n",
+  std::printf("notes cost, (a)/(b) warm: %.3f by the clock, %.3f by CPU time\n",
               Median(ways[0].warm_ms) / Median(ways[1].warm_ms), Median(ways[0].warm_cpu_ms) / Median(ways[1].warm_cpu_ms));
-  std::printf("gaps between two passes of the event loop in (a): warm %zu, median %.1f ms, 99.9%% %.1f ms, max %.1f ms;"
-              " cold %zu, median %.1f ms, 99.9%% %.1f ms, max %.1f ms (target max <= 10)\n",
-              warm_gaps.size(), Median(warm_gaps), Percentile(warm_gaps, 0.999), Max(warm_gaps), cold_gaps.size(),
-              Median(cold_gaps), Percentile(cold_gaps, 0.999), Max(cold_gaps));
-  auto over = [](const std::vector<double>& of) {
-    return std::count_if(of.begin(), of.end(), [](double g) { return g > 10; });
-  };
-  std::printf("gaps over 10 ms: warm %zd, cold %zd; processor time of this thread in a gap: warm max %.1f ms,"
-              " cold max %.1f ms\n",
-              over(warm_gaps), over(cold_gaps), Max(warm_cpu_gaps), Max(cold_cpu_gaps));
+  std::printf("pauses of the window's thread in (a), no load beside: warm max %.1f ms, cold max %.1f ms (of which"
+              " %.1f ms waiting for a processor); KiB it read from the disk during the cold counts: %.0f\n",
+              Max(warm_gaps), Max(cold_gaps), cold_waits.empty() ? 0.0 : cold_waits[cold_longest],
+              std::accumulate(cold_faults.begin(), cold_faults.end(), 0.0));
+
+  // The walker count, each count on a cold cache, the counts alternating.
+  const size_t walker_counts[] = {1, 2, 4, 8, 16};
+  std::vector<std::vector<double>> walker_ms(std::size(walker_counts));
+  for (int round = 0; round < kColdRounds && cold; ++round)
+    for (size_t i = 0; i < std::size(walker_counts); ++i) {
+      const size_t at = (i + static_cast<size_t>(round)) % std::size(walker_counts);
+      DropPageCache();
+      walker_ms[at].push_back(WalkersMs(tree.path(), walker_counts[at], made));
+    }
+  if (cold)
+    for (size_t i = 0; i < std::size(walker_counts); ++i)
+      std::printf("walkers %2zu, cold: median %7.1f ms (min %7.1f, max %7.1f), %.3f of one walker\n",
+                  walker_counts[i], Median(walker_ms[i]), Min(walker_ms[i]), Max(walker_ms[i]),
+                  Median(walker_ms[i]) / Median(walker_ms[0]));
+
+  // The window's pauses while the machine is busy with other work: two threads spinning.
+  std::vector<double> loaded_ms;
+  std::vector<double> loaded_gaps, loaded_cpu_gaps, loaded_fault_gaps, loaded_wait_gaps;
+  {
+    ProcessorLoad load(2);
+    for (int round = 0; round < kColdRounds; ++round) {
+      if (cold) DropPageCache();
+      run(ways[0], loaded_ms, nullptr);
+      const std::vector<double> round_gaps = PumpGapWatch::Take();
+      const std::vector<double> round_cpu = PumpGapWatch::TakeCpu();
+      const std::vector<double> round_faults = PumpGapWatch::TakeFaults();
+      loaded_fault_gaps.insert(loaded_fault_gaps.end(), round_faults.begin(), round_faults.end());
+      const std::vector<double> round_waits = PumpGapWatch::TakeWaits();
+      loaded_wait_gaps.insert(loaded_wait_gaps.end(), round_waits.begin(), round_waits.end());
+      loaded_gaps.insert(loaded_gaps.end(), round_gaps.begin(), round_gaps.end());
+      loaded_cpu_gaps.insert(loaded_cpu_gaps.end(), round_cpu.begin(), round_cpu.end());
+    }
+  }
+  // The floor: the same load, the window showing counts on the same clock, no count.
+  std::vector<double> idle_gaps;
+  {
+    ProcessorLoad load(2);
+    int64_t shown = 0;
+    sigc::connection clock = Glib::signal_timeout().connect(
+        [&] {
+          ++shown;
+          window->StatusBar.SetText(1, "Subfolders : " + std::to_string(shown));
+          window->StatusBar.SetText(2, "Files : " + std::to_string(shown * 10));
+          window->StatusBar.SetText(3, "Size (b) : " + std::to_string(shown * 59));
+          return true;
+        },
+        100);
+    PumpGapWatch::Start();
+    const auto until = Clock::now() + std::chrono::milliseconds(static_cast<int>(Median(loaded_ms)));
+    while (Clock::now() < until) gtk_main_iteration_do(TRUE);
+    PumpGapWatch::Stop();
+    clock.disconnect();
+    idle_gaps = PumpGapWatch::Take();
+    PumpGapWatch::TakeCpu();
+    PumpGapWatch::TakeFaults();
+    PumpGapWatch::TakeWaits();
+  }
+  // A pause much longer than the processor time the thread had in it was the scheduler's.
+  const size_t longest = loaded_gaps.empty() ? 0 : static_cast<size_t>(
+      std::max_element(loaded_gaps.begin(), loaded_gaps.end()) - loaded_gaps.begin());
+  std::printf("(a) %s with two busy threads beside: median %.1f ms; pauses of the window's thread: %zu passes,"
+              " median %.2f ms, 99.9%% %.1f ms, max %.1f ms (of which %.1f ms on a processor, %.1f ms waiting for one, %.0f KiB read from the disk), over 10 ms"
+              " %zd\n",
+              cold ? "cold" : "warm", Median(loaded_ms), loaded_gaps.size(), Median(loaded_gaps),
+              Percentile(loaded_gaps, 0.999), Max(loaded_gaps), loaded_cpu_gaps.empty() ? 0.0 : loaded_cpu_gaps[longest],
+              loaded_wait_gaps.empty() ? 0.0 : loaded_wait_gaps[longest],
+              loaded_fault_gaps.empty() ? 0.0 : loaded_fault_gaps[longest],
+              std::count_if(loaded_gaps.begin(), loaded_gaps.end(), [](double g) { return g > 10; }));
+
+  std::printf("the same load and clock without a count, as long: pauses of the window's thread: max %.1f ms,"
+              " 99.9%% %.1f ms, over 10 ms %zd\n",
+              Max(idle_gaps), Percentile(idle_gaps, 0.999),
+              std::count_if(idle_gaps.begin(), idle_gaps.end(), [](double g) { return g > 10; }));
+
+  // Abort in the middle of a cold count.
+  std::vector<double> abort_ms;
+  for (int round = 0; round < kAbortRounds; ++round) {
+    if (cold) DropPageCache();
+    abort_ms.push_back(AbortMs(tree.path(), 20 + 10 * round));
+  }
+  std::printf("abort, %s, %d rounds: median %.2f ms (min %.2f, max %.2f)\n", cold ? "cold" : "warm", kAbortRounds,
+              Median(abort_ms), Min(abort_ms), Max(abort_ms));
+
+  // A slow disk, as a stand-in: each folder's listing takes 20 ms to come (no device
+  // mapper or FUSE here to throttle a real one). One top folder: 100 folders, 1,000 files.
+  std::vector<double> slow_gaps;
+  double slow_ms = 0;
+  {
+    HoldCountForTest = [](const std::string&) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+    Counts counts;
+    FolderNotes notes;
+    const auto start = Clock::now();
+    PumpGapWatch::Start();
+    ScanFolder(tree.path() + "/top0", counts.files, counts.folders, counts.bytes, &notes, [](const FolderCounts&) {});
+    PumpGapWatch::Stop();
+    slow_ms = MsBetween(start, Clock::now());
+    HoldCountForTest = nullptr;
+    slow_gaps = PumpGapWatch::Take();
+    PumpGapWatch::TakeCpu();
+    PumpGapWatch::TakeFaults();
+    PumpGapWatch::TakeWaits();
+    if (counts.files != 1000) Fail("the slow count counted " + std::to_string(counts.files) + " files");
+  }
+  std::printf("slow folders (20 ms each), one top folder: %.0f ms; pauses of the window's thread: max %.1f ms\n",
+              slow_ms, Max(slow_gaps));
+
   std::printf("scan/bare warm: %.3f\n", Median(ways[0].warm_ms) / Median(ways[2].warm_ms));
   if (cold) std::printf("scan/bare cold: %.3f\n", Median(ways[0].cold_ms) / Median(ways[2].cold_ms));
-  std::printf("pump gap max ms: %.1f\n", Max(all_gaps));
+  std::printf("pump gap max ms: %.1f\n", Max(loaded_gaps));
+  std::printf("abort median ms: %.2f\n", Median(abort_ms));
   testkit::TempDir boot;
   testkit::MakeBootFixture(boot.path());
   const double without = BootLookupUs(tree.path()), with = BootLookupUs(boot.path());

@@ -8,7 +8,7 @@
 #include <thread>
 
 std::function<void(const std::function<bool()>& stopped)> HoldChecksForTest;
-std::function<void()> HoldCountForTest;
+std::function<void(const std::string& folder)> HoldCountForTest;
 
 void RunBesideWindow(const std::function<void()>& work) {
   std::atomic<bool> done{false};

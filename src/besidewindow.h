@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 // Runs work on a thread of its own and turns the GUI thread's event loop until the
 // work has ended: the window keeps answering meanwhile, and its handlers run nested in
@@ -16,7 +17,8 @@ void RunBesideWindow(const std::function<void()>& work);
 // the window while they run. Unset, nothing runs.
 extern std::function<void(const std::function<bool()>& stopped)> HoldChecksForTest;
 
-// Set for a test: runs on the thread of a folder count each time the count tells its
-// counts so far, so that a test can hold the count up there as a slow disk would.
-// Unset, nothing runs.
-extern std::function<void()> HoldCountForTest;
+// Set for a test: runs on a walker's thread before the folder count reads each folder
+// (its path, ending with "/"), so that a test can hold the count up there as a slow or
+// stalled disk would. Taken when a count starts; what it uses must outlive the walkers,
+// which an Abort may leave behind. Unset, nothing runs.
+extern std::function<void(const std::string& folder)> HoldCountForTest;

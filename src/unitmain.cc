@@ -201,17 +201,13 @@ void ScanFolder(const std::string& path, int64_t& files, int64_t& folders, int64
                 const std::function<void(const FolderCounts&)>& show) {
   std::string folder = path;
   if (folder.empty() || folder.back() != '/') folder += '/';
-  // The walk runs beside the window at the speed of a bare walk and only tells its
-  // counts; the window answers meanwhile and shows the latest counts on its own clock.
+  // The walkers run beside the window and only tell their counts; the window answers
+  // meanwhile and shows the latest counts on its own clock.
   CountsOnClock shown(show);
   WalkHooks hooks;
   hooks.stopped = [] { return FormPellion && FormPellion->GetStatus() == TStatus::Aborted; };
-  if (show) {
-    hooks.progress = [&shown](const FolderCounts& so_far) {
-      shown.Record(so_far);
-      if (HoldCountForTest) HoldCountForTest();
-    };
-  }
+  if (show) hooks.progress = [&shown](const FolderCounts& so_far) { shown.Record(so_far); };
+  hooks.reading = HoldCountForTest;
   FolderCounts counts{files, folders, size};
   RunBesideWindow([&] { WalkFolder(folder, counts, notes, hooks); });
   files = counts.files;

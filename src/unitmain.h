@@ -35,9 +35,9 @@ extern bool CommandLineMode;
 
 // Counts the sub-folders, files and bytes below path, following links, leaving out
 // hidden entries, sockets, pipes and devices; adds to notes, when given, what the build
-// will meet (see FolderNotes). Handles the pending GUI events every few milliseconds
-// and hands show the counts so far at most ten times a second; stops opening folders
-// once FormPellion's Status is Aborted.
+// will meet (see FolderNotes). Walks beside the window, which keeps answering, and
+// hands show the counts so far at most ten times a second; ends within a few
+// milliseconds once FormPellion's Status is Aborted.
 void ScanFolder(const std::string& path, int64_t& files, int64_t& folders, int64_t& size,
                 FolderNotes* notes = nullptr, const std::function<void(const FolderCounts&)>& show = {});
 // True when path exists and is a folder, following links.

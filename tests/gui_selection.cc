@@ -3,9 +3,7 @@
 // Real folders are built in temporary directories; the dialogs and message boxes
 // are the program's real ones, answered by the test.
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +14,7 @@
 #include "gtk_test_kit.h"
 #include "pellion_fixture.h"
 #include "privileges.h"
+#include "stall.h"
 #include "x11_windows.h"
 
 
@@ -35,15 +34,6 @@ Counts Scan(const std::string& path) {
   Counts c;
   ScanFolder(path, c.files, c.folders, c.size);
   return c;
-}
-
-void MakeSocket(const std::string& path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  close(fd);
 }
 
 // A tree big enough that its count takes a while: 60 folders of 400 files.
@@ -333,7 +323,8 @@ TEST_F(SelectionTest, CountsMoveWhileCountingAndEndAsTheFinalCounts) {
   // Holds the count up once it has counted something, as a slow disk would, until the
   // window has shown its counts so far.
   std::atomic<bool> shown{false};
-  HoldCountForTest = [&] {
+  HoldCountForTest = [&](const std::string& folder) {
+    if (folder == BigTree() + "/") return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!shown && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -357,6 +348,43 @@ TEST_F(SelectionTest, CountsMoveWhileCountingAndEndAsTheFinalCounts) {
   EXPECT_EQ(Status(1), "Subfolders : 60");
   EXPECT_EQ(Status(2), "Files : 24000");
   EXPECT_EQ(Status(3), "Size (b) : 0");
+}
+
+TEST_F(SelectionTest, AStalledFolderLeavesTheWindowAnsweringAndAbortEndsTheCount) {
+  // One folder stalls as on a share that no longer answers: the window's own clock keeps
+  // ticking meanwhile, and Abort ends the count without waiting for that folder.
+  auto stall = Stall::In("/d3/");
+  HoldCountForTest = stall->Hook();
+  int ticks = 0, ticks_at_stall = -1;
+  sigc::connection clock = Glib::signal_timeout().connect(
+      [&] {
+        ++ticks;
+        return true;
+      },
+      5);
+  bool clicked = false;
+  sigc::connection abort = Glib::signal_timeout().connect(
+      [&] {
+        if (!stall->Waiting()) return true;
+        if (ticks_at_stall < 0) ticks_at_stall = ticks;
+        if (ticks < ticks_at_stall + 20) return true;
+        EXPECT_TRUE(UserClick(form_->BitBtnSelectFolder));
+        clicked = true;
+        return false;
+      },
+      1);
+  ASSERT_EQ(ChooseFolder(BigTree()), "");
+  abort.disconnect();
+  clock.disconnect();
+  HoldCountForTest = nullptr;
+  EXPECT_TRUE(clicked);
+  EXPECT_FALSE(stall->Left());  // the count ended while the folder still stalls
+  EXPECT_EQ(form_->BitBtnSelectFolder.Caption(), "Select folder");
+  EXPECT_EQ(Status(0), "Operation aborted");
+  EXPECT_EQ(Status(2), "Files : 0");
+  ExpectNoSource();
+  stall->Release();
+  EXPECT_TRUE(RunUntil([&] { return stall->Left(); }));
 }
 
 TEST_F(SelectionTest, NotesOfTheCompletedCountLastUntilTheNextSelection) {
@@ -542,11 +570,18 @@ TEST_F(SelectionTest, JobsModeOutputLeavesGenerateBatchDisabled) {
 }
 
 TEST_F(SelectionTest, ClosingTheWindowDuringACountStopsItCleanly) {
+  // A folder that stalls keeps the count running until the window manager's close
+  // request has come, however quick the rest of the count is.
+  auto stall = Stall::In("/d3/");
+  HoldCountForTest = stall->Hook();
   bool closed = false;
   sigc::connection close = WhileCounting([&] { RequestClose(XidOf(*form_)); }, &closed);
   ASSERT_EQ(ChooseFolder(BigTree()), "");
   close.disconnect();
+  HoldCountForTest = nullptr;
   ASSERT_TRUE(closed);
   EXPECT_FALSE(form_->get_visible());  // hiding it ends the program's event loop
   EXPECT_EQ(form_->GetStatus(), TStatus::Idle);
+  stall->Release();  // whether or not a walker had come to it
+  EXPECT_TRUE(RunUntil([&] { return !stall->Waiting() || stall->Left(); }));
 }

@@ -2,6 +2,7 @@
 // The walk behind the folder count, without a window: trees deeper than the
 // open-file limit, and the notes on what the build will meet, on real folders.
 // Unreadable entries are seen as an unprivileged user (DropFileAccessRights).
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,11 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "folderwalk.h"
 #include "files.h"
 #include "privileges.h"
+#include "stall.h"
 
 using namespace testkit;
 
@@ -109,21 +117,71 @@ TEST(FolderWalk, DeepFoldersReachedThroughALinkAreCountedWhole) {
   EXPECT_EQ(w.counts.size, 100 + 100 + 5 + 11);
 }
 
-TEST(FolderWalk, HooksReportOnTheClockAndStopBeforeTheNextFolder) {
+namespace {
+
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(FolderWalk, CountsGoOnBesideAStalledFolderAndAStopEndsTheWalkAtOnce) {
   TempDir root;
   for (int d = 0; d < 20; ++d) {
     MakeDirs(root / ("d" + std::to_string(d)));
-    for (int f = 0; f < 50; ++f) WriteFile(root / ("d" + std::to_string(d) + "/f" + std::to_string(f)), "");
+    for (int f = 0; f < 50; ++f) WriteFile(root / ("d" + std::to_string(d) + "/f" + std::to_string(f)), "x");
   }
-  int reports = 0, looks = 0;
+  auto stall = Stall::In("/d7/");
+  std::vector<FolderCounts> reports;
   WalkHooks hooks;
-  hooks.progress_interval = std::chrono::steady_clock::duration::zero();  // before every entry
-  hooks.progress = [&](const FolderCounts&) { ++reports; };
-  hooks.stopped = [&] { return ++looks > 3; };  // the root and two sub-folders, then stop
+  hooks.reading = stall->Hook();
+  hooks.progress_interval = std::chrono::steady_clock::duration::zero();
+  hooks.progress = [&](const FolderCounts& so_far) { reports.push_back(so_far); };
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // Stops once the other walkers have counted all the rest, the stalled one waiting.
+  hooks.stopped = [&] {
+    return (stall->Waiting() && !reports.empty() && reports.back().files == 19 * 50) ||
+           std::chrono::steady_clock::now() > give_up;
+  };
   const Walked w = Walk(root.path(), hooks);
-  EXPECT_EQ(w.counts.folders, 20);  // every sub-folder of an open listing is still counted
-  EXPECT_EQ(w.counts.files, 100);   // the two entered
-  EXPECT_EQ(reports, 2 + 20 + 2 * (2 + 50));  // every entry, "." and ".." included
+  EXPECT_FALSE(stall->Left());  // the walk did not wait for it
+  EXPECT_EQ(w.counts.folders, 20);
+  EXPECT_EQ(w.counts.files, 19 * 50);
+  for (size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].files, reports[i - 1].files);
+  stall->Release();
+  EXPECT_TRUE(WaitFor([&] { return stall->Left(); }));
+}
+
+TEST(FolderWalk, FoldersRemovedWhileWaitingHoldNothing) {
+  // More folders than wait with a descriptor: some are opened again by their path.
+  TempDir root;
+  for (int d = 0; d < 100; ++d) {
+    MakeDirs(root / ("d" + std::to_string(d) + "/inner"));
+    WriteFile(root / ("d" + std::to_string(d) + "/f"), "12");
+  }
+  std::string first;
+  WalkHooks hooks;
+  hooks.walkers = 1;  // nothing else is read before the first sub-folder
+  hooks.reading = [&](const std::string& folder) {
+    if (folder == root.path() + "/" || !first.empty()) return;
+    first = folder;
+    for (int d = 0; d < 100; ++d) {
+      const std::string other = root / ("d" + std::to_string(d)) + "/";
+      if (other == folder) continue;
+      std::remove((other + "f").c_str());
+      rmdir((other + "inner").c_str());
+      rmdir(other.c_str());
+    }
+  };
+  const Walked w = Walk(root.path(), hooks);
+  EXPECT_EQ(w.counts.folders, 100 + 1);  // each found, and the one read holds "inner"
+  EXPECT_EQ(w.counts.files, 1);
+  EXPECT_EQ(w.notes.unopened_folders, 0);
 }
 
 TEST(FolderWalk, NotesWhatTheBuildWillMeet) {
@@ -298,4 +356,220 @@ TEST(FolderWalk, TheCutOfAUtf8NameTakesWholeCharacters) {
   EXPECT_EQ(JolietHeadBytes(kSixtyEmoji.data(), kSixtyEmoji.size(), FolderNotes::kJolietNameLimit), 204u);
   const std::string mixed = "a" + kSixtyEmoji;
   EXPECT_EQ(JolietHeadBytes(mixed.data(), mixed.size(), FolderNotes::kJolietNameLimit), 205u);
+}
+
+// ---- several walkers against one ----
+
+namespace {
+
+void ExpectSameWalk(const Walked& one, const Walked& many) {
+  EXPECT_EQ(many.counts.files, one.counts.files);
+  EXPECT_EQ(many.counts.folders, one.counts.folders);
+  EXPECT_EQ(many.counts.size, one.counts.size);
+  const FolderNotes &a = one.notes, &b = many.notes;
+  EXPECT_EQ(b.big_files, a.big_files);
+  EXPECT_EQ(b.largest_path, a.largest_path);
+  EXPECT_EQ(b.largest_size, a.largest_size);
+  EXPECT_EQ(b.unopened_folders, a.unopened_folders);
+  EXPECT_EQ(b.unopened_folder_paths, a.unopened_folder_paths);
+  EXPECT_EQ(b.unreadable_files, a.unreadable_files);
+  EXPECT_EQ(b.unreadable_file_paths, a.unreadable_file_paths);
+  EXPECT_EQ(b.long_names, a.long_names);
+  EXPECT_EQ(b.long_name_paths, a.long_name_paths);
+  EXPECT_EQ(b.long_name_folders, a.long_name_folders);
+  EXPECT_EQ(b.joliet_clashes, a.joliet_clashes);
+  EXPECT_EQ(b.joliet_clash_paths, a.joliet_clash_paths);
+  EXPECT_EQ(b.outside_bmp_names, a.outside_bmp_names);
+  EXPECT_EQ(b.outside_bmp_paths, a.outside_bmp_paths);
+  EXPECT_EQ(b.top_folders, a.top_folders);
+  EXPECT_EQ(b.image_entries, a.image_entries);
+  EXPECT_EQ(b.image_name_bytes, a.image_name_bytes);
+  EXPECT_EQ(b.image_folders, a.image_folders);
+  EXPECT_EQ(b.image_data_sectors, a.image_data_sectors);
+  EXPECT_EQ(b.image_link_bytes, a.image_link_bytes);
+}
+
+Walked WalkWith(const std::string& folder, size_t walkers) {
+  WalkHooks hooks;
+  hooks.walkers = walkers;
+  return Walk(folder, hooks);
+}
+
+void Link(const std::string& target, const std::string& at) { ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0); }
+
+// Folders each holding what the notes keep a few of (long names, a Joliet clash, a
+// name beyond the BMP, a big file): the few kept are the first met, in walk order.
+void MakeNoteworthyFolders(const std::string& r, int count) {
+  for (int d = 0; d < count; ++d) {
+    const std::string folder = r + "/n" + std::to_string(d);
+    MakeDirs(folder + "/deeper");
+    WriteFile(folder + "/" + std::string(104, 'a') + "1", "");
+    WriteFile(folder + "/" + std::string(104, 'a') + "2", "");
+    WriteFile(folder + "/deeper/" + std::string(110, 'b'), "");
+    WriteFile(folder + "/emoji\xf0\x9f\x98\x80", "");
+    MakeSparse(folder + "/big.img", FolderNotes::kBigFileSize + d % 3);  // equals: the first is kept
+  }
+}
+
+struct Fixture {
+  const char* what;
+  void (*build)(const std::string& root, const std::string& outside);
+  bool as_a_user;  // unreadable entries are seen so
+};
+
+void PrintTo(const Fixture& row, std::ostream* out) { *out << row.what; }
+
+const Fixture kFixtures[] = {
+    {"links",
+     [](const std::string& r, const std::string& o) {
+       WriteFile(o + "/file", "12345");
+       MakeDirs(o + "/far/below");
+       WriteFile(o + "/far/below/" + std::string(120, 'q'), "1");
+       MakeDirs(r + "/a");
+       WriteFile(r + "/a/plain", "abc");
+       Link(o + "/file", r + "/to-file");
+       Link(r + "/to-file", r + "/a/to-link");
+       Link(o + "/far", r + "/far-1");  // one folder reached twice: counted twice
+       Link(o + "/far", r + "/a/far-2");
+       Link(o + "/nothing", r + "/dangling");
+       Link(std::string(300, 'x'), r + "/a/long-target");
+     },
+     false},
+    {"loops",
+     [](const std::string& r, const std::string&) {
+       MakeDirs(r + "/x/y/z");
+       WriteFile(r + "/x/y/z/f", "1");
+       Link(r, r + "/x/to-top");
+       Link(r + "/x", r + "/x/y/z/to-x");
+       Link("..", r + "/x/y/up");
+       Link(r + "/cycle-2", r + "/cycle-1");
+       Link(r + "/cycle-1", r + "/cycle-2");
+       Link("self", r + "/self");
+       Link(r + "/x/y", r + "/sideways");  // not on the path: counted whole again
+     },
+     false},
+    {"unreadable, seen as a user",
+     [](const std::string& r, const std::string&) {
+       for (int d = 0; d < 12; ++d) {
+         const std::string folder = r + "/u" + std::to_string(d);
+         MakeDirs(folder + "/closed/inside");
+         MakeDirs(folder + "/listable-only");
+         WriteFile(folder + "/listable-only/one", "1");
+         WriteFile(folder + "/private", "p");
+         WriteFile(folder + "/open", "o");
+         Link(folder + "/closed/inside", folder + "/into-closed");
+         chmod((folder + "/closed").c_str(), 0);
+         chmod((folder + "/listable-only").c_str(), 0444);
+         chmod((folder + "/private").c_str(), 0);
+       }
+     },
+     true},
+    {"hidden entries",
+     [](const std::string& r, const std::string&) {
+       MakeDirs(r + "/.git/objects");
+       WriteFile(r + "/.git/objects/" + std::string(110, 'h'), "12");
+       WriteFile(r + "/.hidden", "12345");
+       WriteFile(r + "/..notes", "1234567");
+       WriteFile(r + "/...", "1");
+       MakeDirs(r + "/shown/.inner");
+       WriteFile(r + "/shown/.inner/f", "1");
+       WriteFile(r + "/shown/f", "1");
+       Link(r + "/shown", r + "/.hidden-link");
+     },
+     false},
+    {"special files",
+     [](const std::string& r, const std::string&) {
+       MakeDirs(r + "/dev");
+       ASSERT_EQ(mkfifo((r + "/dev/fifo").c_str(), 0644), 0);
+       MakeSocket(r + "/dev/socket");
+       struct stat null_device;
+       ASSERT_EQ(stat("/dev/null", &null_device), 0);
+       ASSERT_EQ(mknod((r + "/dev/null").c_str(), S_IFCHR | 0666, null_device.st_rdev), 0);
+       Link(r + "/dev/fifo", r + "/to-fifo");
+       WriteFile(r + "/dev/file", "12");
+     },
+     false},
+    {"wide, with notes kept a few at a time",
+     [](const std::string& r, const std::string&) { MakeNoteworthyFolders(r, 90); },
+     false},
+    {"deep",
+     [](const std::string& r, const std::string&) {
+       MakeChain(r, 300);
+       MakeNoteworthyFolders(r + "/d/d/d", 3);
+     },
+     false},
+};
+
+class ManyWalkers : public testing::TestWithParam<Fixture> {};
+
+}  // namespace
+
+TEST_P(ManyWalkers, CountAndNoteAsOneWalkerDoes) {
+  TempDir root, outside;
+  GetParam().build(root.path(), outside.path());
+  std::unique_ptr<DropFileAccessRights> as_a_user;
+  if (GetParam().as_a_user) as_a_user = std::make_unique<DropFileAccessRights>();
+  const Walked one = WalkWith(root.path(), 1);
+  EXPECT_GT(one.counts.folders + one.counts.files, 0);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ExpectSameWalk(one, WalkWith(root.path(), 16));
+  }
+  as_a_user.reset();
+  // The folders the test closed are opened again to be removed.
+  if (GetParam().as_a_user)
+    for (int d = 0; d < 12; ++d) chmod((root / ("u" + std::to_string(d) + "/closed")).c_str(), 0755);
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderWalk, ManyWalkers, testing::ValuesIn(kFixtures),
+                         [](const testing::TestParamInfo<Fixture>& row) {
+                           std::string name;
+                           for (const char* c = row.param.what; *c && *c != ','; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
+
+namespace {
+
+// The paths of the entries named "u" in the order a depth-first reading meets them,
+// each folder's entries in the order the system lists them.
+void DepthFirst(const std::string& folder, std::vector<std::string>& found) {
+  DIR* listing = opendir(folder.c_str());
+  ASSERT_NE(listing, nullptr);
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (name == "u") found.push_back(folder + "/u");
+    if (entry->d_type == DT_DIR) DepthFirst(folder + "/" + name, found);
+  }
+  closedir(listing);
+}
+
+}  // namespace
+
+TEST(FolderWalk, PathsAreKeptInTheOrderOfADepthFirstReading) {
+  TempDir root;
+  // Wider than the folders that wait with a descriptor, three levels deep.
+  for (int a = 0; a < 70; ++a)
+    for (int b = 0; b < 3; ++b) MakeDirs(root / ("a" + std::to_string(a) + "/b" + std::to_string(b) + "/c"));
+  std::vector<std::string> folders;
+  for (int a = 0; a < 70; ++a) {
+    folders.push_back(root / ("a" + std::to_string(a)));
+    for (int b = 0; b < 3; ++b) {
+      folders.push_back(root / ("a" + std::to_string(a) + "/b" + std::to_string(b)));
+      folders.push_back(root / ("a" + std::to_string(a) + "/b" + std::to_string(b) + "/c"));
+    }
+  }
+  for (const auto& folder : folders) {
+    WriteFile(folder + "/u", "");
+    chmod((folder + "/u").c_str(), 0);
+  }
+  std::vector<std::string> expected;
+  DepthFirst(root.path(), expected);
+  ASSERT_EQ(expected.size(), folders.size());
+  DropFileAccessRights as_a_user;
+  for (size_t walkers : {size_t{1}, size_t{16}}) {
+    SCOPED_TRACE(walkers);
+    EXPECT_EQ(WalkWith(root.path(), walkers).notes.unreadable_file_paths, expected);
+  }
 }

@@ -74,20 +74,38 @@ struct FolderNotes {
   int64_t image_link_bytes = 0;
 };
 
+// Folders read at once by default. On a cold cache the walk waits on the disk more
+// than on the processor, and several folders asked for at once keep the disk's queue
+// full. Measured with bench_scan (100,000 files in 10,000 folders, a virtual disk, two
+// processors, seven runs), the time of one walker taken as 1: 2 walkers 0.49-0.81,
+// 4 walkers 0.43-0.74, 8 walkers 0.31-0.58 (median 0.50), 16 walkers 0.26-0.58 (median
+// 0.50): more than 8 gained nothing sure, and cost threads and descriptors.
+constexpr size_t kFolderWalkers = 8;
+
 struct WalkHooks {
-  // Looked at once per folder, before it is opened; true: no further folder is opened,
-  // the listings already open are read to their end.
+  // Asked every few milliseconds on the caller's thread; once true, every walker stops
+  // at its next entry and WalkFolder returns at once, leaving the counts and notes
+  // incomplete. A walker that waits on a stalled disk meanwhile ends on its own when the
+  // disk answers; it touches nothing of the caller's.
   std::function<bool()> stopped;
-  // Told the counts so far, before an entry, once progress_interval has passed since
-  // the walk began or the last call ended. It only reports: the caller, which may run
-  // the walk on a thread of its own, decides what to show and when.
+  // Told the counts so far on the caller's thread, every progress_interval while the
+  // walkers read. It only reports: the caller decides what to show and when.
   std::function<void(const FolderCounts&)> progress;
   std::chrono::steady_clock::duration progress_interval = std::chrono::milliseconds(4);
+  // Threads reading folders; 1 reads them one at a time.
+  size_t walkers = kFolderWalkers;
+  // For a test: runs on a walker's thread before it reads a folder's listing (the
+  // folder's path, ending with "/"), as a slow or stalled disk would take its time there.
+  // A copy is kept by the walkers, which a stop may leave behind: what it uses must
+  // outlive them.
+  std::function<void(const std::string& folder)> reading;
 };
 
 // Walks folder (which ends with "/") and everything below it, adding to counts and,
-// when notes is given, to notes. Holds a bounded number of descriptors however deep
-// the tree is, and enters no folder twice along one path (links back up).
+// when notes is given, to notes. Several walkers read folders at once; the counts and
+// the notes, paths and their order included, are those of one walker reading the tree
+// depth first. Holds a bounded number of descriptors however deep or wide the tree is,
+// and enters no folder twice along one path (links back up).
 void WalkFolder(const std::string& folder, FolderCounts& counts, FolderNotes* notes, const WalkHooks& hooks);
 
 // The length of a file name in the UTF-16 units of a Joliet name: characters of a

@@ -2,7 +2,9 @@
 #include "files.h"
 
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,6 +81,15 @@ std::string ReadFile(const std::string& path) {
 }
 
 void MakeDirs(const std::string& path) { g_mkdir_with_parents(path.c_str(), 0755); }
+
+void MakeSocket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  close(fd);
+}
 
 bool Exists(const std::string& path) {
   struct stat st;

@@ -31,6 +31,8 @@ void MakeDirs(const std::string& path);
 // and an empty dir/out for the image.
 void MakeSmallSource(const std::string& dir);
 bool Exists(const std::string& path);
+// A Unix socket bound at path, its descriptor closed: an entry of the tree that is no file.
+void MakeSocket(const std::string& path);
 // A folder at dir of sparse files, none above 2 GB, of bytes in all: a large folder
 // that costs no disk.
 void MakeSparseFolder(const std::string& dir, int64_t bytes);
