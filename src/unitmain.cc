@@ -532,7 +532,10 @@ void TFormPellion::ConnectSignals() {
   CheckBoxBootable.signal_toggled().connect(sigc::mem_fun(*this, &TFormPellion::CheckBoxBootableChange));
   ButtonBootLike.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::ButtonBootLikeClick));
   BitBtnCharsetInfo.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnCharsetInfoClick));
-  BitBtnAddJob.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnAddJobClick));
+  BitBtnAddJob.signal_clicked().connect([this] {
+    if (BitBtnAddJob.Caption() == "Abort" && abort_guard_.TooSoon()) return;
+    BitBtnAddJobClick();
+  });
   BitBtnRemoveJob.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnRemoveJobClick));
   BitBtnClearAll.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnClearAllClick));
   ListViewJobs.signal_insert().connect(sigc::mem_fun(*this, &TFormPellion::ListViewJobsInsert));
@@ -629,8 +632,8 @@ void TFormPellion::SignalReceived(int signal_number) {
     BitBtnGenerateISOorBatchClick();
     return;
   }
-  if (ProcessThread || checking_) return;
-  // Otherwise as the window's close button.
+  if (ProcessThread) return;
+  // Otherwise as the window's close button, which also stops Add's checks.
   if (!OnDeleteEvent(nullptr)) hide();
 }
 
@@ -671,6 +674,7 @@ bool TFormPellion::OnDeleteEvent(GdkEventAny*) {
   if (ProcessThread || checking_) {
     close_requested_ = true;
     if (BitBtnGenerateISOorBatch.Caption() == "Abort") BitBtnGenerateISOorBatchClick();
+    if (BitBtnAddJob.Caption() == "Abort") BitBtnAddJobClick();
     return true;
   }
   return false;
@@ -1264,9 +1268,13 @@ BuildOptions TFormPellion::WindowChoice() {
 
 // ---- checks before a build ----
 
-BuildFacts TFormPellion::WindowFacts() {
-  // The tool was asked at the first build or Add; a script's lines run with it too.
-  return GatherBuildFacts(WindowChoice(), CurrentIsoTool().kind, &SourceNotes);
+std::function<BuildFacts()> TFormPellion::WindowFacts() {
+  // The notes are copied: the walk of a new folder may replace them while the facts
+  // are gathered. The tool is asked once, on the thread that first needs it; a
+  // script's lines run with it too.
+  return [choice = WindowChoice(), notes = SourceNotes] {
+    return GatherBuildFacts(choice, CurrentIsoTool().kind, &notes);
+  };
 }
 
 bool TFormPellion::ConfirmBuild(BuildAnswers* answers) {
@@ -1293,28 +1301,68 @@ bool TFormPellion::ConfirmBuild(BuildAnswers* answers) {
   return true;
 }
 
-bool TFormPellion::RunBuildChecks(BuildFacts facts, std::vector<BuildCheck>* failed) {
-  const Glib::ustring status = StatusBar.Text(0);
-  GroupBoxSettings.set_sensitive(false);
-  GroupBoxBoot.set_sensitive(false);
-  PanelTop.set_sensitive(false);
-  BitBtnGenerateISOorBatch.SetCaption("A_bort");
-  abort_guard_.Arm();
-  unset_default();
-  StatusBar.SetText(0, "Checking...");
+bool TFormPellion::RunBuildChecks(const std::function<BuildFacts()>& gather, std::vector<BuildCheck>* failed) {
+  LockForChecks(BitBtnGenerateISOorBatch);
   RunChecksBesideWindow([&](const std::function<bool()>& stopped) {
+    BuildFacts facts = gather();
     facts.stopped = stopped;
     *failed = FailedChecks(facts);
   });
-  BitBtnGenerateISOorBatch.SetCaption("_Generate ISO");
-  BitBtnGenerateISOorBatch.set_sensitive(true);
+  UnlockAfterChecks(BitBtnGenerateISOorBatch, "_Generate ISO");
+  // Aborted, the build's outcome takes the status bar.
+  if (GetStatus() == TStatus::Aborted) return false;
+  StatusBar.SetText(0, before_checks_.status);
+  return true;
+}
+
+bool TFormPellion::RunAddChecks(const JobRecord& job, std::string* refusal) {
+  const std::function<BuildFacts()> gather = WindowFacts();
+  LockForChecks(BitBtnAddJob);
+  std::string found;
+  RunChecksBesideWindow([&](const std::function<bool()>& stopped) {
+    BuildFacts facts = gather();
+    facts.stopped = stopped;
+    found = AddRefusal(job, facts);
+  });
+  UnlockAfterChecks(BitBtnAddJob, "_Add");
+  StatusBar.SetText(0, before_checks_.status);
+  const bool stopped = GetStatus() == TStatus::Aborted;
+  SetStatus(TStatus::Idle);
+  if (close_requested_) hide();
+  if (stopped) return false;
+  *refusal = found;
+  return true;
+}
+
+void TFormPellion::LockForChecks(TGlyphButton& button) {
+  before_checks_.status = StatusBar.Text(0);
+  before_checks_.remove = BitBtnRemoveJob.get_sensitive();
+  before_checks_.clear_all = BitBtnClearAll.get_sensitive();
+  before_checks_.main_button = BitBtnGenerateISOorBatch.get_sensitive();
+  GroupBoxSettings.set_sensitive(false);
+  GroupBoxBoot.set_sensitive(false);
+  PanelTop.set_sensitive(false);
+  BitBtnRemoveJob.set_sensitive(false);
+  BitBtnClearAll.set_sensitive(false);
+  BitBtnGenerateISOorBatch.set_sensitive(false);
+  button.SetCaption("A_bort");
+  button.set_sensitive(true);
+  abort_guard_.Arm();
+  unset_default();
+  StatusBar.SetText(0, "Checking...");
+}
+
+void TFormPellion::UnlockAfterChecks(TGlyphButton& button, const Glib::ustring& caption) {
+  button.SetCaption(caption);
+  BitBtnRemoveJob.set_sensitive(before_checks_.remove);
+  BitBtnClearAll.set_sensitive(before_checks_.clear_all);
+  BitBtnGenerateISOorBatch.set_sensitive(before_checks_.main_button);
+  // Abort left the button insensitive until the checks had wound down.
+  button.set_sensitive(true);
   set_default(BitBtnGenerateISOorBatch);
   GroupBoxSettings.set_sensitive(true);
   GroupBoxBoot.set_sensitive(true);
   PanelTop.set_sensitive(true);
-  if (GetStatus() == TStatus::Aborted) return false;
-  StatusBar.SetText(0, status);
-  return true;
 }
 
 void TFormPellion::RunChecksBesideWindow(const std::function<void(const std::function<bool()>& stopped)>& checks) {
@@ -1420,6 +1468,11 @@ std::string Cut(const Glib::ustring& text, size_t count) {
 }  // namespace
 
 void TFormPellion::BitBtnAddJobClick() {
+  if (BitBtnAddJob.Caption() == "Abort") {
+    SetStatus(TStatus::Aborted);
+    BitBtnAddJob.set_sensitive(false);
+    return;
+  }
   JobRecord job;
   job.folders = Cut(StatusBar.Text(1), 12);
   job.files = Cut(StatusBar.Text(2), 8);
@@ -1429,7 +1482,8 @@ void TFormPellion::BitBtnAddJobClick() {
   job.label = EditISOLabel.get_text();
   job.charset = CheckBoxUseJoliet.get_active() ? ComboBoxCharsets.Text() : std::string("None");
   // A script line that would build nothing, or fail, is refused now, while it can be mended.
-  const std::string refusal = AddRefusal(job, WindowFacts());
+  std::string refusal;
+  if (!RunAddChecks(job, &refusal)) return;
   if (!refusal.empty()) {
     ShowMessage(*this, DisplayText(refusal));
     return;
