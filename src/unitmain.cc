@@ -123,6 +123,16 @@ class CountsOnClock {
 
 std::string HomeFolder() { return Glib::get_home_dir(); }
 
+// A SHA-256 in small monospaced digits, so that all of it fits the settings' row.
+Pango::AttrList ChecksumLook() {
+  Pango::AttrList look;
+  Pango::Attribute scale = Pango::Attribute::create_attr_scale(PANGO_SCALE_SMALL);
+  look.insert(scale);
+  Pango::Attribute mono = Pango::Attribute::create_attr_family("Monospace");
+  look.insert(mono);
+  return look;
+}
+
 void ShowMessage(Gtk::Window& parent, const Glib::ustring& text) {
   Gtk::MessageDialog box(parent, text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
   box.set_title(kProgramTitle);
@@ -424,12 +434,12 @@ void TFormPellion::InitGroupBoxSettings() {
   LabelChecksum.set_ellipsize(Pango::ELLIPSIZE_END);
   LabelChecksum.set_tooltip_text("SHA-256 of the image just built");
   SetAccessibleName(LabelChecksum, "SHA-256");
-  Pango::AttrList small;
-  Pango::Attribute scale = Pango::Attribute::create_attr_scale(PANGO_SCALE_SMALL);
-  small.insert(scale);
-  Pango::Attribute mono = Pango::Attribute::create_attr_family("Monospace");
-  small.insert(mono);
-  LabelChecksum.set_attributes(small);
+  // The sum's font is loaded once there is a sum: the empty label would load a whole
+  // font family at start only to measure its own height.
+  LabelChecksum.property_label().signal_changed().connect([this] {
+    Pango::AttrList look = LabelChecksum.get_text().empty() ? Pango::AttrList() : ChecksumLook();
+    LabelChecksum.set_attributes(look);
+  });
   AfterBuildRow.pack_start(CheckBoxVerify, Gtk::PACK_SHRINK);
   AfterBuildRow.pack_start(CheckBoxChecksum, Gtk::PACK_SHRINK);
   AfterBuildRow.pack_start(LabelChecksum, Gtk::PACK_EXPAND_WIDGET, Scaled(6));
