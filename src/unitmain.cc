@@ -1156,7 +1156,6 @@ void TFormPellion::RunBuild() {
   if (!CommandLineMode && !ConfirmBuild(&answers) && GetStatus() != TStatus::Aborted) return;
   // The answers may set the label or turn Joliet on: the choice is read after them.
   BuildRun build(tool, WindowChoice());
-  if (!CommandLineMode) build.TakeAnswers(answers, SourceNotes);
   GroupBoxSettings.set_sensitive(false);
   GroupBoxBoot.set_sensitive(false);
   PanelTop.set_sensitive(false);
@@ -1165,7 +1164,8 @@ void TFormPellion::RunBuild() {
   abort_guard_.Arm();
   // Enter in the label field started the build; another Enter must not abort it.
   unset_default();
-  StatusBar.SetText(0, "Generating ISO...");
+  // The window's build reads the image to boot like again before it starts.
+  StatusBar.SetText(0, CommandLineMode ? "Generating ISO..." : "Checking...");
   ProgressBar.set_fraction(0.0);
   LabelChecksum.set_text("");
   if (CommandLineMode) {
@@ -1177,6 +1177,11 @@ void TFormPellion::RunBuild() {
       build.JudgeUnattended(job_params_[6], hooks);
     });
     if (GetStatus() != TStatus::Aborted) std::cerr << ForStandardError(build.Warnings());
+  } else if (GetStatus() != TStatus::Aborted) {
+    // Boot like... reads its image again for the build: beside the window, as the checks
+    // did; Abort, closing the window or a signal meanwhile end the build before it starts.
+    RunChecksBesideWindow([&](const std::function<bool()>&) { build.TakeAnswers(answers, SourceNotes); });
+    if (GetStatus() != TStatus::Aborted) StatusBar.SetText(0, "Generating ISO...");
   }
 
   BuildReport report;
