@@ -3,6 +3,10 @@
 // memory it then holds, beside a bare gtkmm window that pays only for the toolkit and
 // the same window with one label, which also pays for fonts and text layout. All run
 // on an X server of their own, started alternately, several rounds.
+//
+//   bench_startup [cold] [PELLION]
+// cold: the page cache is dropped before every start (as root), as after a reboot;
+// PELLION: another build of the program to measure, such as one before a change.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -85,8 +89,18 @@ void EndProgram(pid_t pid, Window window) {
   waitpid(pid, nullptr, 0);
 }
 
+bool cold = false;
+
+// What a start after a reboot finds: nothing of the programs, libraries or fonts in memory.
+void DropPageCache() {
+  sync();
+  std::ofstream drop("/proc/sys/vm/drop_caches");
+  if (!(drop << "3\n") || !drop.flush()) Fail("can't drop the page cache (run as root)");
+}
+
 Sample StartOnce(Display* x, const std::string& program, const std::string& folder, const char* argument = nullptr) {
   XSync(x, True);  // nothing left over from the previous program
+  if (cold) DropPageCache();
   const auto started = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -130,7 +144,13 @@ double Report(const char* name, const std::vector<Sample>& samples, double* map_
 
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+  int next = 1;
+  if (next < argc && std::string(argv[next]) == "cold") {
+    cold = true;
+    ++next;
+  }
+  const std::string measured = next < argc ? argv[next] : PELLION_BINARY;
   testkit::XvfbGuard xvfb;
   testkit::TempDir folder;
   testkit::TempDir home;
@@ -143,7 +163,7 @@ int main() {
   // Copies in a folder of their own: Pellion writes its settings file next to itself.
   const std::string pellion = folder / "Pellion";
   const std::string minimal = folder / "minimal_window";
-  std::filesystem::copy_file(PELLION_BINARY, pellion);
+  std::filesystem::copy_file(measured, pellion);
   std::filesystem::copy_file(MINIMAL_WINDOW_BINARY, minimal);
 
   Display* x = XOpenDisplay(nullptr);
@@ -173,7 +193,8 @@ int main() {
   }
   XCloseDisplay(x);
 
-  std::printf("Start to main window mapped, memory %d ms later; %d rounds, alternating\n", kSettleMs, kRounds);
+  std::printf("Start to main window mapped, memory %d ms later; %d rounds, alternating%s\n", kSettleMs, kRounds,
+              cold ? ", page cache dropped before each start" : "");
   double pellion_map, pellion_rss, minimal_map, minimal_rss, labelled_map, labelled_rss;
   const double pellion_cpu = Report("Pellion", pellion_samples, &pellion_map, &pellion_rss);
   Report("minimal window", minimal_samples, &minimal_map, &minimal_rss);
@@ -183,6 +204,6 @@ int main() {
   std::printf("RSS Pellion - labelled: %+.1f MB (target within 5 MB)\n", pellion_rss - labelled_rss);
   std::printf("map time ratio Pellion/labelled: %.2f (target <= 1.3); CPU to map ratio: %.2f\n",
               pellion_map / labelled_map, pellion_cpu / labelled_cpu);
-  std::printf("startup/labelled: %.2f\n", pellion_map / labelled_map);
+  std::printf("startup/labelled%s: %.2f\n", cold ? " cold" : "", pellion_map / labelled_map);
   return 0;
 }

@@ -547,7 +547,10 @@ void TFormPellion::ConnectSignals() {
   ButtonBootLike.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::ButtonBootLikeClick));
   ButtonOpenFolder.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::ButtonOpenFolderClick));
   BitBtnCharsetInfo.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnCharsetInfoClick));
-  BitBtnAddJob.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnAddJobClick));
+  BitBtnAddJob.signal_clicked().connect([this] {
+    if (BitBtnAddJob.Shows(_("A_bort")) && abort_guard_.TooSoon()) return;
+    BitBtnAddJobClick();
+  });
   BitBtnRemoveJob.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnRemoveJobClick));
   BitBtnClearAll.signal_clicked().connect(sigc::mem_fun(*this, &TFormPellion::BitBtnClearAllClick));
   ListViewJobs.signal_insert().connect(sigc::mem_fun(*this, &TFormPellion::ListViewJobsInsert));
@@ -647,8 +650,8 @@ void TFormPellion::SignalReceived(int signal_number) {
     BitBtnGenerateISOorBatchClick();
     return;
   }
-  if (ProcessThread || checking_) return;
-  // Otherwise as the window's close button.
+  if (ProcessThread) return;
+  // Otherwise as the window's close button, which also stops Add's checks.
   if (!OnDeleteEvent(nullptr)) hide();
 }
 
@@ -689,6 +692,7 @@ bool TFormPellion::OnDeleteEvent(GdkEventAny*) {
   if (ProcessThread || checking_) {
     close_requested_ = true;
     if (BitBtnGenerateISOorBatch.Shows(_("A_bort"))) BitBtnGenerateISOorBatchClick();
+    if (BitBtnAddJob.Shows(_("A_bort"))) BitBtnAddJobClick();
     return true;
   }
   return false;
@@ -1165,7 +1169,6 @@ void TFormPellion::RunBuild() {
   if (!CommandLineMode && !ConfirmBuild(&answers) && GetStatus() != TStatus::Aborted) return;
   // The answers may set the label or turn Joliet on: the choice is read after them.
   BuildRun build(tool, WindowChoice());
-  if (!CommandLineMode) build.TakeAnswers(answers, SourceNotes);
   GroupBoxSettings.set_sensitive(false);
   GroupBoxBoot.set_sensitive(false);
   PanelTop.set_sensitive(false);
@@ -1174,7 +1177,8 @@ void TFormPellion::RunBuild() {
   abort_guard_.Arm();
   // Enter in the label field started the build; another Enter must not abort it.
   unset_default();
-  StatusBar.SetText(0, _("Generating ISO..."));
+  // The window's build reads the image to boot like again before it starts.
+  StatusBar.SetText(0, CommandLineMode ? _("Generating ISO...") : _("Checking..."));
   ProgressBar.set_fraction(0.0);
   ClearResult();
   if (CommandLineMode) {
@@ -1186,6 +1190,11 @@ void TFormPellion::RunBuild() {
       build.JudgeUnattended(job_params_[6], hooks);
     });
     if (GetStatus() != TStatus::Aborted) std::cerr << ForStandardError(build.Warnings());
+  } else if (GetStatus() != TStatus::Aborted) {
+    // Boot like... reads its image again for the build: beside the window, as the checks
+    // did; Abort, closing the window or a signal meanwhile end the build before it starts.
+    RunChecksBesideWindow([&](const std::function<bool()>&) { build.TakeAnswers(answers, SourceNotes); });
+    if (GetStatus() != TStatus::Aborted) StatusBar.SetText(0, _("Generating ISO..."));
   }
 
   BuildReport report;
@@ -1289,9 +1298,13 @@ BuildOptions TFormPellion::WindowChoice() {
 
 // ---- checks before a build ----
 
-BuildFacts TFormPellion::WindowFacts() {
-  // The tool was asked at the first build or Add; a script's lines run with it too.
-  return GatherBuildFacts(WindowChoice(), CurrentIsoTool().kind, &SourceNotes);
+std::function<BuildFacts()> TFormPellion::WindowFacts() {
+  // The notes are copied: the walk of a new folder may replace them while the facts
+  // are gathered. The tool is asked once, on the thread that first needs it; a
+  // script's lines run with it too.
+  return [choice = WindowChoice(), notes = SourceNotes] {
+    return GatherBuildFacts(choice, CurrentIsoTool().kind, &notes);
+  };
 }
 
 bool TFormPellion::ConfirmBuild(BuildAnswers* answers) {
@@ -1318,28 +1331,68 @@ bool TFormPellion::ConfirmBuild(BuildAnswers* answers) {
   return true;
 }
 
-bool TFormPellion::RunBuildChecks(BuildFacts facts, std::vector<BuildCheck>* failed) {
-  const Glib::ustring status = StatusBar.Text(0);
-  GroupBoxSettings.set_sensitive(false);
-  GroupBoxBoot.set_sensitive(false);
-  PanelTop.set_sensitive(false);
-  BitBtnGenerateISOorBatch.SetCaption(_("A_bort"));
-  abort_guard_.Arm();
-  unset_default();
-  StatusBar.SetText(0, _("Checking..."));
+bool TFormPellion::RunBuildChecks(const std::function<BuildFacts()>& gather, std::vector<BuildCheck>* failed) {
+  LockForChecks(BitBtnGenerateISOorBatch);
   RunChecksBesideWindow([&](const std::function<bool()>& stopped) {
+    BuildFacts facts = gather();
     facts.stopped = stopped;
     *failed = FailedChecks(facts);
   });
-  BitBtnGenerateISOorBatch.SetCaption(_("_Generate ISO"));
-  BitBtnGenerateISOorBatch.set_sensitive(true);
+  UnlockAfterChecks(BitBtnGenerateISOorBatch, _("_Generate ISO"));
+  // Aborted, the build's outcome takes the status bar.
+  if (GetStatus() == TStatus::Aborted) return false;
+  StatusBar.SetText(0, before_checks_.status);
+  return true;
+}
+
+bool TFormPellion::RunAddChecks(const JobRecord& job, std::string* refusal) {
+  const std::function<BuildFacts()> gather = WindowFacts();
+  LockForChecks(BitBtnAddJob);
+  std::string found;
+  RunChecksBesideWindow([&](const std::function<bool()>& stopped) {
+    BuildFacts facts = gather();
+    facts.stopped = stopped;
+    found = AddRefusal(job, facts);
+  });
+  UnlockAfterChecks(BitBtnAddJob, _("_Add"));
+  StatusBar.SetText(0, before_checks_.status);
+  const bool stopped = GetStatus() == TStatus::Aborted;
+  SetStatus(TStatus::Idle);
+  if (close_requested_) hide();
+  if (stopped) return false;
+  *refusal = found;
+  return true;
+}
+
+void TFormPellion::LockForChecks(TGlyphButton& button) {
+  before_checks_.status = StatusBar.Text(0);
+  before_checks_.remove = BitBtnRemoveJob.get_sensitive();
+  before_checks_.clear_all = BitBtnClearAll.get_sensitive();
+  before_checks_.main_button = BitBtnGenerateISOorBatch.get_sensitive();
+  GroupBoxSettings.set_sensitive(false);
+  GroupBoxBoot.set_sensitive(false);
+  PanelTop.set_sensitive(false);
+  BitBtnRemoveJob.set_sensitive(false);
+  BitBtnClearAll.set_sensitive(false);
+  BitBtnGenerateISOorBatch.set_sensitive(false);
+  button.SetCaption(_("A_bort"));
+  button.set_sensitive(true);
+  abort_guard_.Arm();
+  unset_default();
+  StatusBar.SetText(0, _("Checking..."));
+}
+
+void TFormPellion::UnlockAfterChecks(TGlyphButton& button, const Glib::ustring& caption) {
+  button.SetCaption(caption);
+  BitBtnRemoveJob.set_sensitive(before_checks_.remove);
+  BitBtnClearAll.set_sensitive(before_checks_.clear_all);
+  BitBtnGenerateISOorBatch.set_sensitive(before_checks_.main_button);
+  // Abort left the button insensitive until the checks had wound down.
+  button.set_sensitive(true);
   set_default(BitBtnGenerateISOorBatch);
   GroupBoxSettings.set_sensitive(true);
   GroupBoxBoot.set_sensitive(true);
   PanelTop.set_sensitive(true);
-  if (GetStatus() == TStatus::Aborted) return false;
-  StatusBar.SetText(0, status);
-  return true;
 }
 
 void TFormPellion::RunChecksBesideWindow(const std::function<void(const std::function<bool()>& stopped)>& checks) {
@@ -1502,6 +1555,11 @@ std::string CutCaption(const Glib::ustring& text, const char* caption, size_t c_
 }  // namespace
 
 void TFormPellion::BitBtnAddJobClick() {
+  if (BitBtnAddJob.Shows(_("A_bort"))) {
+    SetStatus(TStatus::Aborted);
+    BitBtnAddJob.set_sensitive(false);
+    return;
+  }
   JobRecord job;
   job.folders = CutCaption(StatusBar.Text(1), kSubfoldersPrefix, 12);
   job.files = CutCaption(StatusBar.Text(2), kFilesPrefix, 8);
@@ -1511,7 +1569,8 @@ void TFormPellion::BitBtnAddJobClick() {
   job.label = EditISOLabel.get_text();
   job.charset = CheckBoxUseJoliet.get_active() ? ComboBoxCharsets.Text() : std::string("None");
   // A script line that would build nothing, or fail, is refused now, while it can be mended.
-  const std::string refusal = AddRefusal(job, WindowFacts());
+  std::string refusal;
+  if (!RunAddChecks(job, &refusal)) return;
   if (!refusal.empty()) {
     ShowMessage(*this, DisplayText(refusal));
     return;

@@ -209,9 +209,16 @@ class TFormPellion : public Gtk::Window {
                           const Gtk::SelectionData& data, guint info, guint time);
   void RunBuild();
   // The checks before a build read and parse the folder's files, which can take long:
-  // they run beside the window (the main button reads Abort meanwhile), and Abort,
-  // closing the window or a signal stops them. False when stopped.
-  bool RunBuildChecks(BuildFacts facts, std::vector<BuildCheck>* failed);
+  // they gather their facts and run beside the window (the main button reads Abort
+  // meanwhile), and Abort, closing the window or a signal stops them. False when stopped.
+  bool RunBuildChecks(const std::function<BuildFacts()>& gather, std::vector<BuildCheck>* failed);
+  // Add's check of a job, beside the window as a build's checks are: Add reads Abort
+  // meanwhile. False when stopped; *refusal is then empty.
+  bool RunAddChecks(const JobRecord& job, std::string* refusal);
+  // The window while checks run beside it: what would change their input is locked,
+  // and button reads Abort. Unlock gives each control back the state it had.
+  void LockForChecks(TGlyphButton& button);
+  void UnlockAfterChecks(TGlyphButton& button, const Glib::ustring& caption);
   // Runs checks beside the window, given what tells them to stop.
   void RunChecksBesideWindow(const std::function<void(const std::function<bool()>& stopped)>& checks);
   void WriteBatch();
@@ -224,8 +231,9 @@ class TFormPellion : public Gtk::Window {
   bool ApplySettingChange(const BuildCheck& check);
   // What the window holds for a build: folder, output, label, Joliet and charset.
   BuildOptions WindowChoice();
-  // What the checks look at, from the window and the last count.
-  BuildFacts WindowFacts();
+  // What the checks look at, from the window and the last count: the window is read
+  // now, on the GUI thread, and the files when the result is called, on any thread.
+  std::function<BuildFacts()> WindowFacts();
   // At the end of a build, before Close when done hides the window: tells a user who
   // is not looking (a notification, and the urgency hint on a window that stays).
   void SignalEndOfBuild(const BuildReport& report);
@@ -246,7 +254,12 @@ class TFormPellion : public Gtk::Window {
   bool activated_ = false;
   bool counted_ = false;  // SourceNotes hold a completed count of the source
   bool close_requested_ = false;  // the window was closed while a scan or build ran
-  bool checking_ = false;  // the checks before a build run beside the window
+  bool checking_ = false;  // the checks before a build or an Add run beside the window
+  // What LockForChecks found, for UnlockAfterChecks to give back.
+  struct Unlocked {
+    Glib::ustring status;
+    bool remove = false, clear_all = false, main_button = false;
+  } before_checks_;
   BuildOutcome outcome_ = BuildOutcome::Generated;  // of the last build
   int signal_number_ = 0;  // the first of the signals that end the program
   std::vector<guint> signal_sources_;

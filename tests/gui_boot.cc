@@ -6,6 +6,7 @@
 // The _xorrisofs run builds with xorrisofs.
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "bootfixture.h"
@@ -236,4 +237,81 @@ TEST_F(BootTest, BootLikeAnImage) {
   ClickAnswering(form_->ButtonBootLike, open_again);
   Drop(dir_ / "other boot");
   EXPECT_EQ(form_->LabelBoots.get_text(), "Boots by BIOS and UEFI");
+}
+
+// Boot like... is read again before a build (by the checks, and for the build itself)
+// with xorriso, which takes as long as the disc or share the image lies on. A stand-in
+// xorriso holds each read until the test lets it go; a timer on the window's thread
+// counts its ticks meanwhile, which it can only do while that thread turns.
+TEST_F(BootTest, TheWindowAnswersWhileTheImageToBootLikeIsRead) {
+  Drop(dir_ / "boot");
+  const std::string like = dir_ / "out/like.iso";
+  int status = 0;
+  const std::string made = Capture("xorrisofs -quiet -o '" + like +
+                                       "' -b isolinux/isolinux.bin -c isolinux/boot.cat -no-emul-boot "
+                                       "-boot-load-size 4 -boot-info-table '" + dir_ / "other boot" + "' 2>&1",
+                                   &status);
+  ASSERT_EQ(status, 0) << made;
+  DialogScript open;
+  open.OpenFile(like);
+  ClickAnswering(form_->ButtonBootLike, open);
+  ASSERT_EQ(form_->LabelBoots.get_text(), "Boots like like.iso");
+  DialogScript save;
+  save.SaveAs(dir_ / "out", "disc.iso").Arm();
+  ASSERT_TRUE(UserClick(form_->BitBtnSelectOutput));
+  ASSERT_TRUE(save.Finished()) << save.Report();
+
+  // Read number n notes itself in reads, then waits for go.n: a minute at most, so that
+  // a read on the window's thread, which nothing can let go, fails the test instead of
+  // hanging it.
+  const std::string reads = dir_ / "reads", go = dir_ / "go.";
+  StandInTool xorriso("n=$(( $(cat '" + reads + "' 2>/dev/null | wc -l) + 1 ))\n"
+                      "echo read >> '" + reads + "'\n"
+                      "i=0\n"
+                      "while [ ! -e '" + go + "'$n ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                      "exec /usr/bin/xorriso \"$@\"\n",
+                      StandInTool::FirstOnPath, "xorriso");
+  const auto reads_so_far = [&] {
+    const std::string text = Exists(reads) ? ReadFile(reads) : std::string();
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  };
+  struct Case {
+    const char* what;
+    bool abort;          // Abort while the first read is held
+    int reads;           // the reads the build makes
+    const char* status;  // at its end
+  };
+  const Case cases[] = {{"Abort during the read", true, 1, "ISO Aborted"},
+                        {"each read let go", false, 2, "ISO Generated"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(reads.c_str());
+    for (int n = 1; n <= 2; ++n) unlink((go + std::to_string(n)).c_str());
+    // Lets each read go once the timer has ticked 20 times while it was held; Abort
+    // first when the case says so.
+    int held_ticks = 0, released = 0;
+    std::string caption_while_held;
+    sigc::connection timer = Glib::signal_timeout().connect(
+        [&] {
+          const int n = reads_so_far();
+          if (n <= released) return true;
+          if (++held_ticks % 20 != 0) return true;
+          caption_while_held = form_->BitBtnGenerateISOorBatch.Caption();
+          if (c.abort) {
+            EXPECT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
+          }
+          WriteFile(go + std::to_string(n), "");
+          released = n;
+          return true;
+        },
+        10);
+    ASSERT_TRUE(UserClick(form_->BitBtnGenerateISOorBatch));
+    timer.disconnect();
+    EXPECT_EQ(released, c.reads) << "the window's timer did not run while xorriso read the image";
+    EXPECT_EQ(reads_so_far(), c.reads);
+    EXPECT_EQ(caption_while_held, "Abort");
+    EXPECT_EQ(Status(0), c.status);
+    EXPECT_EQ(Exists(dir_ / "out/disc.iso"), !c.abort);
+    EXPECT_EQ(form_->BitBtnGenerateISOorBatch.Caption(), "Generate ISO");
+  }
 }

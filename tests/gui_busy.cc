@@ -200,3 +200,89 @@ TEST_F(BusyTest, SigintDuringAJobsChecksEndsTheJob) {
   EXPECT_FALSE(BuildStarted());
   EXPECT_EQ(Capture("ls -A '" + (dir_ / "out") + "'"), "");
 }
+
+// Add in jobs mode checks the job as a build's checks do, and beside the window too:
+// Add reads Abort meanwhile, and the row comes once the checks are done.
+class BusyAddTest : public BusyTest {
+ protected:
+  void OpenJobsAndChoose() {
+    Open("[Settings]\nEnableJobs=1\nCloseWhenDone=0\nCharsetIndex=54\n");
+    Choose(dir_ / "src", dir_ / "out/disc.iso");
+  }
+};
+
+TEST_F(BusyAddTest, TheRowComesOnceTheChecksAreDone) {
+  OpenJobsAndChoose();
+  ChecksHold hold;
+  std::string shown;
+  int rows_meanwhile = -1;
+  bool others_locked = false;
+  WhileHeld during(hold, [&] {
+    shown = std::string(form_->StatusBar.Text(0)) + " / " + std::string(form_->BitBtnAddJob.Caption());
+    rows_meanwhile = form_->ListViewJobs.Count();
+    others_locked = !form_->PanelTop.is_sensitive() && !form_->GroupBoxSettings.is_sensitive() &&
+                    !form_->BitBtnGenerateISOorBatch.is_sensitive() && form_->BitBtnAddJob.is_sensitive();
+    Shot("add-checking");
+    hold.Release();
+  });
+  ASSERT_TRUE(UserClick(form_->BitBtnAddJob));
+  ASSERT_TRUE(during.Acted()) << "the window's timer did not run while Add's checks were held";
+  EXPECT_EQ(shown, "Checking... / Abort");
+  EXPECT_EQ(rows_meanwhile, 0);
+  EXPECT_TRUE(others_locked);
+  ASSERT_EQ(form_->ListViewJobs.Count(), 1);
+  EXPECT_EQ(form_->ListViewJobs.CellText(0, 1), dir_ / "out/disc.iso");
+  EXPECT_EQ(form_->BitBtnAddJob.Caption(), "Add");
+  EXPECT_EQ(Status(0), "Folder loaded !");
+  EXPECT_TRUE(form_->BitBtnAddJob.is_sensitive() && form_->BitBtnRemoveJob.is_sensitive() &&
+              form_->BitBtnGenerateISOorBatch.is_sensitive() && form_->PanelTop.is_sensitive());
+  // A refusal comes as a box once the checks are done, and adds nothing.
+  form_->EditISOLabel.set_text("");
+  ChecksHold again;
+  WhileHeld quick(again, [&] { again.Release(); });
+  DialogScript s;
+  s.Message("A job needs a volume label: a line without one does not run on its own.").Arm(30000);
+  ASSERT_TRUE(UserClick(form_->BitBtnAddJob));
+  EXPECT_TRUE(quick.Acted());
+  EXPECT_TRUE(s.Finished() && s.Errors().empty()) << s.Report();
+  EXPECT_EQ(form_->ListViewJobs.Count(), 1);
+}
+
+TEST_F(BusyAddTest, AbortClosingOrASignalDuringAddsChecksAddsNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(TFormPellion&)> act;
+    bool stays;     // the window is still shown afterwards
+    int exit_code;  // of the program
+  };
+  const Case cases[] = {
+      {"Abort", [](TFormPellion& f) { ASSERT_TRUE(UserClick(f.BitBtnAddJob)); }, true, 0},
+      {"the window's close button", [](TFormPellion& f) { RequestClose(XidOf(f)); }, false, 0},
+      {"SIGTERM", [](TFormPellion&) { kill(getpid(), SIGTERM); }, false, 128 + SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenJobsAndChoose();
+    form_->CatchEndSignals();
+    ChecksHold hold;
+    WhileHeld during(hold, [&] { c.act(*form_); });
+    ASSERT_TRUE(UserClick(form_->BitBtnAddJob));
+    ASSERT_TRUE(during.Acted()) << "the checks ended before the test could act";
+    EXPECT_TRUE(hold.SawStop());
+    EXPECT_EQ(form_->ListViewJobs.Count(), 0);
+    EXPECT_EQ(form_->get_visible(), c.stays);
+    EXPECT_EQ(form_->ExitCode(), c.exit_code);
+    if (c.stays) {
+      // As before the click: the same job can be added at once.
+      EXPECT_EQ(form_->BitBtnAddJob.Caption(), "Add");
+      EXPECT_TRUE(form_->BitBtnAddJob.is_sensitive() && form_->PanelTop.is_sensitive());
+      EXPECT_FALSE(form_->BitBtnGenerateISOorBatch.is_sensitive());
+      EXPECT_EQ(Status(0), "Folder loaded !");
+      ASSERT_TRUE(UserClick(form_->BitBtnAddJob));
+      EXPECT_EQ(form_->ListViewJobs.Count(), 1);
+    }
+    info_.reset();
+    form_.reset();
+    Drain();
+  }
+}
