@@ -1369,6 +1369,7 @@ void TFormPellion::LockForChecks(TGlyphButton& button) {
   before_checks_.remove = BitBtnRemoveJob.get_sensitive();
   before_checks_.clear_all = BitBtnClearAll.get_sensitive();
   before_checks_.main_button = BitBtnGenerateISOorBatch.get_sensitive();
+  before_checks_.button_had_focus = button.has_focus();
   GroupBoxSettings.set_sensitive(false);
   GroupBoxBoot.set_sensitive(false);
   PanelTop.set_sensitive(false);
@@ -1389,6 +1390,7 @@ void TFormPellion::UnlockAfterChecks(TGlyphButton& button, const Glib::ustring& 
   BitBtnGenerateISOorBatch.set_sensitive(before_checks_.main_button);
   // Abort left the button insensitive until the checks had wound down.
   button.set_sensitive(true);
+  if (before_checks_.button_had_focus) button.grab_focus();
   set_default(BitBtnGenerateISOorBatch);
   GroupBoxSettings.set_sensitive(true);
   GroupBoxBoot.set_sensitive(true);

@@ -259,6 +259,7 @@ class TFormPellion : public Gtk::Window {
   struct Unlocked {
     Glib::ustring status;
     bool remove = false, clear_all = false, main_button = false;
+    bool button_had_focus = false;  // the keyboard goes on from where it was
   } before_checks_;
   BuildOutcome outcome_ = BuildOutcome::Generated;  // of the last build
   int signal_number_ = 0;  // the first of the signals that end the program
