@@ -22,6 +22,14 @@ using namespace testkit;
 
 namespace {
 
+// Something done to the window while its checks are held, and what must follow.
+struct Interruption {
+  const char* what;
+  std::function<void(TFormPellion&)> act;
+  bool stays;     // the window is still shown afterwards
+  int exit_code;  // of the program
+};
+
 // Holds the checks on their thread until released or told to stop; a minute at most,
 // so that checks held on the window's own thread, where nothing can release them,
 // fail the test instead of hanging it.
@@ -143,18 +151,12 @@ TEST_F(BusyTest, TheWindowAnswersWhileTheChecksRunAndAsksOnceTheyAreDone) {
 }
 
 TEST_F(BusyTest, AbortClosingOrASignalDuringTheChecksBuildsNothing) {
-  struct Case {
-    const char* what;
-    std::function<void(TFormPellion&)> act;
-    bool stays;     // the window is still shown afterwards
-    int exit_code;  // of the program
-  };
-  const Case cases[] = {
+  const Interruption cases[] = {
       {"Abort", [](TFormPellion& f) { ASSERT_TRUE(UserClick(f.BitBtnGenerateISOorBatch)); }, true, 2},
       {"the window's close button", [](TFormPellion& f) { RequestClose(XidOf(f)); }, false, 2},
       {"SIGINT", [](TFormPellion&) { kill(getpid(), SIGINT); }, false, 128 + SIGINT},
   };
-  for (const Case& c : cases) {
+  for (const Interruption& c : cases) {
     SCOPED_TRACE(c.what);
     OpenAndChoose();
     form_->CatchEndSignals();
@@ -249,18 +251,12 @@ TEST_F(BusyAddTest, TheRowComesOnceTheChecksAreDone) {
 }
 
 TEST_F(BusyAddTest, AbortClosingOrASignalDuringAddsChecksAddsNothing) {
-  struct Case {
-    const char* what;
-    std::function<void(TFormPellion&)> act;
-    bool stays;     // the window is still shown afterwards
-    int exit_code;  // of the program
-  };
-  const Case cases[] = {
+  const Interruption cases[] = {
       {"Abort", [](TFormPellion& f) { ASSERT_TRUE(UserClick(f.BitBtnAddJob)); }, true, 0},
       {"the window's close button", [](TFormPellion& f) { RequestClose(XidOf(f)); }, false, 0},
       {"SIGTERM", [](TFormPellion&) { kill(getpid(), SIGTERM); }, false, 128 + SIGTERM},
   };
-  for (const Case& c : cases) {
+  for (const Interruption& c : cases) {
     SCOPED_TRACE(c.what);
     OpenJobsAndChoose();
     form_->CatchEndSignals();
