@@ -113,8 +113,11 @@ def check(accessible, outers, faults):
 
 
 def press(within, name):
+    # A button is pressed only once it takes clicks: Select Output waits for the scan
+    # of the folder, and a click before that would be lost.
     button = wait_for(lambda: pyatspi.findDescendant(
-        within, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name == name and showing(a)), name)
+        within, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name == name and showing(a) and
+        a.getState().contains(pyatspi.STATE_SENSITIVE)), name)
     button.queryAction().doAction(0)
 
 
