@@ -22,3 +22,7 @@ double ScreenScale() {
 }
 
 int Scaled(int designed) { return static_cast<int>(std::lround(designed * ScreenScale())); }
+
+int WithinScreen(int designed, int size, int screen_size) {
+  return std::max(0, std::min(designed, screen_size - size));
+}

@@ -12,3 +12,8 @@ double ScaleForResolution(double dpi);
 double ScreenScale();
 // A size of the design in pixels, scaled for the default screen.
 int Scaled(int designed);
+
+// Where a window of size pixels goes along a screen of screen_size pixels when its
+// design puts it at designed: there, unless that would push it past the screen's far
+// edge; then as near to it as the screen allows, never before the screen's start.
+int WithinScreen(int designed, int size, int screen_size);

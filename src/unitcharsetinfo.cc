@@ -25,7 +25,9 @@ TFormCharsetsInfo::TFormCharsetsInfo() {
   set_keep_above(true);
   set_resizable(false);
   set_size_request(Scaled(460), Scaled(307));
-  move(390, 162);
+  // Where the main window is designed to be, as long as it fits the screen there.
+  move(WithinScreen(390, Scaled(460), get_screen()->get_width()),
+       WithinScreen(162, Scaled(307), get_screen()->get_height()));
   if (auto logo = ResourcePicture("logo32.png")) set_icon(logo);
 
   MemoCharsetsInfo.set_editable(false);

@@ -75,6 +75,7 @@ const int kJobsLayoutHeight = 400;
 const int kMinWidth = 500;
 const int kDesignedWidth = 581;
 const int kDesignedHeight = 394;
+const int kDesignedLeft = 390, kDesignedTop = 162;  // on the screen, not centred
 
 // Status bar texts; Add reads the counts back behind them (see Cut).
 // TRANSLATORS: a count follows in the status bar; keep the space before it.
@@ -302,7 +303,7 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
                             "widget \"PellionMain*\" style \"pellion-main\"\n";
   gtk_rc_parse_string(style.c_str());
   set_title("Pellion ver 3.1");
-  move(390, 162);
+  move(kDesignedLeft, kDesignedTop);
   set_default_size(Scaled(kDesignedWidth), Scaled(kDesignedHeight));
   // One drawing at every size a desktop asks for: title bar, task list, switcher.
   std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons;
@@ -348,6 +349,12 @@ TFormPellion::TFormPellion(const std::vector<std::string>& args)
     error_box_installed = true;
   }
   FormCreate();
+  // The designed place, as long as the window, grown with the resolution and laid
+  // out as the settings say, still fits the screen there.
+  int width = 0, height = 0;
+  get_size(width, height);
+  move(WithinScreen(kDesignedLeft, width, get_screen()->get_width()),
+       WithinScreen(kDesignedTop, height, get_screen()->get_height()));
 }
 
 TFormPellion::~TFormPellion() {

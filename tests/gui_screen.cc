@@ -168,6 +168,38 @@ TEST_F(ScreenTest, SizesAndFontsFollowTheResolution) {
   })) << info_->get_window()->get_width() << "x" << info_->get_window()->get_height();
 }
 
+TEST_F(ScreenTest, BothWindowsOpenAtTheirPlaceOrWhereTheScreenHoldsThem) {
+  const Design& d = *design_;
+  const int screen_width = gdk_screen_width(), screen_height = gdk_screen_height();
+  // At the designed place while the window fits the screen there; pushed back just
+  // enough where it does not, never off the screen's top or left.
+  const auto place = [](int designed, int size, int screen) {
+    return designed + size <= screen ? designed : std::max(0, screen - size);
+  };
+  struct Case {
+    const char* settings;
+    int height;
+  };
+  for (const Case& c : {Case{"[Settings]\nEnableJobs=0\n", d.compact_height},
+                        Case{"[Settings]\nEnableJobs=1\n", d.jobs_height}}) {
+    SCOPED_TRACE(c.settings);
+    Open(c.settings);
+    ASSERT_TRUE(WaitForSize(d.width, c.height)) << ClientWidth() << "x" << ClientHeight();
+    int x = -1, y = -1;
+    form_->get_window()->get_root_origin(x, y);
+    EXPECT_EQ(x, place(390, d.width, screen_width));
+    EXPECT_EQ(y, place(162, c.height, screen_height));
+    CloseAndReadSettings();
+  }
+  Open("[Settings]\nEnableJobs=0\n");
+  ASSERT_TRUE(UserClick(form_->BitBtnCharsetInfo));
+  ASSERT_TRUE(RunUntil([&] { return info_->get_mapped(); }));
+  int x = -1, y = -1;
+  info_->get_window()->get_root_origin(x, y);
+  EXPECT_EQ(x, place(390, d.info_width, screen_width));
+  EXPECT_EQ(y, place(162, d.info_height, screen_height));
+}
+
 TEST_F(ScreenTest, NoCaptionLabelOrListTextIsCut) {
   Open("[Settings]\nEnableJobs=0\nCharsetIndex=0\n");
   std::string long_path;
