@@ -32,9 +32,9 @@ ResultText DescribeResult(const BuildReport& report, const std::string& image_pa
   const int64_t bytes = report.image_size;
   const std::string size =
       // TRANSLATORS: %1 is a size in binary units ("151.2 MiB"), %2 the same in bytes ("158,547,968 bytes").
-      bytes >= 1024 ? Composed(_("%1 (%2)"), BinarySize(bytes), ByteCount(bytes)) : BinarySize(bytes);
+      bytes >= 1024 ? Composed(C_("size and bytes", "%1 (%2)"), BinarySize(bytes), ByteCount(bytes)) : BinarySize(bytes);
   // TRANSLATORS: %1 is the image's size, %2 the medium it fits ("21 % of a CD 700 MB").
-  text.size = Composed(_("%1: %2."), size, FitOnMedia(bytes).fits);
+  text.size = Composed(C_("size and medium", "%1: %2."), size, FitOnMedia(bytes).fits);
   if (report.verified)
     text.verified = Composed(ngettext("%1 file compared with the folder.", "%1 files compared with the folder.",
                                       static_cast<unsigned long>(report.files_verified)),
