@@ -6,12 +6,18 @@
 // cold cache (the page cache dropped before every count, which needs root); the three
 // ways alternating, several rounds. Then, on a cold cache: the count with 1, 2, 4, 8
 // and 16 walkers; the longest pause of the window's thread during the count while two
-// busy threads load the processors; how long an Abort takes to end the count; and the
+// busy threads load the processors, beside the same load with no count and with
+// another process walking the tree; how long an Abort takes to end the count; and the
 // longest pause while every folder takes a while to read, as on a slow disk.
+//
+//   bench_scan [loaded]
+// loaded: only the pauses under a processor load.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +31,7 @@
 #include "besidewindow.h"
 #include "bootsetup.h"
 #include "folderwalk.h"
+#include "x11_windows.h"
 
 using namespace bench;
 
@@ -32,6 +39,9 @@ namespace {
 
 constexpr int kWarmRounds = 9;
 constexpr int kColdRounds = 3;
+constexpr int kLoadedRounds = 3;
+constexpr int kSlowListMs = 20;  // a slow disk's wait for a folder's listing
+constexpr int kSlowStatMs = 1;   // and for a look at one entry
 constexpr int kAbortRounds = 7;
 constexpr int kTopFolders = 100;
 constexpr int kSubFolders = 99;  // in each top folder: 100 + 100 * 99 = 10,000 folders
@@ -327,6 +337,161 @@ double Percentile(std::vector<double> values, double fraction) {
   return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
 }
 
+// Processor time the host of a virtual machine has taken from it so far (the steal
+// column of /proc/stat), in milliseconds: a stolen processor stops every thread on it.
+double StolenMs() {
+  std::ifstream stat("/proc/stat");
+  std::string cpu;
+  double columns[8] = {};
+  stat >> cpu;
+  for (double& column : columns) stat >> column;
+  return columns[7] * 1000 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The pauses of the window's thread over one or more stretches of watching, with where
+// the longest one went.
+struct Pauses {
+  std::vector<double> gaps, cpu, faults, waits;
+  double stolen_per_s = 0;
+
+  // What PumpGapWatch saw since it last gave it.
+  void Take() {
+    Append(gaps, PumpGapWatch::Take());
+    Append(cpu, PumpGapWatch::TakeCpu());
+    Append(faults, PumpGapWatch::TakeFaults());
+    Append(waits, PumpGapWatch::TakeWaits());
+  }
+  void Add(const Pauses& more) {
+    Append(gaps, more.gaps);
+    Append(cpu, more.cpu);
+    Append(faults, more.faults);
+    Append(waits, more.waits);
+    stolen_per_s = std::max(stolen_per_s, more.stolen_per_s);
+  }
+  // A pause much longer than the processor time the thread had in it, and not spent
+  // waiting for a processor either, was spent blocked: on the disk, on the X server,
+  // or with the whole (virtual) processor stopped.
+  void Print(const char* what) const {
+    const size_t longest =
+        gaps.empty() ? 0 : static_cast<size_t>(std::max_element(gaps.begin(), gaps.end()) - gaps.begin());
+    const auto at = [&](const std::vector<double>& of) { return of.size() > longest ? of[longest] : 0.0; };
+    std::printf("%s: %zu passes, median %.2f ms, 99.9%% %.1f ms, max %.1f ms (of which %.1f ms on a processor,"
+                " %.1f ms waiting for one, %.0f KiB read from the disk), over 10 ms %zd; processor time stolen by"
+                " the host: %.1f ms per s\n",
+                what, gaps.size(), Median(gaps), Percentile(gaps, 0.999), Max(gaps), at(cpu), at(waits), at(faults),
+                std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 10; }), stolen_per_s);
+  }
+
+ private:
+  static void Append(std::vector<double>& to, const std::vector<double>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+  }
+};
+
+// The window showing running counts on the count's clock while no count runs: for
+// ms, or, given a tree, for as long as another process (this program, started with
+// "walk") counts that tree as the window's count does.
+Pauses ClockWithoutCount(int ms, const char* walk_tree) {
+  int64_t shown = 0;
+  sigc::connection clock = Glib::signal_timeout().connect(
+      [&] {
+        ++shown;
+        window->StatusBar.SetText(1, "Subfolders : " + std::to_string(shown));
+        window->StatusBar.SetText(2, "Files : " + std::to_string(shown * 10));
+        window->StatusBar.SetText(3, "Size (b) : " + std::to_string(shown * 59));
+        return true;
+      },
+      100);
+  const double stolen = StolenMs();
+  const auto start = Clock::now();
+  PumpGapWatch::Start();
+  if (walk_tree) {
+    const pid_t walker = fork();
+    if (walker == 0) {
+      execl("/proc/self/exe", "bench_scan", "walk", walk_tree, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (walker < 0) Fail("fork");
+    int status = -1;
+    g_child_watch_add(walker, [](GPid, gint ended, gpointer to) { *static_cast<int*>(to) = ended; }, &status);
+    while (status == -1) gtk_main_iteration_do(TRUE);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the walk in another process failed");
+  } else {
+    const auto until = start + std::chrono::milliseconds(ms);
+    while (Clock::now() < until) gtk_main_iteration_do(TRUE);
+  }
+  PumpGapWatch::Stop();
+  clock.disconnect();
+  Pauses pauses;
+  pauses.Take();
+  pauses.stolen_per_s = (StolenMs() - stolen) / MsBetween(start, Clock::now()) * 1000;
+  return pauses;
+}
+
+// A folder shown through FUSE by slowfs.py, slow to list and to look at, while this
+// lives; not mounted where FUSE can't be had.
+class SlowDisk {
+ public:
+  SlowDisk(const std::string& folder, int list_ms, int stat_ms) {
+    if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0 ||
+        system("/usr/bin/python3 -c 'import fusepy' 2>/dev/null") != 0)
+      return;
+    server_ = fork();
+    if (server_ == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl("/usr/bin/python3", "python3", SLOWFS_SCRIPT, folder.c_str(), mount_.path().c_str(),
+            std::to_string(list_ms).c_str(), std::to_string(stat_ms).c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Mounted once the mount point lies on a device of its own.
+    struct stat parent, point;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline && waitpid(server_, nullptr, WNOHANG) == 0) {
+      if (stat((mount_.path() + "/..").c_str(), &parent) == 0 && stat(mount_.path().c_str(), &point) == 0 &&
+          point.st_dev != parent.st_dev) {
+        mounted_ = true;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~SlowDisk() {
+    if (server_ <= 0) return;
+    // Lazily: walkers an Abort left behind may still be waiting in it.
+    umount2(mount_.path().c_str(), MNT_DETACH);
+    if (testkit::WaitForExit(server_, 10000) == -1) {
+      kill(server_, SIGKILL);
+      waitpid(server_, nullptr, 0);
+    }
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& path() const { return mount_.path(); }
+
+ private:
+  testkit::TempDir mount_;
+  pid_t server_ = -1;
+  bool mounted_ = false;
+};
+
+// The window's count of root, its clock time into ms, and the pauses of the window's
+// thread meanwhile.
+Pauses SlowCount(const std::string& root, double* ms) {
+  Counts counts;
+  FolderNotes notes;
+  const auto start = Clock::now();
+  PumpGapWatch::Start();
+  ScanFolder(root, counts.files, counts.folders, counts.bytes, &notes, [](const FolderCounts&) {});
+  PumpGapWatch::Stop();
+  *ms = MsBetween(start, Clock::now());
+  if (counts.files != kSubFolders * kFilesPerFolder + kFilesPerFolder)
+    Fail("the slow count counted " + std::to_string(counts.files) + " files");
+  Pauses pauses;
+  pauses.Take();
+  return pauses;
+}
+
 // What the count's look at the known boot paths costs, once per count: in a folder
 // without a boot setup (the tree's root), and in one with isolinux and an EFI image,
 // whose files are also read to be checked. The median of many calls, warm cache.
@@ -344,6 +509,13 @@ double BootLookupUs(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "walk") {  // the other process of a floor
+    FolderCounts counts;
+    FolderNotes notes;
+    WalkFolder(std::string(argv[2]) + "/", counts, &notes, WalkHooks());
+    return counts.files > 0 ? 0 : 1;
+  }
+  const bool only_loaded = argc > 1 && std::string(argv[1]) == "loaded";
   GuiSession session(argc, argv);
   testkit::TempDir tree;
   PumpGapWatch gaps;
@@ -375,121 +547,93 @@ int main(int argc, char** argv) {
       Fail(std::string(way.name) + " counted " + std::to_string(counts.files) + " files, " +
            std::to_string(counts.folders) + " folders, " + std::to_string(counts.bytes) + " bytes");
   };
-  // Each way takes each place in the order in turn.
-  for (int round = 0; round < kWarmRounds; ++round)
-    for (int i = 0; i < 3; ++i) {
-      Way& way = ways[(round + i) % 3];
-      run(way, way.warm_ms, &way.warm_cpu_ms);
-    }
-  const std::vector<double> warm_gaps = PumpGapWatch::Take();
-  PumpGapWatch::TakeCpu();
-  PumpGapWatch::TakeFaults();
-  PumpGapWatch::TakeWaits();
-  bool cold = true;
-  for (int round = 0; round < kColdRounds && cold; ++round)
-    for (int i = 0; i < 3 && cold; ++i) {
-      cold = DropPageCache();
-      if (cold) run(ways[(round + i) % 3], ways[(round + i) % 3].cold_ms, nullptr);
-    }
-  const std::vector<double> cold_gaps = PumpGapWatch::Take();
-  PumpGapWatch::TakeCpu();
-  const std::vector<double> cold_faults = PumpGapWatch::TakeFaults();
-  const std::vector<double> cold_waits = PumpGapWatch::TakeWaits();
-  const size_t cold_longest = cold_gaps.empty() ? 0 : static_cast<size_t>(
-      std::max_element(cold_gaps.begin(), cold_gaps.end()) - cold_gaps.begin());
-  if (!cold) std::printf("the page cache can't be dropped here (not root?): no cold figures\n");
-
-  const double entries = static_cast<double>(made.files + made.folders);
-  std::printf("all three agree on the counts; %d warm and %d cold rounds, alternating; %zu walkers\n", kWarmRounds,
-              cold ? kColdRounds : 0, kFolderWalkers);
-  for (const Way& way : ways) {
-    std::printf("%-32s warm median %7.1f ms (min %7.1f, max %7.1f)  %5.2f us/entry, CPU median %7.1f ms\n",
-                way.name, Median(way.warm_ms), Min(way.warm_ms), Max(way.warm_ms),
-                Median(way.warm_ms) * 1000 / entries, Median(way.warm_cpu_ms));
-    if (cold)
-      std::printf("%-32s cold median %7.1f ms (min %7.1f, max %7.1f)\n", "", Median(way.cold_ms), Min(way.cold_ms),
-                  Max(way.cold_ms));
-  }
-  std::printf("notes cost, (a)/(b) warm: %.3f by the clock, %.3f by CPU time\n",
-              Median(ways[0].warm_ms) / Median(ways[1].warm_ms), Median(ways[0].warm_cpu_ms) / Median(ways[1].warm_cpu_ms));
-  std::printf("pauses of the window's thread in (a), no load beside: warm max %.1f ms, cold max %.1f ms (of which"
-              " %.1f ms waiting for a processor); KiB it read from the disk during the cold counts: %.0f\n",
-              Max(warm_gaps), Max(cold_gaps), cold_waits.empty() ? 0.0 : cold_waits[cold_longest],
-              std::accumulate(cold_faults.begin(), cold_faults.end(), 0.0));
-
-  // The walker count, each count on a cold cache, the counts alternating.
-  const size_t walker_counts[] = {1, 2, 4, 8, 16};
-  std::vector<std::vector<double>> walker_ms(std::size(walker_counts));
-  for (int round = 0; round < kColdRounds && cold; ++round)
-    for (size_t i = 0; i < std::size(walker_counts); ++i) {
-      const size_t at = (i + static_cast<size_t>(round)) % std::size(walker_counts);
-      DropPageCache();
-      walker_ms[at].push_back(WalkersMs(tree.path(), walker_counts[at], made));
-    }
-  if (cold)
-    for (size_t i = 0; i < std::size(walker_counts); ++i)
-      std::printf("walkers %2zu, cold: median %7.1f ms (min %7.1f, max %7.1f), %.3f of one walker\n",
-                  walker_counts[i], Median(walker_ms[i]), Min(walker_ms[i]), Max(walker_ms[i]),
-                  Median(walker_ms[i]) / Median(walker_ms[0]));
-
-  // The window's pauses while the machine is busy with other work: two threads spinning.
-  std::vector<double> loaded_ms;
-  std::vector<double> loaded_gaps, loaded_cpu_gaps, loaded_fault_gaps, loaded_wait_gaps;
-  {
-    ProcessorLoad load(2);
-    for (int round = 0; round < kColdRounds; ++round) {
-      if (cold) DropPageCache();
-      run(ways[0], loaded_ms, nullptr);
-      const std::vector<double> round_gaps = PumpGapWatch::Take();
-      const std::vector<double> round_cpu = PumpGapWatch::TakeCpu();
-      const std::vector<double> round_faults = PumpGapWatch::TakeFaults();
-      loaded_fault_gaps.insert(loaded_fault_gaps.end(), round_faults.begin(), round_faults.end());
-      const std::vector<double> round_waits = PumpGapWatch::TakeWaits();
-      loaded_wait_gaps.insert(loaded_wait_gaps.end(), round_waits.begin(), round_waits.end());
-      loaded_gaps.insert(loaded_gaps.end(), round_gaps.begin(), round_gaps.end());
-      loaded_cpu_gaps.insert(loaded_cpu_gaps.end(), round_cpu.begin(), round_cpu.end());
-    }
-  }
-  // The floor: the same load, the window showing counts on the same clock, no count.
-  std::vector<double> idle_gaps;
-  {
-    ProcessorLoad load(2);
-    int64_t shown = 0;
-    sigc::connection clock = Glib::signal_timeout().connect(
-        [&] {
-          ++shown;
-          window->StatusBar.SetText(1, "Subfolders : " + std::to_string(shown));
-          window->StatusBar.SetText(2, "Files : " + std::to_string(shown * 10));
-          window->StatusBar.SetText(3, "Size (b) : " + std::to_string(shown * 59));
-          return true;
-        },
-        100);
-    PumpGapWatch::Start();
-    const auto until = Clock::now() + std::chrono::milliseconds(static_cast<int>(Median(loaded_ms)));
-    while (Clock::now() < until) gtk_main_iteration_do(TRUE);
-    PumpGapWatch::Stop();
-    clock.disconnect();
-    idle_gaps = PumpGapWatch::Take();
+  bool cold = DropPageCache();  // as root only
+  if (!only_loaded) {
+    // Each way takes each place in the order in turn.
+    for (int round = 0; round < kWarmRounds; ++round)
+      for (int i = 0; i < 3; ++i) {
+        Way& way = ways[(round + i) % 3];
+        run(way, way.warm_ms, &way.warm_cpu_ms);
+      }
+    const std::vector<double> warm_gaps = PumpGapWatch::Take();
     PumpGapWatch::TakeCpu();
     PumpGapWatch::TakeFaults();
     PumpGapWatch::TakeWaits();
-  }
-  // A pause much longer than the processor time the thread had in it was the scheduler's.
-  const size_t longest = loaded_gaps.empty() ? 0 : static_cast<size_t>(
-      std::max_element(loaded_gaps.begin(), loaded_gaps.end()) - loaded_gaps.begin());
-  std::printf("(a) %s with two busy threads beside: median %.1f ms; pauses of the window's thread: %zu passes,"
-              " median %.2f ms, 99.9%% %.1f ms, max %.1f ms (of which %.1f ms on a processor, %.1f ms waiting for one, %.0f KiB read from the disk), over 10 ms"
-              " %zd\n",
-              cold ? "cold" : "warm", Median(loaded_ms), loaded_gaps.size(), Median(loaded_gaps),
-              Percentile(loaded_gaps, 0.999), Max(loaded_gaps), loaded_cpu_gaps.empty() ? 0.0 : loaded_cpu_gaps[longest],
-              loaded_wait_gaps.empty() ? 0.0 : loaded_wait_gaps[longest],
-              loaded_fault_gaps.empty() ? 0.0 : loaded_fault_gaps[longest],
-              std::count_if(loaded_gaps.begin(), loaded_gaps.end(), [](double g) { return g > 10; }));
+    for (int round = 0; round < kColdRounds && cold; ++round)
+      for (int i = 0; i < 3 && cold; ++i) {
+        cold = DropPageCache();
+        if (cold) run(ways[(round + i) % 3], ways[(round + i) % 3].cold_ms, nullptr);
+      }
+    const std::vector<double> cold_gaps = PumpGapWatch::Take();
+    PumpGapWatch::TakeCpu();
+    const std::vector<double> cold_faults = PumpGapWatch::TakeFaults();
+    const std::vector<double> cold_waits = PumpGapWatch::TakeWaits();
+    const size_t cold_longest = cold_gaps.empty() ? 0 : static_cast<size_t>(
+        std::max_element(cold_gaps.begin(), cold_gaps.end()) - cold_gaps.begin());
+    if (!cold) std::printf("the page cache can't be dropped here (not root?): no cold figures\n");
 
-  std::printf("the same load and clock without a count, as long: pauses of the window's thread: max %.1f ms,"
-              " 99.9%% %.1f ms, over 10 ms %zd\n",
-              Max(idle_gaps), Percentile(idle_gaps, 0.999),
-              std::count_if(idle_gaps.begin(), idle_gaps.end(), [](double g) { return g > 10; }));
+    const double entries = static_cast<double>(made.files + made.folders);
+    std::printf("all three agree on the counts; %d warm and %d cold rounds, alternating; %zu walkers\n", kWarmRounds,
+                cold ? kColdRounds : 0, kFolderWalkers);
+    for (const Way& way : ways) {
+      std::printf("%-32s warm median %7.1f ms (min %7.1f, max %7.1f)  %5.2f us/entry, CPU median %7.1f ms\n",
+                  way.name, Median(way.warm_ms), Min(way.warm_ms), Max(way.warm_ms),
+                  Median(way.warm_ms) * 1000 / entries, Median(way.warm_cpu_ms));
+      if (cold)
+        std::printf("%-32s cold median %7.1f ms (min %7.1f, max %7.1f)\n", "", Median(way.cold_ms), Min(way.cold_ms),
+                    Max(way.cold_ms));
+    }
+    std::printf("notes cost, (a)/(b) warm: %.3f by the clock, %.3f by CPU time\n",
+                Median(ways[0].warm_ms) / Median(ways[1].warm_ms), Median(ways[0].warm_cpu_ms) / Median(ways[1].warm_cpu_ms));
+    std::printf("pauses of the window's thread in (a), no load beside: warm max %.1f ms, cold max %.1f ms (of which"
+                " %.1f ms waiting for a processor); KiB it read from the disk during the cold counts: %.0f\n",
+                Max(warm_gaps), Max(cold_gaps), cold_waits.empty() ? 0.0 : cold_waits[cold_longest],
+                std::accumulate(cold_faults.begin(), cold_faults.end(), 0.0));
+
+    // The walker count, each count on a cold cache, the counts alternating.
+    const size_t walker_counts[] = {1, 2, 4, 8, 16};
+    std::vector<std::vector<double>> walker_ms(std::size(walker_counts));
+    for (int round = 0; round < kColdRounds && cold; ++round)
+      for (size_t i = 0; i < std::size(walker_counts); ++i) {
+        const size_t at = (i + static_cast<size_t>(round)) % std::size(walker_counts);
+        DropPageCache();
+        walker_ms[at].push_back(WalkersMs(tree.path(), walker_counts[at], made));
+      }
+    if (cold)
+      for (size_t i = 0; i < std::size(walker_counts); ++i)
+        std::printf("walkers %2zu, cold: median %7.1f ms (min %7.1f, max %7.1f), %.3f of one walker\n",
+                    walker_counts[i], Median(walker_ms[i]), Min(walker_ms[i]), Max(walker_ms[i]),
+                    Median(walker_ms[i]) / Median(walker_ms[0]));
+  }
+
+  // The window's pauses while the machine is busy with other work (two threads spinning),
+  // during the count; then the floors: the same load and clock with no count, and the
+  // same with another process walking the same tree on the same cold cache, which
+  // shows what the disk's work alone costs the window's thread on this machine.
+  std::vector<double> loaded_ms;
+  Pauses counting, floor, floor_beside_walk;
+  {
+    ProcessorLoad load(2);
+    const double stolen = StolenMs();
+    const auto start = Clock::now();
+    for (int round = 0; round < kLoadedRounds; ++round) {
+      if (cold) DropPageCache();
+      run(ways[0], loaded_ms, nullptr);
+      counting.Take();
+    }
+    counting.stolen_per_s = (StolenMs() - stolen) / MsBetween(start, Clock::now()) * 1000;
+    const int count_ms = static_cast<int>(Median(loaded_ms));
+    floor = ClockWithoutCount(count_ms, nullptr);
+    for (int round = 0; round < kLoadedRounds && cold; ++round) {
+      DropPageCache();
+      floor_beside_walk.Add(ClockWithoutCount(count_ms, tree.path().c_str()));
+    }
+  }
+  std::printf("(a) %s with two busy threads beside: median %.1f ms\n", cold ? "cold" : "warm", Median(loaded_ms));
+  counting.Print("pauses of the window's thread during the count");
+  floor.Print("the same load and clock, no count");
+  if (cold) floor_beside_walk.Print("the same, another process walking the tree cold");
+  if (only_loaded) return 0;
 
   // Abort in the middle of a cold count.
   std::vector<double> abort_ms;
@@ -500,32 +644,34 @@ int main(int argc, char** argv) {
   std::printf("abort, %s, %d rounds: median %.2f ms (min %.2f, max %.2f)\n", cold ? "cold" : "warm", kAbortRounds,
               Median(abort_ms), Min(abort_ms), Max(abort_ms));
 
-  // A slow disk, as a stand-in: each folder's listing takes 20 ms to come (no device
-  // mapper or FUSE here to throttle a real one). One top folder: 100 folders, 1,000 files.
-  std::vector<double> slow_gaps;
-  double slow_ms = 0;
+  // A slow disk, one top folder of the tree (100 folders, 1,000 files): a real one of
+  // FUSE where it can be mounted, and a stand-in for the walk that waits on each folder.
   {
-    HoldCountForTest = [](const std::string&) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
-    Counts counts;
-    FolderNotes notes;
-    const auto start = Clock::now();
-    PumpGapWatch::Start();
-    ScanFolder(tree.path() + "/top0", counts.files, counts.folders, counts.bytes, &notes, [](const FolderCounts&) {});
-    PumpGapWatch::Stop();
-    slow_ms = MsBetween(start, Clock::now());
-    HoldCountForTest = nullptr;
-    slow_gaps = PumpGapWatch::Take();
-    PumpGapWatch::TakeCpu();
-    PumpGapWatch::TakeFaults();
-    PumpGapWatch::TakeWaits();
-    if (counts.files != 1000) Fail("the slow count counted " + std::to_string(counts.files) + " files");
+    SlowDisk disk(tree.path() + "/top0", kSlowListMs, kSlowStatMs);
+    if (disk.mounted()) {
+      double ms = 0;
+      const Pauses pauses = SlowCount(disk.path(), &ms);
+      std::printf("slow disk of FUSE (%d ms a listing, %d ms a look at an entry): %.0f ms; ", kSlowListMs,
+                  kSlowStatMs, ms);
+      pauses.Print("pauses of the window's thread");
+      std::vector<double> abort_slow_ms;
+      for (int round = 0; round < kAbortRounds; ++round) abort_slow_ms.push_back(AbortMs(disk.path(), 20 + 10 * round));
+      std::printf("abort on the slow disk, %d rounds: median %.2f ms (max %.2f)\n", kAbortRounds,
+                  Median(abort_slow_ms), Max(abort_slow_ms));
+    } else {
+      std::printf("no slow disk of FUSE here (needs root, /dev/fuse and python3-fusepy)\n");
+    }
   }
-  std::printf("slow folders (20 ms each), one top folder: %.0f ms; pauses of the window's thread: max %.1f ms\n",
-              slow_ms, Max(slow_gaps));
+  HoldCountForTest = [](const std::string&) { std::this_thread::sleep_for(std::chrono::milliseconds(kSlowListMs)); };
+  double held_ms = 0;
+  const Pauses held = SlowCount(tree.path() + "/top0", &held_ms);
+  HoldCountForTest = nullptr;
+  std::printf("stand-in slow folders (%d ms each): %.0f ms; ", kSlowListMs, held_ms);
+  held.Print("pauses of the window's thread");
 
   std::printf("scan/bare warm: %.3f\n", Median(ways[0].warm_ms) / Median(ways[2].warm_ms));
   if (cold) std::printf("scan/bare cold: %.3f\n", Median(ways[0].cold_ms) / Median(ways[2].cold_ms));
-  std::printf("pump gap max ms: %.1f\n", Max(loaded_gaps));
+  std::printf("pump gap max ms: %.1f\n", Max(counting.gaps));
   std::printf("abort median ms: %.2f\n", Median(abort_ms));
   testkit::TempDir boot;
   testkit::MakeBootFixture(boot.path());

@@ -22,7 +22,8 @@ gettext locales
 "
 # cloud-init checks seeds the way the guest will; the tests only ask its schema check.
 # QEMU and its UEFI firmware boot the images the tests build.
-TEST_PACKAGES="cloud-init qemu-system-x86 ovmf"
+# FUSE serves the scan benchmark's slow disk.
+TEST_PACKAGES="cloud-init qemu-system-x86 ovmf fuse python3-fusepy"
 [ "${1:-}" = "--tests" ] && PACKAGES="$PACKAGES $TEST_PACKAGES"
 
 missing=""
