@@ -4,9 +4,10 @@
 // the same window with one label, which also pays for fonts and text layout. All run
 // on an X server of their own, started alternately, several rounds.
 //
-//   bench_startup [cold] [PELLION]
+//   bench_startup [cold] [PELLION...]
 // cold: the page cache is dropped before every start (as root), as after a reboot;
-// PELLION: another build of the program to measure, such as one before a change.
+// PELLION: other builds of the program to measure instead of this one, such as one
+// before a change and one after, started in turn in the same rounds.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -28,7 +29,7 @@ using namespace bench;
 
 namespace {
 
-constexpr int kRounds = 10;
+constexpr int kRounds = 15;
 constexpr int kSettleMs = 2000;  // memory is read this long after the map
 constexpr int kMapTimeoutMs = 20000;
 
@@ -150,7 +151,8 @@ int main(int argc, char* argv[]) {
     cold = true;
     ++next;
   }
-  const std::string measured = next < argc ? argv[next] : PELLION_BINARY;
+  std::vector<std::string> measured(argv + next, argv + argc);
+  if (measured.empty()) measured.push_back(PELLION_BINARY);
   testkit::XvfbGuard xvfb;
   testkit::TempDir folder;
   testkit::TempDir home;
@@ -160,10 +162,15 @@ int main(int argc, char* argv[]) {
   setenv("LC_ALL", "C.UTF-8", 1);
   g_mkdir_with_parents((home.path() + "/.local/share").c_str(), 0700);
 
-  // Copies in a folder of their own: Pellion writes its settings file next to itself.
-  const std::string pellion = folder / "Pellion";
+  // Copies in folders of their own: Pellion writes its settings file next to itself.
+  std::vector<std::string> pellions;
+  for (size_t i = 0; i < measured.size(); ++i) {
+    const std::string own = folder / std::to_string(i);
+    std::filesystem::create_directory(own);
+    pellions.push_back(own + "/Pellion");
+    std::filesystem::copy_file(measured[i], pellions.back());
+  }
   const std::string minimal = folder / "minimal_window";
-  std::filesystem::copy_file(measured, pellion);
   std::filesystem::copy_file(MINIMAL_WINDOW_BINARY, minimal);
 
   Display* x = XOpenDisplay(nullptr);
@@ -171,39 +178,45 @@ int main(int argc, char* argv[]) {
   XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
 
   // One start of each, unmeasured, brings the programs and the toolkit into the cache.
-  StartOnce(x, pellion, folder.path());
+  for (const auto& pellion : pellions) StartOnce(x, pellion, folder.path());
   StartOnce(x, minimal, folder.path());
   StartOnce(x, minimal, folder.path(), "label");
 
-  std::vector<Sample> pellion_samples, minimal_samples, labelled_samples;
+  std::vector<std::vector<Sample>> pellion_samples(pellions.size());
+  std::vector<Sample> minimal_samples, labelled_samples;
+  const size_t programs = pellions.size() + 2;
   for (int round = 0; round < kRounds; ++round) {
     // Who goes first turns too, so that none always starts on another's heels.
-    for (int i = 0; i < 3; ++i) {
-      switch ((round + i) % 3) {
-        case 0:
-          pellion_samples.push_back(StartOnce(x, pellion, folder.path()));
-          break;
-        case 1:
-          minimal_samples.push_back(StartOnce(x, minimal, folder.path()));
-          break;
-        default:
-          labelled_samples.push_back(StartOnce(x, minimal, folder.path(), "label"));
-      }
+    for (size_t i = 0; i < programs; ++i) {
+      const size_t which = (static_cast<size_t>(round) + i) % programs;
+      if (which < pellions.size())
+        pellion_samples[which].push_back(StartOnce(x, pellions[which], folder.path()));
+      else if (which == pellions.size())
+        minimal_samples.push_back(StartOnce(x, minimal, folder.path()));
+      else
+        labelled_samples.push_back(StartOnce(x, minimal, folder.path(), "label"));
     }
   }
   XCloseDisplay(x);
 
   std::printf("Start to main window mapped, memory %d ms later; %d rounds, alternating%s\n", kSettleMs, kRounds,
               cold ? ", page cache dropped before each start" : "");
-  double pellion_map, pellion_rss, minimal_map, minimal_rss, labelled_map, labelled_rss;
-  const double pellion_cpu = Report("Pellion", pellion_samples, &pellion_map, &pellion_rss);
+  double minimal_map, minimal_rss, labelled_map, labelled_rss;
   Report("minimal window", minimal_samples, &minimal_map, &minimal_rss);
   const double labelled_cpu = Report("labelled window", labelled_samples, &labelled_map, &labelled_rss);
-  std::printf("map time ratio Pellion/minimal: %.2f\n", pellion_map / minimal_map);
-  std::printf("RSS Pellion - minimal: %+.1f MB, ratio %.2f\n", pellion_rss - minimal_rss, pellion_rss / minimal_rss);
-  std::printf("RSS Pellion - labelled: %+.1f MB (target within 5 MB)\n", pellion_rss - labelled_rss);
-  std::printf("map time ratio Pellion/labelled: %.2f (target <= 1.3); CPU to map ratio: %.2f\n",
-              pellion_map / labelled_map, pellion_cpu / labelled_cpu);
-  std::printf("startup/labelled%s: %.2f\n", cold ? " cold" : "", pellion_map / labelled_map);
+  for (size_t i = 0; i < pellions.size(); ++i) {
+    double pellion_map, pellion_rss;
+    const std::string name = pellions.size() == 1 ? "Pellion" : "Pellion " + std::to_string(i + 1);
+    const double pellion_cpu = Report(name.c_str(), pellion_samples[i], &pellion_map, &pellion_rss);
+    if (pellions.size() > 1) std::printf("%s is %s\n", name.c_str(), measured[i].c_str());
+    std::printf("map time ratio %s/minimal: %.2f\n", name.c_str(), pellion_map / minimal_map);
+    std::printf("RSS %s - minimal: %+.1f MB, ratio %.2f\n", name.c_str(), pellion_rss - minimal_rss,
+                pellion_rss / minimal_rss);
+    std::printf("RSS %s - labelled: %+.1f MB (target within 5 MB)\n", name.c_str(), pellion_rss - labelled_rss);
+    std::printf("map time ratio %s/labelled: %.2f (target <= 1.3); CPU to map ratio: %.2f\n", name.c_str(),
+                pellion_map / labelled_map, pellion_cpu / labelled_cpu);
+    // The figure: the first program given, or this build's.
+    if (i == 0) std::printf("startup/labelled%s: %.2f\n", cold ? " cold" : "", pellion_map / labelled_map);
+  }
   return 0;
 }
