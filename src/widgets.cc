@@ -126,25 +126,74 @@ TCharsetCombo::TCharsetCombo() {
   changed_ = signal_changed().connect([this] { user_changed_.emit(); });
 }
 
+TCharsetCombo::~TCharsetCombo() {
+  on_screen_.disconnect();
+  when_idle_.disconnect();
+}
+
 void TCharsetCombo::SetItems(const char* const* items, int count) {
+  items_.assign(items, items + count);
+  whole_ = false;
+  selected_ = -1;
+  on_screen_.disconnect();
+  when_idle_.disconnect();
+  if (get_mapped()) {
+    ShowWholeList();
+    return;
+  }
+  ShowList({}, -1);
+  // After the window's own drawing and events: a pick needs the box on the screen.
+  on_screen_ = signal_map().connect([this] {
+    on_screen_.disconnect();
+    when_idle_ = Glib::signal_idle().connect(
+        [this] {
+          ShowWholeList();
+          return false;
+        },
+        Glib::PRIORITY_LOW);
+  });
+}
+
+void TCharsetCombo::ShowList(const std::vector<const char*>& items, int selected) {
   Gtk::TreeModelColumnRecord record;
   Gtk::TreeModelColumn<Glib::ustring> text;
   record.add(text);
   auto store = Gtk::ListStore::create(record);
-  for (int i = 0; i < count; ++i) (*store->append())[text] = items[i];
+  for (const char* item : items) (*store->append())[text] = item;
   changed_.block();
   set_model(store);
+  set_active(selected);
   changed_.unblock();
 }
 
+void TCharsetCombo::ShowWholeList() {
+  if (whole_) return;
+  whole_ = true;
+  ShowList(items_, selected_);
+}
+
+int TCharsetCombo::ItemIndex() const { return whole_ ? get_active_row_number() : selected_; }
+
 void TCharsetCombo::SetItemIndex(int index) {
-  if (index < -1 || index >= static_cast<int>(get_model()->children().size())) return;
+  const int count = whole_ ? static_cast<int>(get_model()->children().size()) : static_cast<int>(items_.size());
+  if (index < -1 || index >= count) return;
+  if (!whole_) {
+    selected_ = index;
+    if (index < 0)
+      ShowList({}, -1);
+    else
+      ShowList({items_[static_cast<size_t>(index)]}, 0);
+    return;
+  }
   changed_.block();
   set_active(index);
   changed_.unblock();
 }
 
-std::string TCharsetCombo::Text() const { return ItemIndex() < 0 ? std::string() : std::string(get_active_text()); }
+std::string TCharsetCombo::Text() const {
+  if (!whole_) return selected_ < 0 ? std::string() : std::string(items_[static_cast<size_t>(selected_)]);
+  return ItemIndex() < 0 ? std::string() : std::string(get_active_text());
+}
 
 void TCharsetCombo::SetText(const std::string& text) { SetItemIndex(charsets::IndexOfItem(text)); }
 

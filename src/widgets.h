@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A button with a 22 x 22 picture left of its caption (larger on a finer screen).
 class TGlyphButton : public Gtk::Button {
@@ -46,10 +47,14 @@ class TStatusPanels : public Gtk::HBox {
 class TCharsetCombo : public Gtk::ComboBoxText {
  public:
   TCharsetCombo();
+  ~TCharsetCombo() override;
   // Fills the list at once: appending item by item remeasures every item each time.
+  // The list's popup makes and measures a menu item for every item, a hundred
+  // charsets here: until the box is on the screen and the window has nothing else to
+  // do, it holds only the selected item, so that the window does not wait for them.
   void SetItems(const char* const* items, int count);
   // -1 when no item is selected.
-  int ItemIndex() const { return get_active_row_number(); }
+  int ItemIndex() const;
   // Selects an item from code (-1: none); other values are ignored.
   void SetItemIndex(int index);
   // The text shown: the selected item, trailing blank included, or "" with none.
@@ -60,8 +65,17 @@ class TCharsetCombo : public Gtk::ComboBoxText {
   sigc::signal<void>& signal_user_changed() { return user_changed_; }
 
  private:
+  // Puts in a list of the given items, the one at selected selected, without telling
+  // the user's change handler.
+  void ShowList(const std::vector<const char*>& items, int selected);
+  void ShowWholeList();
+
   sigc::signal<void> user_changed_;
   sigc::connection changed_;
+  std::vector<const char*> items_;
+  bool whole_ = true;    // the box holds every item
+  int selected_ = -1;    // while it does not: the selected item's index
+  sigc::connection on_screen_, when_idle_;
 };
 
 // How much of a disc an image takes: a bar filled to its share of the smallest medium

@@ -109,6 +109,35 @@ TEST_F(WindowTest, UseJolietAndCharsetRules) {
   EXPECT_NE(CloseAndReadSettings().find("CharsetIndex=21\n"), std::string::npos);
 }
 
+// The list holds only the selected charset until the window shows; what code reads
+// and sets of it is the same before and after the whole list comes.
+TEST_F(WindowTest, CharsetListComesWholeOnceTheWindowShows) {
+  WriteFile(SettingsPath(), "[Settings]\nCharsetIndex=8\n");
+  form_ = std::make_unique<TFormPellion>(std::vector<std::string>{});
+  TCharsetCombo& list = form_->ComboBoxCharsets;
+  const auto rows = [&] { return static_cast<int>(list.get_model()->children().size()); };
+  EXPECT_EQ(rows(), 1);
+  EXPECT_EQ(list.ItemIndex(), 8);
+  EXPECT_EQ(list.Text(), "iso8859-9 ");
+  list.SetItemIndex(charsets::kCount);  // out of the list: ignored
+  list.SetItemIndex(-1);
+  EXPECT_EQ(list.ItemIndex(), -1);
+  EXPECT_EQ(list.Text(), "");
+  list.SetText("koi8-r ");
+  EXPECT_EQ(list.ItemIndex(), 21);
+  EXPECT_EQ(std::string(list.get_active_text()), "KOI8-R ");
+  EXPECT_EQ(SelectedCharsetIndex, 8);  // none of it was the user's pick
+
+  ASSERT_TRUE(ShowAndWaitMapped(*form_));
+  ASSERT_TRUE(RunUntil([&] { return rows() == charsets::kCount; }));
+  EXPECT_EQ(list.ItemIndex(), 21);
+  EXPECT_EQ(list.Text(), "KOI8-R ");
+  EXPECT_EQ(SelectedCharsetIndex, 8);
+  list.set_active(3);  // as a pick from the popup
+  EXPECT_EQ(SelectedCharsetIndex, 3);
+  EXPECT_EQ(list.Text(), charsets::kItems[3]);
+}
+
 TEST_F(WindowTest, SettingsFileEdgeCases) {
   struct Case {
     const char* what;
