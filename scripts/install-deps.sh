@@ -8,7 +8,7 @@ set -eu
 
 PACKAGES="
 g++ cmake make pkg-config
-libgtkmm-2.4-dev
+libgtkmm-2.4-dev libfontconfig-dev
 googletest libgtest-dev
 xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick procps libgail-common
 genisoimage xorriso 7zip

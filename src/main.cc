@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Pellion: makes an ISO 9660 image of one folder with mkisofs.
+#include <fontconfig/fontconfig.h>
 #include <gtkmm.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktopnotice.h"
@@ -39,6 +41,10 @@ int main(int argc, char* argv[]) {
     char** toolkit_argv = argv;
     if (!gtk_init_check(&toolkit_argc, &toolkit_argv)) return EndAsExitStatusSays(RunJobWithoutDisplay(job));
   }
+  // Pango reads the font configuration (fontconfig's files and caches) when the first
+  // text is measured, and the window waits for it there. Read on another processor
+  // while the toolkit starts, it is ready by then.
+  std::thread([] { FcInit(); }).detach();
   Gtk::Main kit(toolkit_argc, argv);
   int exit_code = 0;
   {
